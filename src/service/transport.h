@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Ordered (key, value) pairs of a form body or a query.
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// What one store request brought back.
+struct TransferResult {
+    int32_t status = 0;     // HTTP status; 0 when no complete HTTP answer arrived
+    std::string body;       // as received, not decoded
+    std::string rawHeader;  // status line and header lines of the final answer, as received
+};
+
+// Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ and joins the pairs with "&".
+std::string formEncode(const FormFields& fields);
+
+// One blocking POST of a form body. Transport failures come back as status 0, never as an error.
+TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields);
+
+// A status of 200 to 206 and a body longer than 10 bytes.
+bool isUsableReply(const TransferResult& result);
