@@ -5,10 +5,6 @@
 
 namespace json {
 
-void raiseAssertion(const char* text) {
-    throw Error(text);
-}
-
 std::string resolveKey(const char* name, const char* alias) {
     if (!alias || !*alias) {
         return name;

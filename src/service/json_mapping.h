@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/rapidjson_config.h"
+#include "platform/rapidjson_config.h"
 
 #include <array>
 #include <cstdint>
@@ -30,11 +30,6 @@
 // Decoding is lenient about which keys are present and strict about the type of each present value.
 // Every problem raises `json::Error` with the path of the offending key.
 namespace json {
-
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Mandatory flag and alias text. An alias text is a list of entries separated by single spaces:
 // "name" is the default alias, "format:name[,flag[,flag@value]...]" the alias for one format.
