@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+// A place downloads could go, with the bytes the current user may still fill there.
+struct DriveRoot {
+    std::filesystem::path root;
+    uint64_t freeBytes = 0;
+};
+
+// The home folder first, then the mount points of local block-device filesystems the user can
+// write to, in mount order. Places whose free space cannot be queried are left out.
+std::vector<DriveRoot> listDriveRoots();
+
+// Bytes available to the calling user on the filesystem holding `path` (statvfs f_bavail x f_frsize).
+bool freeBytesAvailable(const std::filesystem::path& path, uint64_t& bytes);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+// The folders the client lives in, after the XDG base-directory rules.
+std::filesystem::path homeDir();
+std::filesystem::path configHome();  // $XDG_CONFIG_HOME, default ~/.config
+std::filesystem::path dataHome();    // $XDG_DATA_HOME, default ~/.local/share
+std::filesystem::path desktopDir();  // XDG_DESKTOP_DIR from user-dirs.dirs, default ~/Desktop
+
+// Where the client installs itself: dataHome()/Tavrinel2.
+std::filesystem::path installDir();
+
+// The running executable (/proc/self/exe) and its folder; empty when it cannot be read.
+std::filesystem::path executablePath();
+std::filesystem::path executableDir();

@@ -1,0 +1,142 @@
+#include "platform/settings_store.h"
+
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+#include "platform/rapidjson_config.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Loaded { Ok, Missing, Damaged };
+
+Loaded load(const fs::path& file, std::map<std::string, SettingsStore::Value>& values) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        return fs::exists(file, ec) ? Loaded::Damaged : Loaded::Missing;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        return Loaded::Damaged;
+    }
+    rapidjson::Document doc;
+    try {
+        doc.Parse<rapidjson::kParseIterativeFlag>(text.str().c_str());
+    } catch (const json::Error&) {
+        return Loaded::Damaged;
+    }
+    if (doc.HasParseError() || !doc.IsObject()) {
+        return Loaded::Damaged;
+    }
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+        std::string name(it->name.GetString(), it->name.GetStringLength());
+        if (it->value.IsUint()) {
+            values[name] = static_cast<uint32_t>(it->value.GetUint());
+        } else if (it->value.IsString()) {
+            values[name] = std::string(it->value.GetString(), it->value.GetStringLength());
+        } else {
+            return Loaded::Damaged;
+        }
+    }
+    return Loaded::Ok;
+}
+
+}  // namespace
+
+fs::path SettingsStore::defaultPath() {
+    return configHome() / "Tavrinel2" / "settings.json";
+}
+
+std::optional<SettingsStore> SettingsStore::openForRead(const fs::path& file) {
+    SettingsStore store(file);
+    if (load(file, store.values_) != Loaded::Ok) {
+        return std::nullopt;
+    }
+    return store;
+}
+
+std::optional<SettingsStore> SettingsStore::createOrOpen(const fs::path& file) {
+    SettingsStore store(file);
+    switch (load(file, store.values_)) {
+        case Loaded::Ok:
+            break;
+        case Loaded::Missing:
+            store.values_.clear();
+            break;
+        case Loaded::Damaged: {
+            store.values_.clear();
+            fs::path aside = file;
+            aside += ".damaged";
+            std::error_code ec;
+            fs::rename(file, aside, ec);
+            std::fprintf(stderr, "settings: %s could not be read; kept as %s\n", file.c_str(), aside.c_str());
+            break;
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec || !fs::is_directory(file.parent_path(), ec)) {
+        return std::nullopt;
+    }
+    if (!fs::exists(file, ec) && !store.save()) {
+        return std::nullopt;
+    }
+    store.writable_ = true;
+    return store;
+}
+
+std::optional<uint32_t> SettingsStore::readNumber(const std::string& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end() || !std::holds_alternative<uint32_t>(it->second)) {
+        return std::nullopt;
+    }
+    return std::get<uint32_t>(it->second);
+}
+
+std::optional<std::string> SettingsStore::readText(const std::string& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end() || !std::holds_alternative<std::string>(it->second)) {
+        return std::nullopt;
+    }
+    return std::get<std::string>(it->second);
+}
+
+bool SettingsStore::writeNumber(const std::string& name, uint32_t value) {
+    return write(name, value);
+}
+
+bool SettingsStore::writeText(const std::string& name, const std::string& value) {
+    return write(name, value);
+}
+
+bool SettingsStore::write(const std::string& name, Value value) {
+    if (!writable_) {
+        return false;
+    }
+    values_[name] = std::move(value);
+    return save();
+}
+
+bool SettingsStore::save() const {
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    for (const auto& [name, value] : values_) {
+        writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+        if (const auto* number = std::get_if<uint32_t>(&value)) {
+            writer.Uint(*number);
+        } else {
+            const auto& text = std::get<std::string>(value);
+            writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        }
+    }
+    writer.EndObject();
+    return writeFileAtomically(file_, std::string_view(buffer.GetString(), buffer.GetSize()));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+// A small typed key-value store kept in one JSON file: 32-bit numbers and texts. It stands where a
+// desktop program on other systems keeps its per-user settings key.
+//
+// A missing, unreadable or damaged file opens for reading as "no key" (the first run). Opening for
+// writing over a damaged file first moves it aside, so nothing is lost without a trace.
+class SettingsStore {
+public:
+    using Value = std::variant<uint32_t, std::string>;
+
+    // The settings of the current user: $XDG_CONFIG_HOME/Tavrinel2/settings.json (default ~/.config).
+    static std::filesystem::path defaultPath();
+
+    static std::optional<SettingsStore> openForRead(const std::filesystem::path& file);
+    static std::optional<SettingsStore> createOrOpen(const std::filesystem::path& file);
+
+    // Values of the other type, or missing, read as empty.
+    std::optional<uint32_t> readNumber(const std::string& name) const;
+    std::optional<std::string> readText(const std::string& name) const;
+
+    // Each write replaces the file atomically; false when it could not be written.
+    bool writeNumber(const std::string& name, uint32_t value);
+    bool writeText(const std::string& name, const std::string& value);
+
+private:
+    explicit SettingsStore(std::filesystem::path file) : file_(std::move(file)) {}
+    bool write(const std::string& name, Value value);
+    bool save() const;
+
+    std::filesystem::path file_;
+    bool writable_ = false;
+    std::map<std::string, Value> values_;
+};
