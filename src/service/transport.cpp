@@ -1,0 +1,173 @@
+#include "service/transport.h"
+
+#include "service/store_settings.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUserAgent = "Tavrinel2.0";
+constexpr long kConnectTimeoutSeconds = 120;
+constexpr long kMaxRedirects = 50;
+
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+
+struct SlistCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistCleanup>;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+void appendEncoded(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isUnreserved(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// Called once per header line, for every answer on the way (redirects, "100 Continue"); a new status
+// line starts a new answer, so only the final one is left at the end.
+size_t appendHeaderLine(char* data, size_t size, size_t count, void* target) {
+    auto& header = *static_cast<std::string*>(target);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        header.clear();
+    }
+    header.append(line);
+    return size * count;
+}
+
+HeaderList requestHeaders() {
+    curl_slist* list = nullptr;
+    for (const char* line : {"Content-Type: application/x-www-form-urlencoded",
+                             // An empty value stops libcurl from sending "Expect: 100-continue" on larger
+                             // bodies, which would only cost a round trip.
+                             "Expect:"}) {
+        curl_slist* grown = curl_slist_append(list, line);
+        if (grown == nullptr) {
+            curl_slist_free_all(list);
+            return nullptr;
+        }
+        list = grown;
+    }
+    return HeaderList(list);
+}
+
+bool configure(CURL* curl, const std::string& url, const std::string& body, curl_slist* headers,
+               const std::string& trustedCa, TransferResult& result) {
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
+    };
+
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    set(CURLOPT_POSTFIELDS, body.c_str());
+    set(CURLOPT_USERAGENT, kUserAgent);
+    set(CURLOPT_HTTPHEADER, headers);
+
+    set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trustedCa.empty()) {
+        set(CURLOPT_CAINFO, trustedCa.c_str());
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+
+    set(CURLOPT_FORBID_REUSE, 1L);
+
+    set(CURLOPT_WRITEFUNCTION, appendBody);
+    set(CURLOPT_WRITEDATA, &result.body);
+    set(CURLOPT_HEADERFUNCTION, appendHeaderLine);
+    set(CURLOPT_HEADERDATA, &result.rawHeader);
+    return ok;
+}
+
+}  // namespace
+
+std::string formEncode(const FormFields& fields) {
+    std::string out;
+    for (const auto& [key, value] : fields) {
+        if (!out.empty()) {
+            out += '&';
+        }
+        appendEncoded(out, key);
+        out += '=';
+        appendEncoded(out, value);
+    }
+    return out;
+}
+
+TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields) {
+    initCurlOnce();
+
+    std::string fullUrl = url;
+    if (!queryFields.empty()) {
+        fullUrl += '?';
+        fullUrl += formEncode(queryFields);
+    }
+    const std::string body = formEncode(bodyFields);
+    const std::string trustedCa = caFile();
+
+    EasyHandle curl(curl_easy_init());
+    HeaderList headers = requestHeaders();
+    if (!curl || !headers) {
+        return {};
+    }
+
+    TransferResult result;
+    if (!configure(curl.get(), fullUrl, body, headers.get(), trustedCa, result)) {
+        return {};
+    }
+    // A transfer cut off half-way must not pass for an answer, whatever status it started with.
+    if (curl_easy_perform(curl.get()) != CURLE_OK) {
+        return {};
+    }
+    long status = 0;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+        return {};
+    }
+    result.status = static_cast<int32_t>(status);
+    return result;
+}
+
+bool isUsableReply(const TransferResult& result) {
+    return result.status >= 200 && result.status <= 206 && result.body.size() > 10;
+}
