@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The user's settings, mirrored in the settings store. The settings dialog copies the record whole.
+struct AppSettings {
+    uint32_t autoRun = 0;  // "AutoRun"
+    uint32_t desktop = 0;  // "Desktop": a desktop shortcut was asked for
+    uint32_t close = 0;    // "Close": 1 minimises on close, anything else asks before quitting
+    std::string saveDir;   // "SaveDir": where downloads are saved
+};

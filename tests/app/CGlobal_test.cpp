@@ -1,0 +1,140 @@
+#include "app/CGlobal.h"
+
+#include "app/switches.h"
+#include "platform/folders.h"
+#include "platform/settings_store.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testing_support::TempHome;
+using testing_support::writeFile;
+
+namespace {
+
+constexpr uint64_t GiB = 1ull << 30;
+
+class CGlobalTest : public ::testing::Test {
+protected:
+    CGlobalTest() {
+        g_switches = makeSwitchTable();
+        fs::create_directories(home.path() / "c");
+        fs::create_directories(home.path() / "d");
+    }
+
+    std::unique_ptr<CGlobal> make(std::vector<DriveRoot> drives) {
+        auto g = std::make_unique<CGlobal>(std::vector<std::string>{"Tavrinel2"});
+        g->listDrives = [drives] { return drives; };
+        g->homeReply.data.options.noclose = -1;
+        g->homeReply.data.options.desktop = 1;
+        g->homeReply.data.options.autorun = 0;
+        return g;
+    }
+
+    TempHome home;
+};
+
+TEST_F(CGlobalTest, FirstStartWritesDefaultsAndTheNextStartReadsThem) {
+    auto first = make({{home.path() / "c", 40 * GiB}, {home.path() / "d", 40 * GiB}});
+    EXPECT_EQ(first->settingsFile, home.configHome() / "Tavrinel2" / "settings.json");
+    first->ReadSettings();
+    EXPECT_EQ(first->firstRun, 1u);
+    EXPECT_EQ(first->settings.close, 0xFFFFFFFFu);
+    EXPECT_EQ(first->settings.desktop, 1u);
+    EXPECT_EQ(first->settings.autoRun, 0u);
+    EXPECT_EQ(first->settings.saveDir, (home.path() / "c" / "Tavrinel").string());
+    EXPECT_TRUE(fs::is_directory(home.path() / "c" / "Tavrinel"));
+
+    auto next = make({});
+    next->ReadSettings();
+    EXPECT_EQ(next->firstRun, 0u);
+    EXPECT_EQ(next->settings.close, 0xFFFFFFFFu);
+    EXPECT_EQ(next->settings.desktop, 1u);
+    EXPECT_EQ(next->settings.autoRun, 0u);
+    EXPECT_EQ(next->settings.saveDir, first->settings.saveDir);
+}
+
+TEST_F(CGlobalTest, BestDriveIsTheFirstWithTheMostWholeGiB) {
+    const fs::path c = home.path() / "c";
+    const fs::path d = home.path() / "d";
+    struct Case {
+        std::vector<DriveRoot> drives;
+        bool found;
+        fs::path root;
+        int32_t gib;
+    };
+    const std::vector<Case> cases = {
+        {{{c, 40 * GiB}, {d, 40 * GiB}}, true, c, 40},
+        {{{c, 40 * GiB}, {d, 41 * GiB - 1}}, true, c, 40},
+        {{{c, 2 * GiB}, {d, 41 * GiB}}, true, d, 41},
+        {{{c, GiB / 2}}, false, "", 0},
+        {{}, false, "", 0},
+        {{{c, 1ull << 62}}, true, c, INT32_MAX},
+    };
+    for (const auto& k : cases) {
+        auto g = make(k.drives);
+        EXPECT_EQ(g->FindBestDrive(), k.found);
+        EXPECT_EQ(g->bestDriveRoot, k.root);
+        EXPECT_EQ(g->bestDriveFreeGb, k.gib);
+    }
+}
+
+TEST_F(CGlobalTest, WithoutAGigabyteAnywhereDownloadsGoBesideTheExecutable) {
+    auto g = make({{home.path() / "c", GiB / 2}});
+    g->ReadSettings();
+    EXPECT_EQ(g->settings.saveDir, executableDir().string());
+    EXPECT_FALSE(fs::exists(home.path() / "c" / "Tavrinel"));
+}
+
+TEST_F(CGlobalTest, MissingValueLeavesItsField) {
+    auto store = SettingsStore::createOrOpen(SettingsStore::defaultPath());
+    ASSERT_TRUE(store);
+    store->writeNumber("Close", 1);
+    store->writeText("SaveDir", "/data/games");
+    auto g = make({});
+    g->settings.desktop = 5;
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 0u);
+    EXPECT_EQ(g->settings.close, 1u);
+    EXPECT_EQ(g->settings.desktop, 5u);
+    EXPECT_EQ(g->settings.saveDir, "/data/games");
+}
+
+TEST_F(CGlobalTest, DamagedSettingsCountAsAFirstRun) {
+    writeFile(SettingsStore::defaultPath(), "{\"Close\": 1,,}");
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 1u);
+    EXPECT_EQ(g->settings.close, 0xFFFFFFFFu);
+    EXPECT_EQ(SettingsStore::openForRead(SettingsStore::defaultPath())->readNumber("Desktop"), 1u);
+}
+
+TEST_F(CGlobalTest, SettingsThatCannotBeWrittenLeaveTheFieldsAtZero) {
+    fs::remove_all(home.configHome());
+    writeFile(home.configHome(), "a file where the config folder should be");
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 1u);
+    EXPECT_EQ(g->settings.close, 0u);
+    EXPECT_EQ(g->settings.saveDir, "");
+    EXPECT_EQ(g->WriteDefaultSettings(), 0);
+}
+
+TEST_F(CGlobalTest, CommandLineSetsTheSwitches) {
+    CGlobal g({"Tavrinel2", "/FIX", "--other"});
+    EXPECT_EQ(g.argc, 3);
+    EXPECT_EQ(g.argv[1], "/FIX");
+    EXPECT_TRUE(switchGiven(g_switches, "/fix"));
+    EXPECT_FALSE(switchGiven(g_switches, "/icon"));
+    EXPECT_EQ(g.payMethod, 1);
+    EXPECT_FLOAT_EQ(g.price, 99.0f);
+}
+
+TEST_F(CGlobalTest, OwnCommandLineComesFromTheProcess) {
+    CGlobal g;
+    ASSERT_GE(g.argc, 1);
+    EXPECT_EQ(fs::path(g.argv[0]).filename(), "app_unit_tests");
+}
+
+}  // namespace
