@@ -1,0 +1,19 @@
+// machine-description: prints what this client tells the store about the machine, the description
+// and the user identifier derived from it, one per line, for users and customer service to compare.
+#include "app/hwid.h"
+#include "app/identity_values.h"
+#include "app/user_info.h"
+
+#include <cstdio>
+
+int main() {
+    BuildUserInfo();
+    const std::string description = g_userInfo;
+    const std::string identifier = deriveHwid(g_userInfo);
+    if (identifier.empty()) {
+        std::fprintf(stderr, "machine-description: MD5 is not available\n");
+        return 1;
+    }
+    std::printf("%s\n%s\n", description.c_str(), identifier.c_str());
+    return 0;
+}
