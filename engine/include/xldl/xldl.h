@@ -1,0 +1,125 @@
+#pragma once
+
+// The download engine's interface: two fixed-layout records and the XL_* entry points, exported with C
+// linkage from libxldl.so. Strings in the records are UTF-16, NUL-terminated inside their fields.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint16_t XlChar;     // one UTF-16 code unit
+typedef void* XlTaskHandle;  // null on failure
+
+enum {
+    kXlUrlChars = 2084,       // 2083 characters and the terminator
+    kXlReferrerChars = 2048,  // 2047 characters and the terminator
+    kXlFileNameChars = 520,
+    kXlSaveDirChars = 392,
+    kXlInfoNameChars = 520,
+};
+
+// What a task is to download. Every byte not named here is 0 when the client builds the record.
+typedef struct EngineTaskParams {
+    uint32_t reserved0;
+    XlChar url[kXlUrlChars];
+    XlChar referrer[kXlReferrerChars];
+    // Tuning left to the engine; 0 means the default.
+    uint32_t maxSegments;   // parallel Range requests per task, default 4, at most 16
+    uint32_t stallSeconds;  // a task receiving nothing for this long fails with code 64, default 30
+    uint8_t reserved1[8256];
+    XlChar fileName[kXlFileNameChars];
+    XlChar saveDir[kXlSaveDirChars];
+    uint32_t reserved2;
+    int32_t fixedFive;  // always 5
+    uint32_t reserved3;
+    int32_t fixedOne;  // always 1
+    uint8_t reserved4[8192];
+} EngineTaskParams;
+
+#pragma pack(push, 1)
+// What the engine reports about a task.
+typedef struct EngineTaskInfo {
+    int32_t status;       // XlTaskStatus
+    int32_t failureCode;  // XlFailureCode, when the status is failed
+    XlChar fileName[kXlInfoNameChars];
+    int64_t fileSize;  // bytes; while the size is not known yet, the bytes received so far
+    uint8_t reserved0[8];
+    float progress;  // fraction of 1
+    uint8_t reserved1[84];
+    int32_t speed;  // bytes per second over the last seconds
+    uint8_t reserved2[273];
+} EngineTaskInfo;
+#pragma pack(pop)
+
+enum XlTaskStatus {
+    kXlFailed = 1,
+    kXlPaused = 2,
+    kXlDownloading = 3,
+    kXlFinished = 4,
+    kXlStarting = 5,
+    kXlStopping = 6,
+};
+
+enum XlFailureCode {
+    kXlCreateFileFailed = 1,  // the part file or the save folder cannot be made, or the name is not plain
+    kXlWriteFileFailed = 2,   // writing or syncing the part file failed (disk full, file too large)
+    kXlReadFileFailed = 3,
+    kXlRenameFailed = 4,      // the finished part could not take its final name
+    kXlPieceCheckFailed = 5,  // a server answered a range with other bytes than asked for
+    kXlFileCheckFailed = 6,   // the server's size of the file changed between requests
+    kXlDeleteFileFailed = 7,
+    kXlInvalidAddress = 16,  // not an http(s) address, or the server answered 4xx
+    kXlProxyTypeUnknown = 32,
+    kXlProxyAuthFailed = 33,
+    kXlNoServer = 48,  // no usable answer: connection, TLS or 5xx failures, cut or reset replies
+    kXlTimedOut = 64,  // the connection stalled
+    kXlCancelled = 65,
+    kXlEngineCrashed = 66,
+    kXlInvalidTask = 67,
+};
+
+// Nonzero for success throughout; none of them throws.
+int XL_Init(void);
+int XL_UnInit(void);
+XlTaskHandle XL_CreateTask(const EngineTaskParams* params);
+int XL_DeleteTask(XlTaskHandle task);
+int XL_StartTask(XlTaskHandle task);
+int XL_StopTask(XlTaskHandle task);
+int XL_ForceStopTask(XlTaskHandle task);
+int XL_QueryTaskInfo(XlTaskHandle task, EngineTaskInfo* info);
+int XL_QueryTaskInfoEx(XlTaskHandle task, EngineTaskInfo* info);
+int XL_DelTempFile(const EngineTaskParams* params);
+int XL_SetSpeedLimit(int32_t kibPerSecond);  // for all tasks together; 0 or less removes the limit
+int XL_SetUploadSpeedLimit(int32_t tcpKibPerSecond, int32_t otherKibPerSecond);
+int XL_SetProxy(const void* proxy);
+int XL_SetUserAgent(const XlChar* userAgent);
+int XL_ParseThunderPrivateUrl(const XlChar* url, XlChar* buffer, int32_t bufferChars);
+int XL_GetFileSizeWithUrl(const XlChar* url, int64_t* size);
+int XL_SetFileIdAndSize(XlTaskHandle task, const char* fileId, int64_t size);
+int XL_SetAdditionInfo(XlTaskHandle task, const void* info, int32_t bytes);
+XlTaskHandle XL_CreateTaskByURL(const XlChar* url, const XlChar* saveDir, const XlChar* fileName, int resume);
+int XL_CreateTaskByThunder(const XlChar* url, const XlChar* fileName, const XlChar* referrer,
+                           const XlChar* comment, const XlChar* cookie);
+int XL_CreateBTTaskByThunder(const XlChar* torrentPath);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(sizeof(EngineTaskParams) == 26564);
+static_assert(offsetof(EngineTaskParams, url) == 4);
+static_assert(offsetof(EngineTaskParams, referrer) == 4172);
+static_assert(offsetof(EngineTaskParams, fileName) == 16532);
+static_assert(offsetof(EngineTaskParams, saveDir) == 17572);
+static_assert(offsetof(EngineTaskParams, fixedFive) == 18360);
+static_assert(offsetof(EngineTaskParams, fixedOne) == 18368);
+
+static_assert(sizeof(EngineTaskInfo) == 1429);
+static_assert(offsetof(EngineTaskInfo, failureCode) == 4);
+static_assert(offsetof(EngineTaskInfo, fileName) == 8);
+static_assert(offsetof(EngineTaskInfo, fileSize) == 1048);
+static_assert(offsetof(EngineTaskInfo, progress) == 1064);
+static_assert(offsetof(EngineTaskInfo, speed) == 1152);
+#endif

@@ -1,0 +1,313 @@
+#include "engine.h"
+
+#include "text.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#ifndef XLDL_DEFAULT_CA_FILE
+#error "XLDL_DEFAULT_CA_FILE must be defined by the build"
+#endif
+
+namespace xldl {
+
+namespace {
+
+using Clock = SpeedMeter::Clock;
+constexpr auto kTick = std::chrono::milliseconds(250);
+
+// Handles never repeat within a process, so a stale one finds nothing instead of another task.
+std::atomic<uint64_t> g_nextId{1};
+
+// The same trust as the client: TAVRINEL_CA_FILE, else the built-in default, else the system store.
+std::string trustedCaFile() {
+    const char* value = std::getenv("TAVRINEL_CA_FILE");
+    return value != nullptr && *value != '\0' ? value : XLDL_DEFAULT_CA_FILE;
+}
+
+}  // namespace
+
+Engine::Engine() {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        return;
+    }
+    multi_ = curl_multi_init();
+    if (multi_ == nullptr) {
+        return;
+    }
+    settings_.caFile = trustedCaFile();
+    // A peer that closes early must not kill the process with SIGPIPE; the thread inherits this mask.
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+Engine::~Engine() {
+    if (thread_.joinable()) {
+        queue(Command::Shutdown, 0, nullptr);
+        thread_.join();
+    }
+    tasks_.clear();
+    if (multi_ != nullptr) {
+        curl_multi_cleanup(multi_);
+    }
+}
+
+uint64_t Engine::createTask(TaskSpec spec) {
+    const uint64_t id = g_nextId++;
+    std::lock_guard lock(mutex_);
+    Entry& entry = tasks_[id];
+    entry.task = std::make_unique<Task>(std::move(spec));
+    return id;
+}
+
+bool Engine::queue(Command command, uint64_t id, std::promise<bool>* done) {
+    {
+        std::lock_guard lock(mutex_);
+        if (command != Command::Shutdown) {
+            const auto found = tasks_.find(id);
+            if (found == tasks_.end()) {
+                return false;
+            }
+            TaskReport& report = found->second.report;
+            if (command == Command::Start) {
+                if (report.status == kXlFinished) {
+                    return false;
+                }
+                report.status = kXlStarting;
+                report.failureCode = 0;
+            } else if (command == Command::Stop &&
+                       (report.status == kXlDownloading || report.status == kXlStarting)) {
+                report.status = kXlStopping;
+            }
+            ++found->second.pendingOrders;
+        }
+        orders_.push_back({command, id, done});
+    }
+    curl_multi_wakeup(multi_);
+    return true;
+}
+
+bool Engine::queueAndWait(Command command, uint64_t id) {
+    std::promise<bool> done;
+    auto result = done.get_future();
+    if (!queue(command, id, &done)) {
+        return false;
+    }
+    return result.get();
+}
+
+bool Engine::startTask(uint64_t id) {
+    return queue(Command::Start, id, nullptr);
+}
+
+bool Engine::stopTask(uint64_t id) {
+    return queue(Command::Stop, id, nullptr);
+}
+
+bool Engine::forceStopTask(uint64_t id) {
+    return queueAndWait(Command::ForceStop, id);
+}
+
+bool Engine::deleteTask(uint64_t id) {
+    return queueAndWait(Command::Delete, id);
+}
+
+bool Engine::queryTask(uint64_t id, EngineTaskInfo& info) {
+    std::lock_guard lock(mutex_);
+    const auto found = tasks_.find(id);
+    if (found == tasks_.end()) {
+        return false;
+    }
+    const TaskReport& report = found->second.report;
+    info.status = report.status;
+    info.failureCode = report.status == kXlFailed ? report.failureCode : 0;
+    utf8ToField(found->second.task->spec().fileName.value_or(""), info.fileName, kXlInfoNameChars);
+    info.fileSize = report.size >= 0 ? report.size : report.done;
+    if (report.status == kXlFinished) {
+        info.progress = 1.0f;
+    } else if (report.size > 0) {
+        info.progress =
+            static_cast<float>(static_cast<double>(report.done) / static_cast<double>(report.size));
+    } else {
+        info.progress = 0.0f;
+    }
+    info.speed = static_cast<int32_t>(std::min<int64_t>(report.speed, std::numeric_limits<int32_t>::max()));
+    return true;
+}
+
+void Engine::setSpeedLimit(int64_t bytesPerSecond) {
+    std::lock_guard lock(mutex_);
+    speedLimit_ = std::max<int64_t>(bytesPerSecond, 0);
+    ++settingsVersion_;
+}
+
+void Engine::setUserAgent(std::string userAgent) {
+    std::lock_guard lock(mutex_);
+    userAgent_ = std::move(userAgent);
+    ++settingsVersion_;
+}
+
+void Engine::refreshSettings(TaskContext& ctx) {
+    if (settingsVersion_.load() == seenSettings_ && sharedBy_ == active_.size()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        seenSettings_ = settingsVersion_.load();
+        settings_.userAgent = userAgent_;
+        settings_.maxBytesPerSecond = speedLimit_;
+    }
+    sharedBy_ = active_.size();
+    ctx.settings = settings_;
+    // The limit is for all tasks together: each task's new transfers get a share of it.
+    if (settings_.maxBytesPerSecond > 0) {
+        const auto tasks = static_cast<int64_t>(std::max<size_t>(active_.size(), 1));
+        ctx.settings.maxBytesPerSecond = std::max<int64_t>(settings_.maxBytesPerSecond / tasks, 1);
+    }
+}
+
+void Engine::run() {
+    TaskContext ctx;
+    ctx.multi = multi_;
+    auto nextTick = Clock::now();
+    for (;;) {
+        ctx.now = Clock::now();
+        refreshSettings(ctx);
+        std::vector<Order> orders;
+        {
+            std::lock_guard lock(mutex_);
+            orders.swap(orders_);
+        }
+        for (const Order& order : orders) {
+            if (!carryOut(order, ctx)) {
+                return;
+            }
+        }
+
+        int stillRunning = 0;
+        curl_multi_perform(multi_, &stillRunning);
+        ctx.now = Clock::now();
+        collectFinished(ctx);
+        for (Task* task : active_) {
+            task->schedule(ctx);
+        }
+        const bool tick = ctx.now >= nextTick;
+        if (tick) {
+            nextTick = ctx.now + kTick;
+        }
+        for (Task* task : active_) {
+            if (tick) {
+                task->sample(ctx.now);
+            }
+            publish(task);
+        }
+        std::erase_if(active_, [](Task* task) { return !task->running(); });
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(kTick.count()), nullptr);
+    }
+}
+
+bool Engine::carryOut(const Order& order, TaskContext& ctx) {
+    if (order.command == Command::Shutdown) {
+        for (Task* task : active_) {
+            task->stop();
+        }
+        active_.clear();
+        return false;
+    }
+    Task* task = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = tasks_.find(order.id);
+        if (found != tasks_.end()) {
+            task = found->second.task.get();
+            --found->second.pendingOrders;
+        }
+    }
+    if (task == nullptr) {
+        if (order.done != nullptr) {
+            order.done->set_value(false);
+        }
+        return true;
+    }
+    ids_[task] = order.id;
+    switch (order.command) {
+        case Command::Start:
+            task->start(ctx);
+            if (task->running() && std::find(active_.begin(), active_.end(), task) == active_.end()) {
+                active_.push_back(task);
+            }
+            break;
+        case Command::Stop:
+        case Command::ForceStop:
+            task->stop();
+            break;
+        case Command::Delete:
+            task->stop();
+            std::erase(active_, task);
+            ids_.erase(task);
+            {
+                std::lock_guard lock(mutex_);
+                tasks_.erase(order.id);
+            }
+            order.done->set_value(true);
+            return true;
+        case Command::Shutdown:
+            break;
+    }
+    publish(task);
+    if (order.done != nullptr) {
+        order.done->set_value(true);
+    }
+    return true;
+}
+
+void Engine::collectFinished(TaskContext& ctx) {
+    // Gather first: handling one ending may end other transfers of the same task.
+    struct Ending {
+        Task* task;
+        Worker* worker;
+        CURLcode result;
+    };
+    std::vector<Ending> endings;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        void* worker = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &worker);
+        auto* w = static_cast<Worker*>(worker);
+        endings.push_back({&w->task(), w, message->data.result});
+    }
+    for (const Ending& ending : endings) {
+        if (ending.task->hasWorker(ending.worker)) {
+            ending.task->onDone(ctx, *ending.worker, ending.result);
+        }
+    }
+}
+
+void Engine::publish(Task* task) {
+    const TaskReport report = task->report();
+    std::lock_guard lock(mutex_);
+    const auto found = tasks_.find(ids_[task]);
+    if (found == tasks_.end()) {
+        return;
+    }
+    Entry& entry = found->second;
+    const int callerStatus = entry.report.status;
+    entry.report = report;
+    if (entry.pendingOrders > 0) {
+        entry.report.status = callerStatus;
+    }
+}
+
+}  // namespace xldl

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "task.h"
+#include "xldl/xldl.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace xldl {
+
+// The engine: one thread running every transfer on a libcurl multi handle. The callers' threads only
+// queue commands and read the reports that the engine thread publishes under `mutex_`.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // False when libcurl or the thread could not be set up.
+    bool running() const { return thread_.joinable(); }
+
+    uint64_t createTask(TaskSpec spec);
+    bool startTask(uint64_t id);
+    bool stopTask(uint64_t id);
+    // Returns once the engine thread has stopped the task: no byte of it is written afterwards.
+    bool forceStopTask(uint64_t id);
+    bool deleteTask(uint64_t id);
+    bool queryTask(uint64_t id, EngineTaskInfo& info);
+
+    void setSpeedLimit(int64_t bytesPerSecond);
+    void setUserAgent(std::string userAgent);
+
+private:
+    enum class Command { Start, Stop, ForceStop, Delete, Shutdown };
+    struct Order {
+        Command command;
+        uint64_t id;
+        std::promise<bool>* done;
+    };
+    struct Entry {
+        std::unique_ptr<Task> task;  // used by the engine thread only
+        TaskReport report;
+        int pendingOrders = 0;  // while > 0, the status set by the caller stands
+    };
+
+    bool queue(Command command, uint64_t id, std::promise<bool>* done);
+    bool queueAndWait(Command command, uint64_t id);
+    void run();
+    bool carryOut(const Order& order, TaskContext& ctx);
+    void collectFinished(TaskContext& ctx);
+    void publish(Task* task);
+    void refreshSettings(TaskContext& ctx);
+
+    CURLM* multi_ = nullptr;
+    std::thread thread_;
+
+    std::mutex mutex_;
+    std::unordered_map<uint64_t, Entry> tasks_;
+    std::vector<Order> orders_;
+    std::string userAgent_ = "libxldl/2.0";
+    int64_t speedLimit_ = 0;
+    std::atomic<unsigned> settingsVersion_{1};
+
+    // Engine thread only.
+    std::vector<Task*> active_;
+    std::unordered_map<Task*, uint64_t> ids_;
+    unsigned seenSettings_ = 0;
+    size_t sharedBy_ = 0;
+    TransferSettings settings_;
+};
+
+}  // namespace xldl

@@ -1,0 +1,461 @@
+#include "task.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace xldl {
+
+namespace {
+
+// Smaller files are not worth more than one connection per this many bytes.
+constexpr int64_t kMinSegmentBytes = 256 * 1024;
+// A worker that is done takes over half of the largest remainder, if that half is at least this big.
+constexpr int64_t kMinSplitBytes = 1024 * 1024;
+// Dropped or cut answers are retried this often in a row before the task fails.
+constexpr int kMaxRetries = 5;
+constexpr auto kFirstRetryDelay = std::chrono::milliseconds(50);
+constexpr int64_t kUnknownEnd = std::numeric_limits<int64_t>::max();
+
+bool isTransient(CURLcode result) {
+    switch (result) {
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int failureOf(CURLcode result, long httpStatus) {
+    switch (result) {
+        case CURLE_HTTP_RETURNED_ERROR:
+            if (httpStatus == 416) {
+                return kXlFileCheckFailed;  // the file shrank under us
+            }
+            return httpStatus >= 400 && httpStatus < 500 ? kXlInvalidAddress : kXlNoServer;
+        case CURLE_OPERATION_TIMEDOUT:
+            return kXlTimedOut;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return kXlInvalidAddress;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return kXlCancelled;
+        case CURLE_WRITE_ERROR:
+            return kXlWriteFileFailed;
+        default:
+            return kXlNoServer;
+    }
+}
+
+bool isHttpAddress(const std::string& url) {
+    auto startsWithNoCase = [&](std::string_view prefix) {
+        return url.size() > prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), url.begin(),
+                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    };
+    return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+}  // namespace
+
+std::vector<Segment> planSegments(int64_t size, int maxSegments) {
+    if (size < 0) {
+        return {Segment{0, kUnknownEnd}};
+    }
+    const int64_t count = std::clamp<int64_t>(size / kMinSegmentBytes, 1, std::max(1, maxSegments));
+    std::vector<Segment> segments;
+    for (int64_t i = 0; i < count; ++i) {
+        segments.push_back(Segment{size / count * i + std::min(i, size % count),
+                                   size / count * (i + 1) + std::min(i + 1, size % count)});
+    }
+    return segments;
+}
+
+Task::Task(TaskSpec spec) : spec_(std::move(spec)) {}
+
+Task::~Task() {
+    dropAllWorkers();
+}
+
+void Task::start(TaskContext& ctx) {
+    if (phase_ == Phase::Running || phase_ == Phase::Finished) {
+        return;
+    }
+    multi_ = ctx.multi;
+    phase_ = Phase::Running;
+    failure_ = 0;
+    receiving_ = false;
+    transientFailures_ = 0;
+    retryAt_ = ctx.now;
+    meter_.reset();
+    if (!spec_.url || !isHttpAddress(*spec_.url)) {
+        fail(kXlInvalidAddress);
+        return;
+    }
+    if (!spec_.fileName || !spec_.saveDir) {
+        fail(kXlCreateFileFailed);
+        return;
+    }
+    if (const int code = part_.openFolder(*spec_.saveDir, *spec_.fileName); code != 0) {
+        fail(code);
+        return;
+    }
+    // Resuming trusts the part only if it is still there with the full size; otherwise start over.
+    if (!segments_.empty() && (size_ < 0 || !part_.reopen(size_))) {
+        resetProgress();
+    }
+    if (allComplete()) {
+        finish();
+        return;
+    }
+    schedule(ctx);
+}
+
+void Task::stop() {
+    dropAllWorkers();
+    part_.close();
+    meter_.reset();
+    if (phase_ == Phase::Running) {
+        phase_ = Phase::Idle;
+    }
+}
+
+int Task::workerLimit() const {
+    return rangesOk_ ? std::clamp(spec_.maxSegments, 1, 16) : 1;
+}
+
+void Task::schedule(TaskContext& ctx) {
+    if (phase_ != Phase::Running || ctx.now < retryAt_) {
+        return;
+    }
+    if (segments_.empty()) {
+        if (workers_.empty()) {
+            addWorker(ctx, std::make_unique<Worker>(*this, -1, 0, -1, !probeWithoutRange_));
+        }
+        return;
+    }
+    while (phase_ == Phase::Running && static_cast<int>(workers_.size()) < workerLimit()) {
+        auto idle = std::find_if(segments_.begin(), segments_.end(),
+                                 [](const Segment& s) { return s.owner == nullptr && !s.complete(); });
+        if (idle != segments_.end()) {
+            launch(ctx, static_cast<int>(idle - segments_.begin()));
+        } else if (!rangesOk_ || !splitLargest(ctx)) {
+            break;
+        }
+    }
+}
+
+void Task::launch(TaskContext& ctx, int index) {
+    const Segment& segment = segments_[index];
+    const bool bounded = rangesOk_ && size_ >= 0;
+    auto worker =
+        std::make_unique<Worker>(*this, index, segment.next(), bounded ? segment.end - 1 : -1, true);
+    segments_[index].owner = worker.get();
+    addWorker(ctx, std::move(worker));
+}
+
+bool Task::splitLargest(TaskContext& ctx) {
+    Segment* largest = nullptr;
+    for (Segment& s : segments_) {
+        if (s.owner != nullptr && (largest == nullptr || s.end - s.next() > largest->end - largest->next())) {
+            largest = &s;
+        }
+    }
+    if (largest == nullptr || largest->end - largest->next() < 2 * kMinSplitBytes) {
+        return false;
+    }
+    // The owner stops by itself at the new end: its body callback checks the end on every write.
+    const int64_t middle = largest->next() + (largest->end - largest->next()) / 2;
+    Segment upper{middle, largest->end};
+    largest->end = middle;
+    segments_.push_back(upper);
+    launch(ctx, static_cast<int>(segments_.size() - 1));
+    return true;
+}
+
+void Task::addWorker(TaskContext& ctx, std::unique_ptr<Worker> worker) {
+    TransferSettings settings = ctx.settings;
+    if (settings.maxBytesPerSecond > 0) {
+        settings.maxBytesPerSecond = std::max<int64_t>(settings.maxBytesPerSecond / workerLimit(), 1);
+    }
+    if (!worker->configure(*spec_.url, spec_.referrer, spec_.stallSeconds, settings) ||
+        curl_multi_add_handle(ctx.multi, worker->easy()) != CURLM_OK) {
+        if (worker->segment >= 0) {
+            segments_[worker->segment].owner = nullptr;
+        }
+        fail(kXlNoServer);
+        return;
+    }
+    workers_.push_back(std::move(worker));
+}
+
+void Task::dropWorker(Worker& worker) {
+    if (worker.segment >= 0 && worker.segment < static_cast<int>(segments_.size()) &&
+        segments_[worker.segment].owner == &worker) {
+        segments_[worker.segment].owner = nullptr;
+    }
+    curl_multi_remove_handle(multi_, worker.easy());
+    std::erase_if(workers_, [&](const std::unique_ptr<Worker>& w) { return w.get() == &worker; });
+}
+
+void Task::dropAllWorkers() {
+    for (auto& worker : workers_) {
+        curl_multi_remove_handle(multi_, worker->easy());
+    }
+    workers_.clear();
+    for (Segment& s : segments_) {
+        s.owner = nullptr;
+    }
+}
+
+void Task::resetProgress() {
+    segments_.clear();
+    size_ = -1;
+    rangesOk_ = false;
+    probeWithoutRange_ = false;
+    doneBytes_ = 0;
+}
+
+bool Task::reject(Worker& worker, int code) {
+    worker.failCode = code;
+    return false;
+}
+
+bool Task::accept(Worker& worker) {
+    const int status = worker.status != 0 ? worker.status : static_cast<int>(worker.responseCode());
+    const auto& range = worker.contentRange;
+    if (worker.segment < 0) {
+        // The first answer tells the size and whether the server serves ranges.
+        if (status == 206) {
+            if (!range || range->first != worker.requestFrom || range->total < 0) {
+                return reject(worker, kXlPieceCheckFailed);
+            }
+            size_ = range->total;
+            rangesOk_ = true;
+        } else if (status == 200) {
+            size_ = worker.contentLength;
+            rangesOk_ = false;
+            worker.requestTo = -1;
+        } else {
+            return reject(worker, kXlNoServer);
+        }
+        if (const int code = part_.open(true); code != 0) {
+            return reject(worker, code);
+        }
+        if (const int code = part_.reserve(size_); code != 0) {
+            return reject(worker, code);
+        }
+        segments_ = planSegments(size_, workerLimit());
+        doneBytes_ = 0;
+        worker.segment = 0;
+        segments_[0].owner = &worker;
+        worker.streamPos = 0;
+    } else if (status == 206) {
+        if (!range) {
+            return reject(worker, kXlPieceCheckFailed);
+        }
+        if (range->total != size_) {
+            return reject(worker, kXlFileCheckFailed);
+        }
+        if (range->first != worker.requestFrom) {
+            return reject(worker, kXlPieceCheckFailed);
+        }
+        worker.streamPos = range->first;
+    } else if (status == 200) {
+        // The whole file from its first byte: usable by skipping what is already written, but only as the
+        // task's one stream.
+        if (worker.contentLength >= 0 && size_ >= 0 && worker.contentLength != size_) {
+            return reject(worker, kXlFileCheckFailed);
+        }
+        rangesOk_ = false;
+        if (workers_.size() > 1) {
+            worker.yielded = true;
+            return false;
+        }
+        worker.requestTo = -1;
+        worker.streamPos = 0;
+    } else {
+        return reject(worker, kXlNoServer);
+    }
+    worker.accepted = true;
+    receiving_ = true;
+    return true;
+}
+
+bool Task::adoptNext(Worker& worker) {
+    Segment& current = segments_[worker.segment];
+    if (worker.requestTo >= 0) {
+        return false;
+    }
+    const auto next = std::find_if(segments_.begin(), segments_.end(), [&](const Segment& s) {
+        return s.owner == nullptr && s.begin == current.end && !s.complete();
+    });
+    if (next == segments_.end()) {
+        return false;
+    }
+    current.owner = nullptr;
+    next->owner = &worker;
+    worker.segment = static_cast<int>(next - segments_.begin());
+    return true;
+}
+
+size_t Task::consume(Worker& worker, const char* data, size_t size) {
+    if (!worker.accepted && !accept(worker)) {
+        return 0;
+    }
+    size_t used = 0;
+    while (used < size) {
+        Segment& segment = segments_[worker.segment];
+        const int64_t position = worker.streamPos;
+        if (position < segment.next()) {
+            const auto skip = static_cast<size_t>(std::min<int64_t>(size - used, segment.next() - position));
+            worker.streamPos += static_cast<int64_t>(skip);
+            used += skip;
+            continue;
+        }
+        if (position > segment.next()) {
+            reject(worker, kXlPieceCheckFailed);
+            return 0;
+        }
+        if (segment.complete()) {
+            if (adoptNext(worker)) {
+                continue;
+            }
+            if (size_ >= 0) {
+                worker.reachedEnd = true;
+                return used;
+            }
+            reject(worker, kXlFileCheckFailed);
+            return 0;
+        }
+        const auto chunk = static_cast<size_t>(std::min<int64_t>(size - used, segment.end - position));
+        if (const int code = part_.writeAt(data + used, chunk, position); code != 0) {
+            reject(worker, code);
+            return 0;
+        }
+        segment.done += static_cast<int64_t>(chunk);
+        doneBytes_ += static_cast<int64_t>(chunk);
+        worker.streamPos += static_cast<int64_t>(chunk);
+        used += chunk;
+    }
+    return size;
+}
+
+void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
+    if (phase_ != Phase::Running) {
+        dropWorker(worker);
+        return;
+    }
+    if (result == CURLE_OK && !worker.accepted && worker.failCode == 0 && !worker.yielded) {
+        accept(worker);  // an empty body never reached the body callback
+    }
+    const int failCode = worker.failCode;
+    const bool yielded = worker.yielded;
+    const bool probe = worker.segment < 0;
+    const bool reachedEnd = worker.reachedEnd;
+    const long httpStatus = worker.responseCode();
+    const int segmentIndex = worker.segment;
+    const bool unsized = size_ < 0;
+    dropWorker(worker);
+
+    if (failCode != 0) {
+        fail(failCode);
+        return;
+    }
+    if (yielded) {
+        return;
+    }
+    if (result == CURLE_OK && unsized && segmentIndex >= 0) {
+        // Without a size, the end of the answer is the end of the file.
+        size_ = doneBytes_;
+        segments_[segmentIndex].end = segments_[segmentIndex].next();
+    }
+    if (reachedEnd || result == CURLE_OK) {
+        if (segmentIndex >= 0 && segments_[segmentIndex].complete()) {
+            transientFailures_ = 0;
+            if (allComplete()) {
+                finish();
+            }
+            return;
+        }
+        retryLater(ctx);  // the server ended the answer before the bytes asked for
+        return;
+    }
+    if (result == CURLE_HTTP_RETURNED_ERROR && probe && httpStatus == 416 && !probeWithoutRange_) {
+        // An empty file has no byte range to serve; ask for it plainly.
+        probeWithoutRange_ = true;
+        return;
+    }
+    if (isTransient(result)) {
+        retryLater(ctx);
+        return;
+    }
+    fail(failureOf(result, httpStatus));
+}
+
+void Task::retryLater(TaskContext& ctx) {
+    if (++transientFailures_ > kMaxRetries) {
+        fail(kXlNoServer);
+        return;
+    }
+    retryAt_ = ctx.now + kFirstRetryDelay * (1 << (transientFailures_ - 1));
+}
+
+bool Task::allComplete() const {
+    return size_ >= 0 && !segments_.empty() &&
+           std::all_of(segments_.begin(), segments_.end(), [](const Segment& s) { return s.complete(); });
+}
+
+void Task::finish() {
+    dropAllWorkers();
+    if (const int code = part_.complete(); code != 0) {
+        fail(code);
+        return;
+    }
+    phase_ = Phase::Finished;
+}
+
+void Task::fail(int code) {
+    dropAllWorkers();
+    part_.close();
+    phase_ = Phase::Failed;
+    failure_ = code;
+}
+
+bool Task::hasWorker(const Worker* worker) const {
+    return std::any_of(workers_.begin(), workers_.end(), [&](const auto& w) { return w.get() == worker; });
+}
+
+void Task::sample(SpeedMeter::Clock::time_point now) {
+    meter_.sample(now, doneBytes_);
+}
+
+TaskReport Task::report() const {
+    TaskReport report;
+    switch (phase_) {
+        case Phase::Idle:
+            report.status = kXlPaused;
+            break;
+        case Phase::Running:
+            report.status = receiving_ ? kXlDownloading : kXlStarting;
+            report.speed = meter_.bytesPerSecond();
+            break;
+        case Phase::Finished:
+            report.status = kXlFinished;
+            break;
+        case Phase::Failed:
+            report.status = kXlFailed;
+            report.failureCode = failure_;
+            break;
+    }
+    report.size = size_;
+    report.done = doneBytes_;
+    return report;
+}
+
+}  // namespace xldl

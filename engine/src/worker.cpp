@@ -1,0 +1,104 @@
+#include "worker.h"
+
+#include "task.h"
+
+#include <string_view>
+
+namespace xldl {
+
+namespace {
+
+// Fewer, larger writes: libcurl hands over up to this much at once.
+constexpr long kReceiveBuffer = 512 * 1024;
+constexpr long kMaxRedirects = 10;
+
+}  // namespace
+
+Worker::Worker(Task& task, int segmentIndex, int64_t from, int64_t to, bool useRange)
+    : segment(segmentIndex), requestFrom(from), requestTo(to), rangeRequested(useRange), task_(task) {
+    if (useRange) {
+        range_ = std::to_string(from) + "-" + (to >= 0 ? std::to_string(to) : std::string());
+    }
+}
+
+Worker::~Worker() {
+    if (easy_ != nullptr) {
+        curl_easy_cleanup(easy_);
+    }
+}
+
+bool Worker::configure(const std::string& url, const std::string& referrer, long stallSeconds,
+                       const TransferSettings& settings) {
+    easy_ = curl_easy_init();
+    if (easy_ == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+    };
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Every segment needs a connection of its own; HTTP/2 would put them all on one.
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_FAILONERROR, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty()) {
+        set(CURLOPT_CAINFO, settings.caFile.c_str());
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    set(CURLOPT_USERAGENT, settings.userAgent.c_str());
+    if (!referrer.empty()) {
+        set(CURLOPT_REFERER, referrer.c_str());
+    }
+    if (!range_.empty()) {
+        set(CURLOPT_RANGE, range_.c_str());
+    }
+    set(CURLOPT_CONNECTTIMEOUT, stallSeconds);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    if (settings.maxBytesPerSecond > 0) {
+        set(CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(settings.maxBytesPerSecond));
+    }
+    set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    set(CURLOPT_HEADERFUNCTION, &Worker::onHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEFUNCTION, &Worker::onBody);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    return ok;
+}
+
+long Worker::responseCode() const {
+    long code = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+size_t Worker::onHeader(char* data, size_t size, size_t count, void* self) {
+    auto& worker = *static_cast<Worker*>(self);
+    const std::string_view line(data, size * count);
+    std::string_view value;
+    if (const int code = statusOfLine(line); code != 0) {
+        worker.status = code;
+        worker.contentRange.reset();
+        worker.contentLength = -1;
+    } else if (headerValue(line, "Content-Range", value)) {
+        worker.contentRange = parseContentRange(value);
+    } else if (headerValue(line, "Content-Length", value)) {
+        worker.contentLength = parseDecimal(value).value_or(-1);
+    }
+    return size * count;
+}
+
+size_t Worker::onBody(char* data, size_t size, size_t count, void* self) {
+    auto& worker = *static_cast<Worker*>(self);
+    return worker.task_.consume(worker, data, size * count);
+}
+
+}  // namespace xldl

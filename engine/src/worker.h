@@ -1,0 +1,67 @@
+#pragma once
+
+#include "http_headers.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace xldl {
+
+class Task;
+
+// What every transfer of the engine shares: set by the engine, read when a transfer starts.
+struct TransferSettings {
+    std::string userAgent;
+    std::string caFile;             // empty for the system's trust store
+    int64_t maxBytesPerSecond = 0;  // for this one transfer; 0 for no limit
+};
+
+// One HTTP request of a task, for one segment of the file (or, before the size is known, the probe that
+// learns it). The task decides what to do with the answer; the worker only carries it.
+class Worker {
+public:
+    // Asks for bytes `from` to `to` (inclusive); `to` < 0 asks for everything from `from` on, and
+    // `useRange` false sends no Range at all.
+    Worker(Task& task, int segment, int64_t from, int64_t to, bool useRange);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Builds the request; false when libcurl refuses an option.
+    bool configure(const std::string& url, const std::string& referrer, long stallSeconds,
+                   const TransferSettings& settings);
+    CURL* easy() const { return easy_; }
+    Task& task() const { return task_; }
+    long responseCode() const;
+
+    // The request.
+    int segment;
+    const int64_t requestFrom;
+    int64_t requestTo;  // < 0: open-ended
+    const bool rangeRequested;
+
+    // The latest answer's head (a redirect's head is replaced by the next one).
+    int status = 0;
+    std::optional<ContentRange> contentRange;
+    int64_t contentLength = -1;
+
+    // The body.
+    bool accepted = false;
+    int64_t streamPos = 0;    // file offset of the next byte that arrives
+    bool reachedEnd = false;  // stopped on purpose: its segment is complete
+    bool yielded = false;     // gave its segment back without writing, to go on with one stream
+    int failCode = 0;         // why the task must fail, set before the transfer is aborted
+
+private:
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+
+    Task& task_;
+    CURL* easy_ = nullptr;
+    std::string range_;
+};
+
+}  // namespace xldl

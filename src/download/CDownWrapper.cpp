@@ -1,0 +1,218 @@
+#include "download/CDownWrapper.h"
+
+#include "platform/folders.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <optional>
+
+namespace DownEngine {
+
+namespace {
+
+template <typename Function>
+void resolve(void* module, const char* name, Function& field) {
+    field = module != nullptr ? reinterpret_cast<Function>(::dlsym(module, name)) : nullptr;
+}
+
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int extra = -1;
+    if (lead < 0x80) {
+        extra = 0;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+    }
+    if (extra < 0 || i + extra >= text.size()) {
+        return std::nullopt;
+    }
+    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    i += extra + 1;
+    return cp;
+}
+
+}  // namespace
+
+CDownWrapper::CDownWrapper() : CDownWrapper(executableDir() / kLibraryName) {}
+
+CDownWrapper::CDownWrapper(const std::filesystem::path& library) {
+    // Only by absolute path: a bare name would make the loader search its own paths.
+    if (library.is_absolute()) {
+        module_ = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    resolve(module_, "XL_Init", XL_Init_);
+    resolve(module_, "XL_UnInit", XL_UnInit_);
+    resolve(module_, "XL_CreateTask", XL_CreateTask_);
+    resolve(module_, "XL_DeleteTask", XL_DeleteTask_);
+    resolve(module_, "XL_StartTask", XL_StartTask_);
+    resolve(module_, "XL_StopTask", XL_StopTask_);
+    resolve(module_, "XL_ForceStopTask", XL_ForceStopTask_);
+    resolve(module_, "XL_QueryTaskInfo", XL_QueryTaskInfo_);
+    resolve(module_, "XL_QueryTaskInfoEx", XL_QueryTaskInfoEx_);
+    resolve(module_, "XL_DelTempFile", XL_DelTempFile_);
+    resolve(module_, "XL_SetSpeedLimit", XL_SetSpeedLimit_);
+    resolve(module_, "XL_SetUploadSpeedLimit", XL_SetUploadSpeedLimit_);
+    resolve(module_, "XL_SetProxy", XL_SetProxy_);
+    resolve(module_, "XL_SetUserAgent", XL_SetUserAgent_);
+    resolve(module_, "XL_ParseThunderPrivateUrl", XL_ParseThunderPrivateUrl_);
+    resolve(module_, "XL_GetFileSizeWithUrl", XL_GetFileSizeWithUrl_);
+    resolve(module_, "XL_SetFileIdAndSize", XL_SetFileIdAndSize_);
+    resolve(module_, "XL_SetAdditionInfo", XL_SetAdditionInfo_);
+    resolve(module_, "XL_CreateTaskByURL", XL_CreateTaskByURL_);
+    resolve(module_, "XL_CreateTaskByThunder", XL_CreateTaskByThunder_);
+    resolve(module_, "XL_CreateBTTaskByThunder", XL_CreateBTTaskByThunder_);
+}
+
+CDownWrapper::~CDownWrapper() {
+    if (module_ != nullptr) {
+        ::dlclose(module_);
+    }
+}
+
+bool CDownWrapper::init() const {
+    return XL_Init_ != nullptr && XL_Init_() != 0;
+}
+
+void CDownWrapper::unInit() const {
+    if (XL_UnInit_ != nullptr) {
+        XL_UnInit_();
+    }
+}
+
+TaskHandle CDownWrapper::createTask(const EngineTaskParams& params) const {
+    return XL_CreateTask_ != nullptr ? XL_CreateTask_(&params) : nullptr;
+}
+
+void CDownWrapper::deleteTask(TaskHandle task) const {
+    if (XL_DeleteTask_ != nullptr) {
+        XL_DeleteTask_(task);
+    }
+}
+
+bool CDownWrapper::startTask(TaskHandle task) const {
+    return XL_StartTask_ != nullptr && XL_StartTask_(task) != 0;
+}
+
+void CDownWrapper::stopTask(TaskHandle task) const {
+    if (XL_StopTask_ != nullptr) {
+        XL_StopTask_(task);
+    }
+}
+
+bool CDownWrapper::forceStopTask(TaskHandle task) const {
+    return XL_ForceStopTask_ != nullptr && XL_ForceStopTask_(task) != 0;
+}
+
+bool CDownWrapper::queryTaskInfoEx(TaskHandle task, EngineTaskInfo& info) const {
+    return XL_QueryTaskInfoEx_ != nullptr && XL_QueryTaskInfoEx_(task, &info) != 0;
+}
+
+void CDownWrapper::delTempFile(const EngineTaskParams& params) const {
+    if (XL_DelTempFile_ != nullptr) {
+        XL_DelTempFile_(&params);
+    }
+}
+
+bool CDownWrapper::setSpeedLimit(int kibPerSecond) const {
+    return XL_SetSpeedLimit_ != nullptr && XL_SetSpeedLimit_(kibPerSecond) != 0;
+}
+
+bool CDownWrapper::setUserAgent(std::string_view userAgent) const {
+    XlChar field[1024];
+    return XL_SetUserAgent_ != nullptr && copyToField(userAgent, field, std::size(field)) &&
+           XL_SetUserAgent_(field) != 0;
+}
+
+bool copyToField(std::string_view text, XlChar* field, size_t capacity) {
+    if (capacity == 0) {
+        return text.empty();
+    }
+    size_t used = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto cp = decodeUtf8(text, i);
+        const size_t units = cp && *cp >= 0x10000 ? 2 : 1;
+        if (!cp || used + units > capacity - 1) {
+            field[used] = 0;
+            return false;
+        }
+        if (units == 2) {
+            field[used++] = static_cast<XlChar>(0xD800 + ((*cp - 0x10000) >> 10));
+            field[used++] = static_cast<XlChar>(0xDC00 + ((*cp - 0x10000) & 0x3FF));
+        } else {
+            field[used++] = static_cast<XlChar>(*cp);
+        }
+    }
+    field[used] = 0;
+    return true;
+}
+
+bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string_view fileName,
+                     std::string_view saveDir) {
+    std::memset(&params, 0, sizeof params);
+    params.fixedFive = 5;
+    params.fixedOne = 1;
+    const bool urlFits = copyToField(url, params.url, kXlUrlChars);
+    const bool nameFits = copyToField(fileName, params.fileName, kXlFileNameChars);
+    const bool dirFits = copyToField(saveDir, params.saveDir, kXlSaveDirChars);
+    return urlFits && nameFits && dirFits;
+}
+
+bool setReferrer(EngineTaskParams& params, std::string_view referrer) {
+    return copyToField(referrer, params.referrer, kXlReferrerChars);
+}
+
+const char* failureText(int failureCode) {
+    switch (failureCode) {
+        case 1:
+            return "创建文件失败";
+        case 2:
+            return "写文件失败";
+        case 3:
+            return "读文件失败";
+        case 4:
+            return "重命名失败";
+        case 5:
+            return "文件片校验失败";
+        case 6:
+            return "文件全文校验失败";
+        case 7:
+            return "删除文件失败失败";
+        case 16:
+            return "无效的DOWN地址";
+        case 32:
+            return "代理类型未知";
+        case 33:
+            return "代理认证失败";
+        case 48:
+            return "http下载中无ip可用";
+        case 64:
+            return "任务超时";
+        case 65:
+            return "任务取消";
+        case 66:
+            return "MINITP崩溃";
+        case 67:
+            return "TaskId 非法";
+        default:
+            return "未知错误";
+    }
+}
+
+}  // namespace DownEngine
