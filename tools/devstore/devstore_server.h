@@ -1,0 +1,57 @@
+#pragma once
+
+#include "devstore/catalogue.h"
+#include "devstore/data_folder.h"
+#include "devstore/store_db.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace devstore {
+
+inline constexpr int kDefaultPort = 47443;
+
+struct ServerSettings {
+    std::string address = "127.0.0.1";  // 127.0.0.1 or localhost: what the certificate names
+    int port = kDefaultPort;            // 0 for any free port
+    std::function<void(const std::string&)> log;  // one line per request; none when empty
+};
+
+// The store on HTTPS: the store API, the pictures, the QR code and the payment simulator, and the
+// paid-files host with "/getfiles" and the files themselves.
+class DevstoreServer {
+public:
+    // Binds the address; nothing (and `error`) when the certificate cannot be loaded or the port is taken.
+    static std::unique_ptr<DevstoreServer> create(const DataFolder& folder, Catalogue catalogue,
+                                                  std::unique_ptr<StoreDb> db, const ServerSettings& settings,
+                                                  std::string& error);
+    ~DevstoreServer();
+    DevstoreServer(const DevstoreServer&) = delete;
+    DevstoreServer& operator=(const DevstoreServer&) = delete;
+
+    int port() const;
+    // "https://address:port"
+    std::string baseUrl() const;
+    // "address:port": the value for TAVRINEL_STORE_HOST and TAVRINEL_FILES_HOST.
+    std::string hostPort() const;
+
+    // Serves until stop(); blocks.
+    void run();
+    // Serves on a thread of its own until the object is destroyed.
+    void start();
+    // Safe from any thread, a signal-waiting one included; takes effect only while the server runs.
+    void stop();
+    bool isRunning() const;
+
+    StoreDb& db();
+
+private:
+    class Impl;
+    explicit DevstoreServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+    std::thread thread_;
+};
+
+}  // namespace devstore
