@@ -135,12 +135,19 @@ std::string formEncode(const FormFields& fields) {
     return out;
 }
 
+std::string percentEncode(std::string_view text) {
+    std::string out;
+    appendEncoded(out, text);
+    return out;
+}
+
 TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields) {
     initCurlOnce();
 
     std::string fullUrl = url;
     if (!queryFields.empty()) {
-        fullUrl += '?';
+        // Addresses handed out by the service (the QR code's) may carry a query of their own.
+        fullUrl += url.find('?') == std::string::npos ? '?' : '&';
         fullUrl += formEncode(queryFields);
     }
     const std::string body = formEncode(bodyFields);

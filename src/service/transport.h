@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,11 @@ struct TransferResult {
 
 // Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ and joins the pairs with "&".
 std::string formEncode(const FormFields& fields);
+// The same encoding for one text, for example a path segment.
+std::string percentEncode(std::string_view text);
 
-// One blocking POST of a form body. Transport failures come back as status 0, never as an error.
+// One blocking POST of a form body. The query fields follow "?", or "&" when `url` has a query already.
+// Transport failures come back as status 0, never as an error.
 TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields);
 
 // A status of 200 to 206 and a body longer than 10 bytes.

@@ -89,6 +89,12 @@ TEST_F(Transport, NoQueryFieldsMeansNoQuestionMark) {
     EXPECT_EQ(server.requests().at(0).path, "/game/v2/orders");
 }
 
+TEST_F(Transport, QueryFieldsJoinAQueryTheAddressAlreadyHas) {
+    server.reply("/qr", ok());
+    postForm(server.url("/qr?sign=a%2Bb&id=7"), {{"order", "1"}}, {{"_time", "1700000000123"}});
+    EXPECT_EQ(onlyRequestTo("/qr").query, "sign=a%2Bb&id=7&_time=1700000000123");
+}
+
 TEST_F(Transport, SendsOnlyItsUserAgentBesidesWhatHttpNeeds) {
     server.reply("/form", ok());
     // A large body is where libcurl would otherwise add "Expect: 100-continue".
