@@ -1,0 +1,24 @@
+#pragma once
+
+#include "service/order_files.h"
+#include "service/request_window.h"
+#include "service/service_reply.h"
+
+#include <cstdint>
+#include <vector>
+
+class CGlobal;
+
+// The files of the order numbered `orderIndex` in `ordersReply`, listed in `window`. Sends nothing and
+// shows the failure mark when there is no such order or it has no order number.
+void requestOrderFiles(CGlobal& global, int32_t orderIndex, FilesWindow& window);
+
+// A member's files of `currentGameId` and `currentVersionId`, through the create call, listed in `window`.
+void requestMemberFiles(CGlobal& global, FilesWindow& window);
+
+// Tells the service that the files of `filesReply` are about to be downloaded and, once it accepts, hands
+// the ticked files to the download list. `tickedIndexes` holds the tags of the ticked rows in row order,
+// leaving out rows that have no name label. Ends `window` with 1 when a file was handed over. Runs on the
+// UI thread, so a reply that cannot be decoded counts as a refusal instead of raising an error.
+void requestStartDownload(const ServiceReply<OrderFilesData>& filesReply,
+                          const std::vector<int32_t>& tickedIndexes, FilesWindow& window);
