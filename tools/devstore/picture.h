@@ -11,6 +11,8 @@ namespace devstore {
 // 8-bit RGBA pixels, row by row, not premultiplied.
 struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 255;
+
+    friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
 struct Picture {
