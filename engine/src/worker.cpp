@@ -10,6 +10,7 @@ namespace {
 
 // Fewer, larger writes: libcurl hands over up to this much at once.
 constexpr long kReceiveBuffer = 512 * 1024;
+constexpr long kLimitedReceiveBuffer = 16 * 1024;
 constexpr long kMaxRedirects = 10;
 
 }  // namespace
@@ -65,8 +66,11 @@ bool Worker::configure(const std::string& url, const std::string& referrer, long
     set(CURLOPT_LOW_SPEED_TIME, stallSeconds);
     if (settings.maxBytesPerSecond > 0) {
         set(CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(settings.maxBytesPerSecond));
+        // libcurl holds a transfer back only between reads: small reads keep a limit smooth.
+        set(CURLOPT_BUFFERSIZE, kLimitedReceiveBuffer);
+    } else {
+        set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     }
-    set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     set(CURLOPT_HEADERFUNCTION, &Worker::onHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &Worker::onBody);

@@ -1,0 +1,160 @@
+#include "download/CDownWrapper.h"
+
+#include "engine_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using DownEngine::CDownWrapper;
+using DownEngine::EngineTaskInfo;
+using DownEngine::EngineTaskParams;
+
+namespace {
+
+std::u16string fieldText(const XlChar* field, size_t capacity) {
+    std::u16string text;
+    for (size_t i = 0; i < capacity && field[i] != 0; ++i) {
+        text += static_cast<char16_t>(field[i]);
+    }
+    return text;
+}
+
+// Every call of a binding without its entry point is a failed call with no effect.
+void expectEveryCallFails(const CDownWrapper& wrapper, bool initWorks) {
+    auto params = std::make_unique<EngineTaskParams>();
+    DownEngine::buildTaskParams(*params, "http://127.0.0.1/x", "x.bin", "/tmp");
+    EngineTaskInfo info{};
+    info.status = 2;
+    EXPECT_EQ(wrapper.init(), initWorks);
+    EXPECT_EQ(wrapper.createTask(*params), nullptr);
+    EXPECT_FALSE(wrapper.forceStopTask(reinterpret_cast<DownEngine::TaskHandle>(1)));
+    EXPECT_FALSE(wrapper.queryTaskInfoEx(reinterpret_cast<DownEngine::TaskHandle>(1), info));
+    EXPECT_EQ(info.status, 2) << "a failed query leaves the record alone";
+    EXPECT_FALSE(wrapper.setSpeedLimit(100));
+    EXPECT_FALSE(wrapper.setUserAgent("agent"));
+    wrapper.stopTask(nullptr);
+    wrapper.deleteTask(nullptr);
+    wrapper.delTempFile(*params);
+    wrapper.unInit();
+}
+
+TEST(CDownWrapper, WithoutTheLibraryEveryCallFails) {
+    // A relative path to the real engine is refused too: it would depend on the working folder.
+    const auto relative = std::filesystem::relative(download_testing::engineLibrary());
+    ASSERT_TRUE(std::filesystem::exists(relative));
+    for (const std::filesystem::path& path :
+         {std::filesystem::path("/nonexistent/libxldl.so"), std::filesystem::path("libxldl.so"), relative}) {
+        SCOPED_TRACE(path);
+        CDownWrapper wrapper{path};
+        EXPECT_FALSE(wrapper.isLoaded()) << "only an absolute path is loaded";
+        expectEveryCallFails(wrapper, false);
+    }
+    // The test program's own folder holds no engine.
+    CDownWrapper besideTheProgram;
+    EXPECT_FALSE(besideTheProgram.isLoaded());
+    expectEveryCallFails(besideTheProgram, false);
+}
+
+TEST(CDownWrapper, MissingEntryPointsAreFailedCalls) {
+    CDownWrapper wrapper{std::filesystem::path(PARTIAL_ENGINE_PATH)};
+    ASSERT_TRUE(wrapper.isLoaded());
+    expectEveryCallFails(wrapper, true);
+    EXPECT_TRUE(wrapper.startTask(reinterpret_cast<DownEngine::TaskHandle>(1))) << "present names are called";
+}
+
+TEST(CDownWrapper, LoadsTheEngineThisBuildMade) {
+    CDownWrapper wrapper(download_testing::engineLibrary());
+    ASSERT_TRUE(wrapper.isLoaded());
+    ASSERT_TRUE(wrapper.init());
+    EXPECT_EQ(wrapper.createTask(*std::make_unique<EngineTaskParams>()) != nullptr, true);
+    EngineTaskInfo info{};
+    EXPECT_FALSE(wrapper.queryTaskInfoEx(nullptr, info)) << "no task has a null handle";
+    EXPECT_FALSE(wrapper.forceStopTask(reinterpret_cast<DownEngine::TaskHandle>(~uintptr_t{0})));
+    wrapper.unInit();
+    EXPECT_FALSE(wrapper.startTask(reinterpret_cast<DownEngine::TaskHandle>(1)))
+        << "nothing runs after unInit";
+}
+
+TEST(TaskParams, RecordCarriesTheStringsAndFixedValuesAtTheirOffsets) {
+    auto params = std::make_unique<EngineTaskParams>();
+    std::memset(params.get(), 0xAB, sizeof *params);
+    ASSERT_TRUE(
+        DownEngine::buildTaskParams(*params, "https://files.example/a.zip", "游戏.zip", "/home/u/Tavrinel"));
+    ASSERT_TRUE(DownEngine::setReferrer(*params, "https://files.example/getfiles"));
+
+    const auto* bytes = reinterpret_cast<const unsigned char*>(params.get());
+    auto textAt = [&](size_t offset, size_t capacity) {
+        return fieldText(reinterpret_cast<const XlChar*>(bytes + offset), capacity);
+    };
+    EXPECT_EQ(textAt(4, 2084), u"https://files.example/a.zip");
+    EXPECT_EQ(textAt(4172, 2048), u"https://files.example/getfiles");
+    EXPECT_EQ(textAt(16532, 520), u"游戏.zip");
+    EXPECT_EQ(textAt(17572, 392), u"/home/u/Tavrinel");
+    int32_t five = 0;
+    int32_t one = 0;
+    std::memcpy(&five, bytes + 18360, 4);
+    std::memcpy(&one, bytes + 18368, 4);
+    EXPECT_EQ(five, 5);
+    EXPECT_EQ(one, 1);
+    // Everything else is zero: the old 0xAB filling is gone.
+    size_t nonZeroOutside = 0;
+    for (size_t i = 0; i < sizeof *params; ++i) {
+        const bool inString = (i >= 4 && i < 4 + 2 * 27) || (i >= 4172 && i < 4172 + 2 * 30) ||
+                              (i >= 16532 && i < 16532 + 2 * 6) || (i >= 17572 && i < 17572 + 2 * 16) ||
+                              (i >= 18360 && i < 18361) || (i >= 18368 && i < 18369);
+        nonZeroOutside += !inString && bytes[i] != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(nonZeroOutside, 0u);
+}
+
+TEST(TaskParams, LongStringsAreCutWithTheTerminatorKept) {
+    struct CutCase {
+        std::string text;
+        size_t capacity;
+        bool fits;
+        std::u16string kept;
+    };
+    const std::vector<CutCase> cases = {
+        {"abc", 4, true, u"abc"},
+        {"abcd", 4, false, u"abc"},
+        {"", 1, true, u""},
+        {"ab😀", 5, true, u"ab😀"},
+        // A pair that does not fit whole is left out, never split.
+        {"ab😀", 4, false, u"ab"},
+        {"ab\xff", 8, false, u"ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<XlChar> field(c.capacity + 1, 0x7777);
+        EXPECT_EQ(DownEngine::copyToField(c.text, field.data(), c.capacity), c.fits);
+        EXPECT_EQ(fieldText(field.data(), c.capacity), c.kept);
+        EXPECT_EQ(field[c.kept.size()], 0) << "terminated";
+        EXPECT_EQ(field[c.capacity], 0x7777) << "nothing written past the field";
+    }
+
+    auto params = std::make_unique<EngineTaskParams>();
+    EXPECT_FALSE(DownEngine::buildTaskParams(*params, std::string(2084, 'u'), "f", "/d"));
+    EXPECT_EQ(fieldText(params->url, kXlUrlChars).size(), 2083u);
+    EXPECT_TRUE(DownEngine::buildTaskParams(*params, std::string(2083, 'u'), "f", "/d"));
+    EXPECT_FALSE(DownEngine::buildTaskParams(*params, "u", "f", "/" + std::string(391, 'd')));
+    EXPECT_FALSE(DownEngine::setReferrer(*params, std::string(2048, 'r')));
+}
+
+TEST(FailureText, EveryCodeHasItsText) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {1, "创建文件失败"},   {2, "写文件失败"},       {3, "读文件失败"},          {4, "重命名失败"},
+        {5, "文件片校验失败"}, {6, "文件全文校验失败"}, {7, "删除文件失败失败"},    {16, "无效的DOWN地址"},
+        {32, "代理类型未知"},  {33, "代理认证失败"},    {48, "http下载中无ip可用"}, {64, "任务超时"},
+        {65, "任务取消"},      {66, "MINITP崩溃"},      {67, "TaskId 非法"},        {0, "未知错误"},
+        {8, "未知错误"},       {-1, "未知错误"},
+    };
+    for (const auto& [code, text] : cases) {
+        EXPECT_EQ(DownEngine::failureText(code), text) << code;
+    }
+}
+
+}  // namespace
