@@ -1,0 +1,282 @@
+#include "ui/toolkit/CContainerUI.h"
+
+#include "ui/toolkit/CPaintManagerUI.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+int clampSize(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
+
+// Where a child of `size` goes inside a band of `band` starting at `start`.
+int alignIn(int start, int band, int size, bool centre, bool far) {
+    if (centre) {
+        return start + (band - size) / 2;
+    }
+    return far ? start + band - size : start;
+}
+
+}  // namespace
+
+CContainerUI::~CContainerUI() {
+    for (CControlUI* item : items_) {
+        delete item;
+    }
+}
+
+bool CContainerUI::Adopt(CControlUI* control) {
+    if (control == nullptr || control->GetParent() != nullptr) {
+        return false;
+    }
+    GetWidget();
+    control->SetManager(GetManager(), this);
+    control->GetWidget();
+    return true;
+}
+
+bool CContainerUI::Add(CControlUI* control) {
+    return AddAt(control, GetCount());
+}
+
+bool CContainerUI::AddAt(CControlUI* control, int index) {
+    if (index < 0 || index > GetCount() || !Adopt(control)) {
+        return false;
+    }
+    items_.insert(items_.begin() + index, control);
+    NeedUpdate();
+    return true;
+}
+
+bool CContainerUI::Remove(CControlUI* control) {
+    const auto found = std::find(items_.begin(), items_.end(), control);
+    if (found == items_.end()) {
+        return false;
+    }
+    items_.erase(found);
+    delete control;
+    NeedUpdate();
+    return true;
+}
+
+bool CContainerUI::RemoveAt(int index) {
+    CControlUI* control = GetItemAt(index);
+    return control != nullptr && Remove(control);
+}
+
+void CContainerUI::RemoveAll() {
+    std::vector<CControlUI*> items;
+    items.swap(items_);
+    for (CControlUI* item : items) {
+        delete item;
+    }
+    NeedUpdate();
+}
+
+CControlUI* CContainerUI::GetItemAt(int index) const {
+    return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int CContainerUI::GetItemIndex(const CControlUI* control) const {
+    const auto found = std::find(items_.begin(), items_.end(), control);
+    return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+}
+
+void CContainerUI::SetInset(const QMargins& inset) {
+    inset_ = inset;
+    NeedUpdate();
+}
+
+void CContainerUI::SetChildPadding(int padding) {
+    childPadding_ = std::max(0, padding);
+    NeedUpdate();
+}
+
+void CContainerUI::SetPos(const QRect& rectInParent) {
+    GetWidget()->setGeometry(rectInParent);
+    NeedUpdate();
+}
+
+QRect CContainerUI::InnerRect() {
+    return QRect(QPoint(0, 0), GetWidget()->size()).marginsRemoved(inset_);
+}
+
+void CContainerUI::NeedUpdate() {
+    if (widget_) {
+        LayoutChildren(InnerRect());
+        widget_->update();
+    }
+}
+
+void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
+    CControlUI::SetManager(manager, parent);
+    for (CControlUI* item : items_) {
+        item->SetManager(manager, this);
+    }
+}
+
+CControlUI* CContainerUI::FindControl(std::string_view name) {
+    if (CControlUI* self = CControlUI::FindControl(name)) {
+        return self;
+    }
+    for (CControlUI* item : items_) {
+        if (CControlUI* found = item->FindControl(name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void CContainerUI::ForEachControl(const std::function<void(CControlUI*)>& visit) {
+    visit(this);
+    for (CControlUI* item : items_) {
+        item->ForEachControl(visit);
+    }
+}
+
+CControlUI* CContainerUI::FindControlAt(const QPoint& clientPoint) {
+    if (!IsVisible() || !GetPos().contains(clientPoint)) {
+        return nullptr;
+    }
+    // Later children are drawn over earlier ones.
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        if (CControlUI* found = (*it)->FindControlAt(clientPoint)) {
+            return found;
+        }
+    }
+    return this;
+}
+
+void CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "inset") {
+        SetInset(ui_attr::ParseMargins(value));
+    } else if (name == "childpadding") {
+        SetChildPadding(ui_attr::ParseInt(value));
+    } else if (name == "childalign") {
+        childAlign_ = (childAlign_ & Qt::AlignVertical_Mask) |
+                      (value == "center" ? Qt::AlignHCenter : value == "right" ? Qt::AlignRight : Qt::AlignLeft);
+    } else if (name == "childvalign") {
+        childAlign_ = (childAlign_ & Qt::AlignHorizontal_Mask) |
+                      (value == "vcenter" ? Qt::AlignVCenter : value == "bottom" ? Qt::AlignBottom : Qt::AlignTop);
+    } else {
+        CControlUI::SetAttribute(name, value);
+    }
+}
+
+void CContainerUI::PlaceFloat(CControlUI* child, const QRect&) {
+    // Floating children are placed from the container's corner, inset or not.
+    QRect pos = child->GetFloatPos();
+    if (child->GetFixedWidth() > 0) {
+        pos.setWidth(child->GetFixedWidth());
+    }
+    if (child->GetFixedHeight() > 0) {
+        pos.setHeight(child->GetFixedHeight());
+    }
+    child->SetPos(pos);
+}
+
+void CContainerUI::LayoutChildren(const QRect& inner) {
+    for (CControlUI* item : items_) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        if (item->IsFloat()) {
+            PlaceFloat(item, inner);
+            continue;
+        }
+        QRect place = inner.marginsRemoved(item->GetPadding());
+        const int width = item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), place.width()) : place.width();
+        const int height =
+            item->GetFixedHeight() > 0 ? std::min(item->GetFixedHeight(), place.height()) : place.height();
+        const int x = alignIn(place.left(), place.width(), width, childAlign_ & Qt::AlignHCenter,
+                              childAlign_ & Qt::AlignRight);
+        const int y = alignIn(place.top(), place.height(), height, childAlign_ & Qt::AlignVCenter,
+                              childAlign_ & Qt::AlignBottom);
+        item->SetPos(QRect(x, y, std::max(0, width), std::max(0, height)));
+    }
+}
+
+void CVerticalLayoutUI::LayoutChildren(const QRect& inner) {
+    int fixedTotal = 0;
+    int autoCount = 0;
+    int placed = 0;
+    for (CControlUI* item : items_) {
+        if (!item->IsVisible() || item->IsFloat()) {
+            continue;
+        }
+        ++placed;
+        fixedTotal += item->GetPadding().top() + item->GetPadding().bottom();
+        if (item->GetFixedHeight() > 0) {
+            fixedTotal += clampSize(item->GetFixedHeight(), item->GetMinSize().height(), item->GetMaxSize().height());
+        } else {
+            ++autoCount;
+        }
+    }
+    fixedTotal += std::max(0, placed - 1) * childPadding_;
+    const int share = autoCount > 0 ? std::max(0, inner.height() - fixedTotal) / autoCount : 0;
+
+    int y = inner.top();
+    for (CControlUI* item : items_) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        if (item->IsFloat()) {
+            PlaceFloat(item, inner);
+            continue;
+        }
+        const QMargins pad = item->GetPadding();
+        const int height = clampSize(item->GetFixedHeight() > 0 ? item->GetFixedHeight() : share,
+                                     item->GetMinSize().height(), item->GetMaxSize().height());
+        const int band = inner.width() - pad.left() - pad.right();
+        const int width = item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), band) : band;
+        const int x = alignIn(inner.left() + pad.left(), band, width, childAlign_ & Qt::AlignHCenter,
+                              childAlign_ & Qt::AlignRight);
+        y += pad.top();
+        item->SetPos(QRect(x, y, std::max(0, width), height));
+        y += height + pad.bottom() + childPadding_;
+    }
+}
+
+void CHorizontalLayoutUI::LayoutChildren(const QRect& inner) {
+    int fixedTotal = 0;
+    int autoCount = 0;
+    int placed = 0;
+    for (CControlUI* item : items_) {
+        if (!item->IsVisible() || item->IsFloat()) {
+            continue;
+        }
+        ++placed;
+        fixedTotal += item->GetPadding().left() + item->GetPadding().right();
+        if (item->GetFixedWidth() > 0) {
+            fixedTotal += clampSize(item->GetFixedWidth(), item->GetMinSize().width(), item->GetMaxSize().width());
+        } else {
+            ++autoCount;
+        }
+    }
+    fixedTotal += std::max(0, placed - 1) * childPadding_;
+    const int share = autoCount > 0 ? std::max(0, inner.width() - fixedTotal) / autoCount : 0;
+
+    int x = inner.left();
+    for (CControlUI* item : items_) {
+        if (!item->IsVisible()) {
+            continue;
+        }
+        if (item->IsFloat()) {
+            PlaceFloat(item, inner);
+            continue;
+        }
+        const QMargins pad = item->GetPadding();
+        const int width = clampSize(item->GetFixedWidth() > 0 ? item->GetFixedWidth() : share,
+                                    item->GetMinSize().width(), item->GetMaxSize().width());
+        const int band = inner.height() - pad.top() - pad.bottom();
+        const int height = item->GetFixedHeight() > 0 ? std::min(item->GetFixedHeight(), band) : band;
+        const int y = alignIn(inner.top() + pad.top(), band, height, childAlign_ & Qt::AlignVCenter,
+                              childAlign_ & Qt::AlignBottom);
+        x += pad.left();
+        item->SetPos(QRect(x, y, width, std::max(0, height)));
+        x += width + pad.right() + childPadding_;
+    }
+}

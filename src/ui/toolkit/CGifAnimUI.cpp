@@ -1,0 +1,112 @@
+#include "ui/toolkit/CGifAnimUI.h"
+
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/image_description.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QMovie>
+#include <QPainter>
+#include <QWidget>
+
+CGifAnimUI::CGifAnimUI() = default;
+
+CGifAnimUI::~CGifAnimUI() {
+    if (movie_) {
+        movie_->stop();
+    }
+}
+
+bool CGifAnimUI::Load() {
+    const auto description = ParseImageDescription(bkImage_);
+    if (!description) {
+        return false;
+    }
+    if (movie_ && loaded_ == description->file) {
+        return true;
+    }
+    movie_.reset();
+    buffer_.reset();
+    bytes_.reset();
+    const auto content = CPaintManagerUI::LoadResource(description->file);
+    if (!content) {
+        return false;
+    }
+    bytes_ = std::make_unique<QByteArray>(content->data(), static_cast<qsizetype>(content->size()));
+    buffer_ = std::make_unique<QBuffer>(bytes_.get());
+    buffer_->open(QIODevice::ReadOnly);
+    movie_ = std::make_unique<QMovie>(buffer_.get());
+    if (!movie_->isValid()) {
+        movie_.reset();
+        return false;
+    }
+    loaded_ = description->file;
+    QPointer<QWidget> widget = GetWidget();
+    QObject::connect(movie_.get(), &QMovie::frameChanged, widget, [widget](int) {
+        if (widget) {
+            widget->update();
+        }
+    });
+    movie_->jumpToFrame(0);
+    return true;
+}
+
+void CGifAnimUI::PlayGif() {
+    if (!Load()) {
+        return;
+    }
+    if (movie_->state() == QMovie::Paused) {
+        movie_->setPaused(false);
+    } else if (movie_->state() == QMovie::NotRunning) {
+        movie_->start();
+    }
+}
+
+void CGifAnimUI::PauseGif() {
+    if (movie_ && movie_->state() == QMovie::Running) {
+        movie_->setPaused(true);
+    }
+}
+
+void CGifAnimUI::StopGif() {
+    if (movie_) {
+        movie_->stop();
+        movie_->jumpToFrame(0);
+        Invalidate();
+    }
+}
+
+bool CGifAnimUI::IsPlaying() const {
+    return movie_ && movie_->state() == QMovie::Running;
+}
+
+int CGifAnimUI::GetFrameCount() {
+    return Load() ? movie_->frameCount() : 0;
+}
+
+void CGifAnimUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "autoplay") {
+        autoPlay_ = ui_attr::ParseBool(value);
+    } else {
+        CControlUI::SetAttribute(name, value);
+    }
+}
+
+void CGifAnimUI::PaintBkImage(QPainter& painter, const QRect& rect) {
+    if (!Load()) {
+        return;
+    }
+    if (autoPlay_ && movie_->state() == QMovie::NotRunning) {
+        autoPlay_ = false;
+        movie_->start();
+    }
+    const QImage frame = movie_->currentImage();
+    if (frame.isNull()) {
+        return;
+    }
+    const QSize size = frame.size().scaled(rect.size(), Qt::KeepAspectRatio);
+    const QRect target(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2,
+                       size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, frame);
+}

@@ -1,0 +1,202 @@
+#include "ui/toolkit/CListUI.h"
+
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/control_widgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDefaultRowHeight = 30;
+
+class ListContentWidget : public ControlWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void mousePressEvent(QMouseEvent* event) override {
+        auto* list_ = dynamic_cast<CListUI*>(ControlOfWidget(this));
+        if (list_ == nullptr || event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        for (int i = 0; i < list_->GetCount(); ++i) {
+            CControlUI* row = list_->GetItemAt(i);
+            QWidget* rowWidget = row->GetWidget();
+            if (row->IsVisible() && rowWidget->geometry().contains(event->position().toPoint())) {
+                list_->SelectItem(i);
+                event->accept();
+                return;
+            }
+        }
+        event->ignore();
+    }
+};
+
+class ListScrollArea : public QScrollArea {
+public:
+    ListScrollArea() {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(false);
+        setAttribute(Qt::WA_NoSystemBackground);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(
+            "QScrollArea { background: transparent; border: none; }"
+            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+            "QScrollBar::handle:vertical { background: #44464E; border-radius: 2px; min-height: 32px; }"
+            "QScrollBar::handle:vertical:hover { background: #5C5E66; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (CControlUI* control = ControlOfWidget(this)) {
+            QPainter painter(viewport());
+            painter.setRenderHint(QPainter::Antialiasing);
+            control->DoPaint(painter, viewport()->rect());
+        }
+        QScrollArea::paintEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (auto* list = dynamic_cast<CListUI*>(ControlOfWidget(this))) {
+            list->NeedUpdate();
+        }
+    }
+};
+
+}  // namespace
+
+QWidget* CListUI::CreateWidget() {
+    auto* area = new ListScrollArea();
+    auto* content = new ListContentWidget();
+    BindWidgetToControl(content, this);
+    area->setWidget(content);
+    content_ = content;
+    return area;
+}
+
+CListUI::~CListUI() {
+    if (content_) {
+        BindWidgetToControl(content_.data(), nullptr);
+    }
+}
+
+QWidget* CListUI::GetChildHost() {
+    GetWidget();
+    return content_.data();
+}
+
+QRect CListUI::InnerRect() {
+    auto* area = static_cast<QScrollArea*>(GetWidget());
+    return QRect(QPoint(0, 0), QSize(area->viewport()->width(), 0)).marginsRemoved(
+        QMargins(inset_.left(), inset_.top(), inset_.right(), 0));
+}
+
+void CListUI::LayoutChildren(const QRect& inner) {
+    if (laying_ || !content_) {
+        return;
+    }
+    laying_ = true;
+    int y = inner.top();
+    if (itemSize_.isValid() && !itemSize_.isEmpty()) {
+        const int step = itemSize_.width() + childPadding_;
+        const int columns = std::max(1, (inner.width() + childPadding_) / std::max(1, step));
+        int column = 0;
+        int rowsUsed = 0;
+        for (CControlUI* item : items_) {
+            if (!item->IsVisible()) {
+                continue;
+            }
+            const int row = rowsUsed;
+            item->SetPos(QRect(inner.left() + column * step, y + row * (itemSize_.height() + childPadding_),
+                               itemSize_.width(), itemSize_.height()));
+            if (++column == columns) {
+                column = 0;
+                ++rowsUsed;
+            }
+        }
+        const int rows = rowsUsed + (column > 0 ? 1 : 0);
+        y += rows * itemSize_.height() + std::max(0, rows - 1) * childPadding_;
+    } else {
+        bool first = true;
+        for (CControlUI* item : items_) {
+            if (!item->IsVisible()) {
+                continue;
+            }
+            if (!first) {
+                y += childPadding_;
+            }
+            first = false;
+            const QMargins pad = item->GetPadding();
+            const int height = item->GetFixedHeight() > 0 ? item->GetFixedHeight() : kDefaultRowHeight;
+            const int width = inner.width() - pad.left() - pad.right();
+            y += pad.top();
+            item->SetPos(QRect(inner.left() + pad.left(), y,
+                               item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), width) : width, height));
+            y += height + pad.bottom();
+        }
+    }
+    contentHeight_ = y + inset_.bottom();
+    auto* area = static_cast<QScrollArea*>(GetWidget());
+    content_->resize(area->viewport()->width(), std::max(contentHeight_, area->viewport()->height()));
+    laying_ = false;
+}
+
+bool CListUI::Remove(CControlUI* control) {
+    const int index = GetItemIndex(control);
+    if (!CContainerUI::Remove(control)) {
+        return false;
+    }
+    if (index == current_) {
+        current_ = -1;
+    } else if (index < current_) {
+        --current_;
+    }
+    return true;
+}
+
+void CListUI::RemoveAll() {
+    CContainerUI::RemoveAll();
+    current_ = -1;
+}
+
+bool CListUI::SelectItem(int index, bool notify) {
+    if (index < 0 || index >= GetCount()) {
+        return false;
+    }
+    if (index == current_) {
+        return true;
+    }
+    const int previous = current_;
+    current_ = index;
+    if (notify && GetManager() != nullptr) {
+        GetManager()->SendNotify(this, "itemselect", static_cast<WPARAM>(index), previous);
+    }
+    return true;
+}
+
+void CListUI::EnsureVisible(int index) {
+    if (CControlUI* item = GetItemAt(index)) {
+        static_cast<QScrollArea*>(GetWidget())->ensureWidgetVisible(item->GetWidget(), 0, 0);
+    }
+}
+
+void CListUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "itemsize") {
+        itemSize_ = ui_attr::ParseSize(value);
+        NeedUpdate();
+    } else if (name == "vscrollbar") {
+        static_cast<QScrollArea*>(GetWidget())
+            ->setVerticalScrollBarPolicy(ui_attr::ParseBool(value) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    } else {
+        CContainerUI::SetAttribute(name, value);
+    }
+}

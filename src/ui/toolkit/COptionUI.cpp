@@ -1,0 +1,102 @@
+#include "ui/toolkit/COptionUI.h"
+
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+
+#include <QPainter>
+
+bool COptionUI::Activate() {
+    if (!CControlUI::Activate()) {
+        return false;
+    }
+    if (GetManager() != nullptr) {
+        GetManager()->SendNotify(this, "click");
+    }
+    if (!group_.empty()) {
+        Selected(true);
+    } else {
+        Selected(!selected_);
+    }
+    return true;
+}
+
+void COptionUI::Selected(bool selected, bool notify) {
+    if (selected_ == selected) {
+        return;
+    }
+    selected_ = selected;
+    CPaintManagerUI* manager = GetManager();
+    if (selected_ && !group_.empty() && manager != nullptr) {
+        for (COptionUI* other : manager->GetOptionGroup(group_)) {
+            if (other != this) {
+                other->Selected(false, notify);
+            }
+        }
+    }
+    Invalidate();
+    if (notify && manager != nullptr) {
+        manager->SendNotify(this, "selectchanged");
+    }
+    if (selected_) {
+        SelectBoundPage();
+    }
+}
+
+void COptionUI::SelectBoundPage() {
+    if (bindTabLayout_.empty() || bindTabIndex_ < 0 || GetManager() == nullptr) {
+        return;
+    }
+    if (auto* tabs = dynamic_cast<CTabLayoutUI*>(GetManager()->FindControl(bindTabLayout_))) {
+        tabs->SelectItem(bindTabIndex_);
+    }
+}
+
+void COptionUI::SetAttribute(std::string_view name, std::string_view value) {
+    using namespace ui_attr;
+    if (name == "group") {
+        SetGroup(value);
+    } else if (name == "selected") {
+        Selected(ParseBool(value), false);
+    } else if (name == "selectedimage") {
+        selectedImage_ = std::string(value);
+    } else if (name == "selectedhotimage") {
+        selectedHotImage_ = std::string(value);
+    } else if (name == "selectedbkcolor") {
+        selectedBkColor_ = ParseColor(value);
+    } else if (name == "selectedtextcolor") {
+        selectedTextColor_ = ParseColor(value);
+    } else if (name == "bindtablayoutname") {
+        bindTabLayout_ = std::string(value);
+    } else if (name == "bindtabindex") {
+        bindTabIndex_ = ParseInt(value, -1);
+    } else {
+        CButtonUI::SetAttribute(name, value);
+    }
+}
+
+void COptionUI::PaintBkColor(QPainter& painter, const QRect& rect) {
+    if (selected_ && selectedBkColor_ != 0) {
+        painter.fillRect(rect, QColor::fromRgba(selectedBkColor_));
+        return;
+    }
+    CButtonUI::PaintBkColor(painter, rect);
+}
+
+const std::string& COptionUI::CurrentImage() const {
+    if (selected_) {
+        if (IsEnabled() && IsHot() && !selectedHotImage_.empty()) {
+            return selectedHotImage_;
+        }
+        if (!selectedImage_.empty()) {
+            return selectedImage_;
+        }
+    }
+    return CButtonUI::CurrentImage();
+}
+
+std::uint32_t COptionUI::CurrentTextColor() const {
+    if (selected_ && selectedTextColor_ != 0) {
+        return selectedTextColor_;
+    }
+    return CButtonUI::CurrentTextColor();
+}

@@ -1,0 +1,78 @@
+#include "ui/toolkit/WindowImplBase.h"
+
+#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CDialogBuilder.h"
+
+#include <QWidget>
+
+CControlUI* AttachLayout(CWindowWnd& window, CPaintManagerUI& manager, std::string_view skinFile,
+                         IDialogBuilderCallback* callback) {
+    manager.Init(&window);
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(skinFile, callback, &manager);
+    QWidget* widget = window.GetWidget();
+    if (widget != nullptr) {
+        if (manager.GetRoundCorner() > 0) {
+            widget->setAttribute(Qt::WA_TranslucentBackground);
+        }
+        const QSize size = manager.GetInitSize();
+        if (size.isValid() && !size.isEmpty() && !widget->testAttribute(Qt::WA_Resized)) {
+            widget->resize(size);
+        }
+    }
+    if (root != nullptr) {
+        manager.AttachDialog(root);
+    }
+    return root;
+}
+
+LRESULT CaptionHitTest(const CWindowWnd& window, const CPaintManagerUI& manager, LPARAM screenPoint) {
+    const QPoint client = window.ScreenToClient(QPoint(PointParamX(screenPoint), PointParamY(screenPoint)));
+    return manager.IsCaptionPoint(client) ? HTCAPTION : HTCLIENT;
+}
+
+// The paint manager, a member, takes the controls down before the base destroys the native window.
+WindowImplBase::~WindowImplBase() = default;
+
+LRESULT WindowImplBase::OnCreate() {
+    AttachLayout(*this, paintManager_, GetSkinFolder() + GetSkinFile(), this);
+    paintManager_.AddNotifier(this);
+    paintManager_.AddMessageFilter(this);
+    InitWindow();
+    return 0;
+}
+
+LRESULT WindowImplBase::OnSysCommand(UINT, WPARAM, LPARAM, bool& bHandled) {
+    bHandled = false;
+    return 0;
+}
+
+LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
+    bHandled = false;
+    return 0;
+}
+
+LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    bool handled = false;
+    switch (uMsg) {
+        case WM_CREATE:
+            return OnCreate();
+        case WM_NCHITTEST:
+            return CaptionHitTest(*this, paintManager_, lParam);
+        case WM_SYSCOMMAND: {
+            const LRESULT result = OnSysCommand(uMsg, wParam, lParam, handled);
+            return handled ? result : DefWindowProc(uMsg, wParam, lParam);
+        }
+        default:
+            break;
+    }
+    LRESULT result = HandleCustomMessage(uMsg, wParam, lParam, handled);
+    if (handled) {
+        return result;
+    }
+    result = paintManager_.MessageHandler(uMsg, wParam, lParam, handled);
+    if (handled) {
+        return result;
+    }
+    return DefWindowProc(uMsg, wParam, lParam);
+}

@@ -1,0 +1,25 @@
+#include "ui/toolkit/ui_application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+QApplication* EnsureUiApplication() {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return existing;
+    }
+    static int argc = 1;
+    static char name[] = "Tavrinel2";
+    static char* argv[] = {name, nullptr};
+    // Lives until the process ends, as the application object of a GUI program does.
+    static QApplication* application = new QApplication(argc, argv);
+    return application;
+}
+
+void ShowStartupError(std::string_view text) {
+    EnsureUiApplication();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("错误"),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startuperror"));
+    box.exec();
+}

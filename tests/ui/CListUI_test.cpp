@@ -1,0 +1,89 @@
+#include "ui/toolkit/CListUI.h"
+
+#include "ui/toolkit/CDialogBuilder.h"
+#include "ui_fixture.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace ui_testing;
+using testing_support::findControlAs;
+
+constexpr const char* kLists = R"(<Window size="440,300">
+  <HorizontalLayout>
+    <List name="Rows" width="200" childpadding="4"/>
+    <List name="Tiles" itemsize="100,120" childpadding="10" inset="0,0,0,0"/>
+  </HorizontalLayout>
+</Window>)";
+
+constexpr const char* kRow = R"(<HorizontalLayout height="40"><Label name="Title"/><Button name="Handle" width="40"/></HorizontalLayout>)";
+
+class ListTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        installFiles({{"Lists.xml", kLists}, {"Row.xml", kRow}});
+        window = std::make_unique<LayoutWindow>("Lists.xml");
+        ASSERT_NE(window->Create(0, "lists", WS_POPUP | WS_VISIBLE, 0), 0u);
+        rows = findControlAs<CListUI>(window.get(), "Rows");
+        tiles = findControlAs<CListUI>(window.get(), "Tiles");
+        ASSERT_NE(rows, nullptr);
+        ASSERT_NE(tiles, nullptr);
+    }
+    CControlUI* row() { return CDialogBuilder().Create("Row.xml", nullptr, &window->GetManager()); }
+
+    std::unique_ptr<LayoutWindow> window;
+    CListUI* rows = nullptr;
+    CListUI* tiles = nullptr;
+};
+
+TEST_F(ListTest, RowsStackAndScrollPastTheVisibleHeight) {
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(rows->Add(row()));
+    }
+    EXPECT_EQ(rows->GetItemAt(1)->GetWidget()->geometry().top(), 44);
+    EXPECT_EQ(rows->GetContentHeight(), 10 * 40 + 9 * 4);
+    EXPECT_EQ(rows->GetItemAt(9)->FindControl("Handle")->GetManager(), &window->GetManager());
+
+    rows->RemoveAt(0);
+    EXPECT_EQ(rows->GetCount(), 9);
+    EXPECT_EQ(rows->GetItemAt(0)->GetWidget()->geometry().top(), 0);
+    rows->RemoveAll();
+    EXPECT_EQ(rows->GetCount(), 0);
+    EXPECT_EQ(rows->GetContentHeight(), 0);
+}
+
+TEST_F(ListTest, TilesFillRowsOfTheWidthThatFits) {
+    // 240 wide: two columns of 100 with 10 between.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(tiles->Add(row()));
+    }
+    const QRect third = tiles->GetItemAt(2)->GetWidget()->geometry();
+    EXPECT_EQ(third, QRect(0, 130, 100, 120));
+    EXPECT_EQ(tiles->GetItemAt(1)->GetWidget()->geometry().left(), 110);
+    EXPECT_EQ(tiles->GetContentHeight(), 3 * 120 + 2 * 10);
+}
+
+TEST_F(ListTest, PressingARowSelectsItButItsButtonsStayButtons) {
+    for (int i = 0; i < 3; ++i) {
+        rows->Add(row());
+    }
+    QWidget* title = rows->GetItemAt(2)->FindControl("Title")->GetWidget();
+    QTest::mouseClick(title, Qt::LeftButton, Qt::NoModifier, title->rect().center());
+    EXPECT_EQ(rows->GetCurSel(), 2);
+    ASSERT_FALSE(window->notes.empty());
+    EXPECT_EQ(window->notes.back().type, "itemselect");
+    EXPECT_EQ(window->notes.back().wParam, 2u);
+    EXPECT_EQ(window->notes.back().lParam, -1);
+
+    window->notes.clear();
+    ASSERT_TRUE(testing_support::click(rows->GetItemAt(0)->FindControl("Handle")));
+    EXPECT_EQ(rows->GetCurSel(), 2);
+    ASSERT_EQ(window->notes.size(), 1u);
+    EXPECT_EQ(window->notes[0].type, "click");
+}
+
+}  // namespace

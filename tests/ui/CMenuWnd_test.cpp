@@ -1,0 +1,110 @@
+#include "ui/toolkit/CMenuWnd.h"
+
+#include "ui_fixture.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace ui_testing;
+using testing_support::click;
+using testing_support::processEvents;
+using testing_support::waitUntil;
+
+constexpr const char* kMain = R"(<Window size="400,300"><VerticalLayout/></Window>)";
+constexpr const char* kMenu = R"(<Window size="160,0">
+  <Menu inset="4,4,4,4" itemheight="32" itemtextcolor="#FFE8E8EA" itemhotbkcolor="#FF2A2B31">
+    <MenuElement name="PauseAll" text="全部暂停"/>
+    <MenuElement name="RemoveAll" text="全部删除"/>
+    <MenuElement name="ToOpenDir" text="打开目录"/>
+  </Menu>
+</Window>)";
+
+class MenuTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        installFiles({{"Main.xml", kMain}, {"DownMenu.xml", kMenu}});
+        main = std::make_unique<LayoutWindow>("Main.xml");
+        ASSERT_NE(main->Create(0, "main", WS_POPUP | WS_VISIBLE, 0), 0u);
+    }
+    // The commands that reached the main window, freed as the receiver must.
+    std::vector<MenuCmd> commands() {
+        std::vector<MenuCmd> out;
+        for (const Received& r : main->received) {
+            if (r.msg == WM_MENUCLICK) {
+                std::unique_ptr<MenuCmd> command(reinterpret_cast<MenuCmd*>(r.wParam));
+                out.push_back(*command);
+            }
+        }
+        main->received.clear();
+        return out;
+    }
+
+    std::unique_ptr<LayoutWindow> main;
+};
+
+TEST_F(MenuTest, LayoutItemsReportTheirNameToTheTarget) {
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(30, 40), main->GetHWND()));
+    ASSERT_TRUE(menu->IsWindow());
+    EXPECT_EQ(menu->GetWidget()->geometry(), QRect(30, 40, 160, 3 * 32 + 8));
+    ASSERT_TRUE(click(menu->GetManager().FindControl("RemoveAll")));
+    ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow() && !main->received.empty(); }));
+
+    const auto got = commands();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].szName, "RemoveAll");
+    EXPECT_EQ(got[0].szText, "全部删除");
+}
+
+TEST_F(MenuTest, ItemsAddedByCodeCarryTheirUserData) {
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    CMenuUI* items = menu->GetMenuUI();
+    ASSERT_NE(items, nullptr);
+    items->RemoveAll();
+    items->AddMenuItem("PauseTask", "暂停任务", "game-1.zip");
+    CMenuElementUI* remove = items->AddMenuItem("DeleteTask", "删除任务", "game-1.zip");
+    menu->ResizeMenu();
+    EXPECT_EQ(menu->GetWidget()->height(), 2 * 32 + 8);
+    EXPECT_EQ(remove->GetFixedHeight(), 32);
+
+    ASSERT_TRUE(click(remove));
+    ASSERT_TRUE(waitUntil([&] { return !main->received.empty(); }));
+    const auto got = commands();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].szName, "DeleteTask");
+    EXPECT_EQ(got[0].szUserData, "game-1.zip");
+}
+
+TEST_F(MenuTest, EscapeAndLostFocusCloseWithoutACommand) {
+    std::unique_ptr<CMenuWnd> first(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    testing_support::pressKey(first.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !first->IsWindow(); }));
+
+    std::unique_ptr<CMenuWnd> second(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    second->SendMessage(WM_KILLFOCUS);
+    ASSERT_TRUE(waitUntil([&] { return !second->IsWindow(); }));
+    processEvents(10ms);
+    EXPECT_TRUE(commands().empty());
+}
+
+// The opener keeps the menu object and deletes it when the next menu opens, open or not.
+TEST_F(MenuTest, DeletingAnOpenMenuClosesIt) {
+    auto* menu = CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND());
+    const HWND handle = menu->GetHWND();
+    delete menu;
+    EXPECT_FALSE(IsWindow(handle));
+    processEvents(10ms);
+}
+
+TEST_F(MenuTest, CommandForAWindowThatIsGoneIsDropped) {
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    main->DestroyWindow();
+    EXPECT_TRUE(click(menu->GetManager().FindControl("PauseAll")));
+    processEvents(10ms);
+    EXPECT_TRUE(main->received.empty());
+}
+
+}  // namespace

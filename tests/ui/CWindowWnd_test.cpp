@@ -1,0 +1,205 @@
+#include "ui/toolkit/CWindowWnd.h"
+
+#include "ui_fixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace ui_testing;
+using testing_support::processEvents;
+using testing_support::waitUntil;
+
+constexpr const char* kPlain = R"(<Window size="200,120"><VerticalLayout bkcolor="#FF202126"/></Window>)";
+constexpr const char* kLarge = R"(<Window size="600,400"><VerticalLayout bkcolor="#FF17181C"/></Window>)";
+
+class WindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        installFiles({{"Plain.xml", kPlain}, {"Large.xml", kLarge}});
+    }
+    static std::unique_ptr<LayoutWindow> open(const char* name, HWND owner = 0, const char* file = "Plain.xml") {
+        auto window = std::make_unique<LayoutWindow>(file);
+        EXPECT_NE(window->Create(owner, name, WS_POPUP | WS_VISIBLE, 0), 0u);
+        return window;
+    }
+};
+
+TEST_F(WindowTest, ModalWindowEndedFromAWorkerReturnsItsCode) {
+    auto owner = open("owner", 0, "Large.xml");
+    auto* dialog = new LayoutWindow("Plain.xml");
+    dialog->deleteOnFinal = true;
+    const HWND handle = dialog->Create(owner->GetHWND(), "loading", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(dialog->GetWidget()->size(), QSize(200, 120));
+
+    std::thread worker([dialog] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        dialog->Close(42);
+        // A second ending, as a late job would send, finds no window.
+        dialog->Close(0);
+    });
+    const UINT code = dialog->ShowModal();
+    worker.join();
+
+    EXPECT_EQ(code, 42u);
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_TRUE(owner->IsWindow());
+    processEvents();
+}
+
+TEST_F(WindowTest, WindowClosedWhileBeingCreatedStillReturnsItsCode) {
+    auto owner = open("owner");
+    auto* dialog = new LayoutWindow("Plain.xml");
+    dialog->deleteOnFinal = true;
+    ASSERT_NE(dialog->Create(owner->GetHWND(), "loading", WS_POPUP, WS_EX_TOOLWINDOW), 0u);
+    dialog->Close(0);
+    EXPECT_EQ(dialog->ShowModal(), 0u);
+}
+
+TEST_F(WindowTest, PostedMessagesArriveInOrderWithTheirParameters) {
+    auto window = open("main");
+    ASSERT_TRUE(window->PostMessage(WM_USER + 984, 7, -3));
+    ASSERT_TRUE(PostMessage(window->GetHWND(), WM_USER + 994, 0x1234, 0));
+    std::thread([handle = window->GetHWND()] { PostMessage(handle, WM_USER + 995, 1, 2); }).join();
+    ASSERT_TRUE(waitUntil([&] { return window->received.size() == 3; }));
+    EXPECT_EQ(window->received[0].msg, WM_USER + 984);
+    EXPECT_EQ(window->received[0].wParam, 7u);
+    EXPECT_EQ(window->received[0].lParam, -3);
+    EXPECT_EQ(window->received[1].wParam, 0x1234u);
+    EXPECT_EQ(window->received[2].msg, WM_USER + 995);
+}
+
+TEST_F(WindowTest, PostingToAWindowThatIsGoneIsHarmless) {
+    auto window = open("main");
+    const HWND handle = window->GetHWND();
+    // Posted while the window exists, delivered after it is gone: dropped.
+    ASSERT_TRUE(PostMessage(handle, WM_USER + 1, 0, 0));
+    window->DestroyWindow();
+    processEvents(20ms);
+    EXPECT_TRUE(window->received.empty());
+
+    EXPECT_FALSE(PostMessage(handle, WM_USER + 2, 0, 0));
+    EXPECT_FALSE(window->PostMessage(WM_USER + 3));
+    EXPECT_EQ(SendMessage(handle, WM_USER + 4), 0);
+    EXPECT_FALSE(PostMessage(0, WM_USER + 5));
+    window->Close(1);
+    processEvents(20ms);
+    EXPECT_TRUE(window->received.empty());
+}
+
+TEST_F(WindowTest, WorkersPostingWhileTheWindowGoesAwayNeverReachIt) {
+    auto* window = new LayoutWindow("Plain.xml");
+    window->deleteOnFinal = true;
+    const HWND handle = window->Create(0, "main", WS_POPUP | WS_VISIBLE, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i) {
+        workers.emplace_back([&] {
+            while (!stop) {
+                if (!PostMessage(handle, WM_USER + 10, 0, 0)) {
+                    ++refused;
+                }
+            }
+        });
+    }
+    processEvents(20ms);
+    window->DestroyWindow();  // deletes the object
+    ASSERT_TRUE(waitUntil([&] { return refused > 100; }));
+    stop = true;
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    processEvents(20ms);
+    EXPECT_FALSE(IsWindow(handle));
+}
+
+TEST_F(WindowTest, TimersFireWithTheirIdsAndStopWhenKilled) {
+    auto window = open("main");
+    ASSERT_TRUE(window->SetTimer(2019, 5));
+    ASSERT_TRUE(window->SetTimer(2022, 7));
+    auto fired = [&](WPARAM id) {
+        int count = 0;
+        for (const Received& r : window->received) {
+            count += r.msg == WM_TIMER && r.wParam == id;
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return fired(2019) >= 2 && fired(2022) >= 2; }));
+    for (const Received& r : window->received) {
+        EXPECT_TRUE(r.wParam == 2019 || r.wParam == 2022);
+    }
+
+    EXPECT_TRUE(window->KillTimer(2019));
+    EXPECT_FALSE(window->KillTimer(2019));
+    window->received.clear();
+    ASSERT_TRUE(waitUntil([&] { return fired(2022) >= 3; }));
+    EXPECT_EQ(fired(2019), 0);
+
+    window->DestroyWindow();
+    window->received.clear();
+    processEvents(30ms);
+    EXPECT_TRUE(window->received.empty());
+    EXPECT_FALSE(window->SetTimer(1297, 5));
+}
+
+TEST_F(WindowTest, QuitEndsEveryModalLoopButKeepsTheWindows) {
+    auto outer = std::make_unique<LayoutWindow>("Large.xml");
+    ASSERT_NE(outer->Create(0, "main", WS_POPUP | WS_VISIBLE, 0), 0u);
+    auto inner = std::make_unique<LayoutWindow>("Plain.xml");
+    ASSERT_NE(inner->Create(outer->GetHWND(), "msgframe", WS_POPUP, WS_EX_TOOLWINDOW), 0u);
+
+    UINT innerCode = 99;
+    // The inner loop starts from inside the outer one, as a dialog opened by the main window does.
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        started = true;
+        QTimer::singleShot(10, [] { PostQuitMessage(0); });
+        innerCode = inner->ShowModal();
+    });
+    const UINT outerCode = outer->ShowModal();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(innerCode, 0u);
+    EXPECT_EQ(outerCode, 0u);
+    EXPECT_TRUE(outer->IsWindow());
+    EXPECT_TRUE(inner->IsWindow());
+}
+
+TEST_F(WindowTest, OwnedWindowsGoWithTheirOwner) {
+    auto owner = open("main", 0, "Large.xml");
+    auto owned = open("optionframe", owner->GetHWND());
+    owner->DestroyWindow();
+    EXPECT_FALSE(owned->IsWindow());
+}
+
+TEST_F(WindowTest, CentresOverTheOwnerInsideTheWorkArea) {
+    auto owner = open("main", 0, "Large.xml");
+    owner->GetWidget()->move(100, 80);
+    auto dialog = open("msgframe", owner->GetHWND());
+    dialog->CenterWindow();
+    EXPECT_EQ(dialog->GetWidget()->geometry().center(), owner->GetWidget()->geometry().center());
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    owner->GetWidget()->move(area.right() - 100, area.bottom() - 50);
+    dialog->CenterWindow();
+    EXPECT_TRUE(area.contains(dialog->GetWidget()->frameGeometry()));
+}
+
+TEST_F(WindowTest, SystemCommandsMinimiseAndClose) {
+    auto window = open("main");
+    window->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_TRUE(window->GetWidget()->isMinimized());
+    window->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    EXPECT_FALSE(window->IsWindow());
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "ui/toolkit/image_store.h"
+
+#include "support/https_test_server.h"
+#include "support/scoped_env.h"
+#include "ui_fixture.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <memory>
+
+namespace {
+
+using namespace ui_testing;
+using testing_support::HttpsTestServer;
+using testing_support::Reply;
+using testing_support::ScopedEnv;
+using testing_support::waitUntil;
+
+std::string pngOf(QColor color) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+constexpr const char* kTile = R"(<Window size="64,64"><Control name="Icon"/></Window>)";
+
+class RemoteImageTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        installFiles({{"Tile.xml", kTile}});
+        server.reply("/logo.png", Reply{200, pngOf(Qt::magenta), "image/png"});
+        server.reply("/missing.png", Reply{404, "no", "text/plain"});
+        window = std::make_unique<LayoutWindow>("Tile.xml");
+        ASSERT_NE(window->Create(0, "tile", WS_POPUP | WS_VISIBLE, 0), 0u);
+        icon = window->GetManager().FindControl("Icon");
+    }
+    QColor centre() { return testing_support::grab(window.get()).pixelColor(32, 32); }
+
+    HttpsTestServer server;
+    ScopedEnv ca{"TAVRINEL_CA_FILE", testing_support::testCaFile()};
+    std::unique_ptr<LayoutWindow> window;
+    CControlUI* icon = nullptr;
+};
+
+TEST_F(RemoteImageTest, HttpsPictureIsFetchedOnceAndDrawnWhenItArrives) {
+    const std::string url = server.url("/logo.png");
+    icon->SetBkImage("file='" + url + "' dest='0,0,64,64'");
+    centre();  // the first paint starts the fetch
+    ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
+    EXPECT_EQ(centre(), QColor(Qt::magenta));
+
+    // Other controls and repaints reuse the picture.
+    icon->SetBkImage(url);
+    EXPECT_EQ(centre(), QColor(Qt::magenta));
+    EXPECT_EQ(server.requestsTo("/logo.png").size(), 1u);
+}
+
+TEST_F(RemoteImageTest, FailedPictureDrawsNothingAndIsNotFetchedAgain) {
+    const std::string url = server.url("/missing.png");
+    icon->SetBkColor(0xFF00FF00);
+    icon->SetBkImage(url);
+    centre();
+    ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
+    EXPECT_EQ(centre(), QColor(Qt::green));
+    centre();
+    testing_support::processEvents(20ms);
+    EXPECT_EQ(server.requestsTo("/missing.png").size(), 1u);
+}
+
+TEST_F(RemoteImageTest, UntrustedServerGivesNoPicture) {
+    ScopedEnv untrusted("TAVRINEL_CA_FILE", (testing_support::certsDir() / "wrong-name.pem").string());
+    const std::string url = server.url("/logo.png");
+    icon->SetBkImage(url);
+    centre();
+    ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
+    EXPECT_NE(centre(), QColor(Qt::magenta));
+}
+
+}  // namespace
