@@ -19,8 +19,9 @@
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
-// httplib is not built with ThreadSanitizer, which then takes its lazily built statics for races.
-extern "C" const char* __tsan_default_suppressions() {
+// httplib is not built with ThreadSanitizer, which then takes its lazily built statics for races. Weak,
+// because the test support library may bring the same suppression.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
     return "called_from_lib:libcpp-httplib.so\n";
 }
 #endif
