@@ -1,6 +1,7 @@
 #include "ui/toolkit/CListUI.h"
 
 #include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CLabelUI.h"
 #include "ui_fixture.h"
 
 #include <QTest>
@@ -84,6 +85,27 @@ TEST_F(ListTest, PressingARowSelectsItButItsButtonsStayButtons) {
     EXPECT_EQ(rows->GetCurSel(), 2);
     ASSERT_EQ(window->notes.size(), 1u);
     EXPECT_EQ(window->notes[0].type, "click");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ui_testing;
+
+// Rows reuse names that pages also use ("Title" in an order row and on the details page): a lookup by
+// name must keep finding the page's own control, whatever the order of the pages.
+TEST_F(ListTest, LookupByNameFindsTheControlMadeFirst) {
+    auto* pageTitle = new CLabelUI();
+    pageTitle->SetName("Title");
+    ASSERT_TRUE(tiles->Add(pageTitle));
+    for (int i = 0; i < 2; ++i) {
+        CControlUI* r = row();
+        r->FindControl("Title")->SetName("Title");
+        rows->Add(r);  // "Rows" comes before "Tiles" in the tree, but its titles are newer
+    }
+    EXPECT_EQ(window->GetManager().FindControl("Title"), pageTitle);
+    EXPECT_NE(rows->GetItemAt(0)->FindControl("Title"), pageTitle);
 }
 
 }  // namespace

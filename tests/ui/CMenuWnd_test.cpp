@@ -90,6 +90,17 @@ TEST_F(MenuTest, EscapeAndLostFocusCloseWithoutACommand) {
     EXPECT_TRUE(commands().empty());
 }
 
+TEST_F(MenuTest, PressingAnywhereElseClosesItWithoutACommand) {
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(500, 400), main->GetHWND()));
+    // A press inside the menu (not on an item) keeps it open.
+    QTest::mousePress(menu->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    processEvents(10ms);
+    EXPECT_TRUE(menu->IsWindow());
+    QTest::mousePress(main->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow(); }));
+    EXPECT_TRUE(commands().empty());
+}
+
 // The opener keeps the menu object and deletes it when the next menu opens, open or not.
 TEST_F(MenuTest, DeletingAnOpenMenuClosesIt) {
     auto* menu = CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND());

@@ -118,18 +118,6 @@ void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
     }
 }
 
-CControlUI* CContainerUI::FindControl(std::string_view name) {
-    if (CControlUI* self = CControlUI::FindControl(name)) {
-        return self;
-    }
-    for (CControlUI* item : items_) {
-        if (CControlUI* found = item->FindControl(name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 void CContainerUI::ForEachControl(const std::function<void(CControlUI*)>& visit) {
     visit(this);
     for (CControlUI* item : items_) {

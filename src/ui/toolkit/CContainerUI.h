@@ -39,7 +39,6 @@ public:
 
     void SetPos(const QRect& rectInParent) override;
     void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
-    CControlUI* FindControl(std::string_view name) override;
     void ForEachControl(const std::function<void(CControlUI*)>& visit) override;
     CControlUI* FindControlAt(const QPoint& clientPoint) override;
     void SetAttribute(std::string_view name, std::string_view value) override;

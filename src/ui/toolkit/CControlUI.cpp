@@ -87,7 +87,11 @@ QSize ParseSize(std::string_view value) {
 
 }  // namespace ui_attr
 
-CControlUI::CControlUI() = default;
+namespace {
+std::uint64_t nextSerial = 0;  // controls are made on the UI thread only
+}  // namespace
+
+CControlUI::CControlUI() : serial_(++nextSerial) {}
 
 CControlUI::~CControlUI() {
     if (widget_) {
@@ -236,7 +240,13 @@ std::string CControlUI::GetVirtualWnd() const {
 }
 
 CControlUI* CControlUI::FindControl(std::string_view name) {
-    return name_ == name ? this : nullptr;
+    CControlUI* found = nullptr;
+    ForEachControl([&](CControlUI* control) {
+        if (control->name_ == name && (found == nullptr || control->serial_ < found->serial_)) {
+            found = control;
+        }
+    });
+    return found;
 }
 
 void CControlUI::ForEachControl(const std::function<void(CControlUI*)>& visit) {

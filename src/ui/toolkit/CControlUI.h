@@ -88,8 +88,11 @@ public:
     std::string GetVirtualWnd() const;
     void SetVirtualWnd(std::string_view name) { virtualWnd_ = std::string(name); }
 
-    // This control or a descendant with exactly this name.
-    virtual CControlUI* FindControl(std::string_view name);
+    // This control or a descendant with exactly this name; of several, the one created first, so
+    // that a page's own control wins over a row added to some list later under the same name.
+    CControlUI* FindControl(std::string_view name);
+    // Creation order of controls across the program.
+    std::uint64_t GetSerial() const { return serial_; }
     // Visits this control and every descendant, parents first.
     virtual void ForEachControl(const std::function<void(CControlUI*)>& visit);
     // The deepest visible control under a point in window client coordinates.
@@ -147,6 +150,9 @@ protected:
     CControlUI* parent_ = nullptr;
     CPaintManagerUI* manager_ = nullptr;
     QPointer<QWidget> widget_;
+
+private:
+    std::uint64_t serial_;
 };
 
 // Parsing helpers shared by the controls' attributes.

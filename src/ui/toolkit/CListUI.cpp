@@ -79,6 +79,8 @@ QWidget* CListUI::CreateWidget() {
     auto* content = new ListContentWidget();
     BindWidgetToControl(content, this);
     area->setWidget(content);
+    // The list paints its own background; the scroll area would fill the content with the palette.
+    content->setAutoFillBackground(false);
     content_ = content;
     return area;
 }

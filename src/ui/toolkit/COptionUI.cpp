@@ -65,6 +65,8 @@ void COptionUI::SetAttribute(std::string_view name, std::string_view value) {
         selectedBkColor_ = ParseColor(value);
     } else if (name == "selectedtextcolor") {
         selectedTextColor_ = ParseColor(value);
+    } else if (name == "selectedbordercolor") {
+        selectedBorderColor_ = ParseColor(value);
     } else if (name == "bindtablayoutname") {
         bindTabLayout_ = std::string(value);
     } else if (name == "bindtabindex") {
@@ -99,4 +101,11 @@ std::uint32_t COptionUI::CurrentTextColor() const {
         return selectedTextColor_;
     }
     return CButtonUI::CurrentTextColor();
+}
+
+std::uint32_t COptionUI::CurrentBorderColor() const {
+    if (selected_ && selectedBorderColor_ != 0) {
+        return selectedBorderColor_;
+    }
+    return CButtonUI::CurrentBorderColor();
 }

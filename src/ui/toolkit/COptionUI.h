@@ -26,6 +26,7 @@ protected:
     void PaintBkColor(QPainter& painter, const QRect& rect) override;
     const std::string& CurrentImage() const override;
     std::uint32_t CurrentTextColor() const override;
+    std::uint32_t CurrentBorderColor() const override;
 
 private:
     void SelectBoundPage();
@@ -36,6 +37,7 @@ private:
     std::string selectedHotImage_;
     std::uint32_t selectedBkColor_ = 0;
     std::uint32_t selectedTextColor_ = 0;
+    std::uint32_t selectedBorderColor_ = 0;
     std::string bindTabLayout_;
     int bindTabIndex_ = -1;
 };

@@ -97,7 +97,7 @@ void CRichEditUI::ReplaceSel(std::string_view text) {
     ApplyLook();
     QTextCursor cursor = Editor()->textCursor();
     cursor.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    Editor()->setTextCursor(cursor);
+    KeepViewWhileSelecting(cursor);
 }
 
 void CRichEditUI::ReplaceSelWithRtf(const RtfDocument& document) {
@@ -105,7 +105,15 @@ void CRichEditUI::ReplaceSelWithRtf(const RtfDocument& document) {
     QTextCursor cursor = Editor()->textCursor();
     cursor.removeSelectedText();
     InsertRtf(cursor, document);
+    KeepViewWhileSelecting(cursor);
+}
+
+void CRichEditUI::KeepViewWhileSelecting(const QTextCursor& cursor) {
+    // A document appended below what the reader sees must not scroll the view to its end.
+    QScrollBar* bar = Editor()->verticalScrollBar();
+    const int position = bar->value();
     Editor()->setTextCursor(cursor);
+    bar->setValue(position);
 }
 
 void CRichEditUI::SetReadOnly(bool readOnly) {

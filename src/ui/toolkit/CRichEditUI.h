@@ -4,6 +4,7 @@
 
 #include <string>
 
+class QTextCursor;
 class QTextEdit;
 struct RtfDocument;
 
@@ -36,6 +37,7 @@ protected:
 private:
     QTextEdit* Editor() const;
     void ApplyLook();
+    void KeepViewWhileSelecting(const QTextCursor& cursor);
 
     bool readOnly_ = true;
     std::uint32_t textColor_ = 0;

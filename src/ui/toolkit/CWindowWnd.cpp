@@ -95,7 +95,31 @@ protected:
 class WindowHost : public QWidget {
 public:
     explicit WindowHost(CWindowWnd* window) : window_(window) {}
-    void Detach() { window_ = nullptr; }
+    void Detach() {
+        window_ = nullptr;
+        if (watchingOutside_) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            watchingOutside_ = false;
+        }
+    }
+    // A window shown without activation (a menu) loses the focus when the user presses the mouse in
+    // any other window of the program.
+    void WatchOutsideClicks() {
+        QCoreApplication::instance()->installEventFilter(this);
+        watchingOutside_ = true;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (window_ == nullptr || !isVisible()) {
+            return false;
+        }
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress && widget != nullptr && widget->window() != this) {
+            // Posted: the press belongs to another window and must reach it undisturbed.
+            window_->PostMessage(WM_KILLFOCUS);
+        }
+        return false;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -106,14 +130,7 @@ protected:
     }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        if (window_ == nullptr || window_->destroying_) {
-            return;
-        }
-        if (windowType() == Qt::Popup) {
-            // Qt closes a pop-up when the user clicks elsewhere: for the window that is a lost focus.
-            hide();
-            window_->Dispatch(WM_KILLFOCUS, 0, 0);
-        } else {
+        if (window_ != nullptr && !window_->destroying_) {
             window_->Dispatch(WM_SYSCOMMAND, SC_CLOSE, 0);
         }
     }
@@ -131,7 +148,8 @@ protected:
         window_->Dispatch(WM_KEYDOWN, key, 0);
     }
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::WindowDeactivate && window_ != nullptr && !window_->destroying_) {
+        if (event->type() == QEvent::WindowDeactivate && window_ != nullptr && !window_->destroying_ &&
+            !watchingOutside_) {
             window_->Dispatch(WM_KILLFOCUS, 0, 0);
         }
         return QWidget::event(event);
@@ -162,6 +180,7 @@ private:
     }
 
     CWindowWnd* window_;
+    bool watchingOutside_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
 };
@@ -204,8 +223,9 @@ HWND CWindowWnd::Create(HWND parent, std::string_view name, std::uint32_t style,
     auto* host = new WindowHost(this);
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
     if (exStyle & WS_EX_NOACTIVATE) {
-        flags = Qt::Popup | Qt::FramelessWindowHint;
+        flags = Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
         host->setAttribute(Qt::WA_ShowWithoutActivating);
+        host->WatchOutsideClicks();
     } else if (exStyle & WS_EX_TOOLWINDOW) {
         flags = Qt::Tool | Qt::FramelessWindowHint;
     }

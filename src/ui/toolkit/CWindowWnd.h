@@ -18,8 +18,9 @@ class QWidget;
 class WindowHost;
 
 // A native window and its message handling. Every window is frameless and draws its own title bar;
-// the styles only decide stacking (tool, topmost) and activation (no-activate pop-ups grab the
-// pointer until they close).
+// the styles only decide stacking (tool, topmost) and activation (a no-activate pop-up, such as a
+// menu, is shown without taking the focus and gets WM_KILLFOCUS when the user presses the mouse
+// anywhere else).
 //
 // Messages reach HandleMessage on the UI thread: the toolkit's own (WM_CREATE, WM_CLOSE, WM_TIMER ...)
 // and those posted with PostMessage, which any thread may call with a window's handle. A handle whose

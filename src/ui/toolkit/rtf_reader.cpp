@@ -5,6 +5,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <utility>
@@ -24,6 +25,8 @@ struct State {
     int fontIndex = -1;
     int unicodeSkip = 1;
     Qt::Alignment alignment = Qt::AlignLeft;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
 };
 
 struct Font {
@@ -228,7 +231,7 @@ private:
         } else if (word == "par" || word == "sect" || word == "page") {
             FlushBytes();
             if (state_.destination == Destination::Text) {
-                current_.alignment = state_.alignment;
+                TakeParagraphFormat();
                 current_.ended = true;
                 document_.paragraphs.push_back(std::move(current_));
                 current_ = RtfParagraph{};
@@ -265,6 +268,12 @@ private:
             state_.colorIndex = 0;
         } else if (word == "pard") {
             state_.alignment = Qt::AlignLeft;
+            state_.spaceBefore = 0;
+            state_.spaceAfter = 0;
+        } else if (word == "sb") {
+            state_.spaceBefore = std::max(0L, std::min(param, 20000L));
+        } else if (word == "sa") {
+            state_.spaceAfter = std::max(0L, std::min(param, 20000L));
         } else if (word == "ql") {
             state_.alignment = Qt::AlignLeft;
         } else if (word == "qc") {
@@ -333,6 +342,13 @@ private:
         }
         bytesFromHex_ = fromHex;
         bytes_ += static_cast<char>(c);
+    }
+
+    // A paragraph takes the formatting in force at its last text or at its end.
+    void TakeParagraphFormat() {
+        current_.alignment = state_.alignment;
+        current_.spaceBefore = state_.spaceBefore;
+        current_.spaceAfter = state_.spaceAfter;
     }
 
     void StoreFont() {
@@ -404,13 +420,13 @@ private:
             if (last.bold == run.bold && last.italic == run.italic && last.underline == run.underline &&
                 last.halfPoints == run.halfPoints && last.color == run.color && last.fontName == run.fontName) {
                 last.text += text;
-                current_.alignment = state_.alignment;
+                TakeParagraphFormat();
                 return;
             }
         }
         run.text = text;
         current_.runs.push_back(std::move(run));
-        current_.alignment = state_.alignment;
+        TakeParagraphFormat();
     }
 
     struct ColorEntry {
@@ -470,6 +486,9 @@ void InsertRtf(QTextCursor& cursor, const RtfDocument& document) {
     for (const RtfParagraph& paragraph : document.paragraphs) {
         QTextBlockFormat block;
         block.setAlignment(paragraph.alignment);
+        // Twips to pixels at 96 dots per inch.
+        block.setTopMargin(paragraph.spaceBefore / 15.0);
+        block.setBottomMargin(paragraph.spaceAfter / 15.0);
         cursor.mergeBlockFormat(block);
         for (const RtfRun& run : paragraph.runs) {
             QTextCharFormat format;

@@ -12,7 +12,7 @@ class QTextCursor;
 
 // What our RTF reader understands of a document: paragraphs of formatted runs. It reads groups, the
 // font and colour tables, \'hh in the font's code page, \u with \uc fallbacks, \b \i \ul, \fs, \cf,
-// \ql \qc \qr \qj, \par \line \tab and the common typographic symbols; other destinations are skipped.
+// \ql \qc \qr \qj, \sb \sa, \par \line \tab and the common typographic symbols; other destinations are skipped.
 struct RtfRun {
     QString text;
     bool bold = false;
@@ -26,7 +26,9 @@ struct RtfRun {
 struct RtfParagraph {
     Qt::Alignment alignment = Qt::AlignLeft;
     std::vector<RtfRun> runs;
-    bool ended = false;  // closed by \par (a line break follows it)
+    int spaceBefore = 0;  // twips (\sb)
+    int spaceAfter = 0;   // twips (\sa)
+    bool ended = false;   // closed by \par (a line break follows it)
     QString text() const;
 };
 

@@ -1,0 +1,486 @@
+// Renders every window and row layout of the skin offscreen to PNG files, with sample content, so
+// the look can be reviewed in one place:
+//   skin_gallery <skin folder> <output folder>
+
+#include "support/ui_test_support.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/CListUI.h"
+#include "ui/toolkit/CMenuWnd.h"
+#include "ui/toolkit/COptionUI.h"
+#include "ui/toolkit/CProgressUI.h"
+#include "ui/toolkit/CRichEditUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/load_rich_text.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testing_support::grabToPng;
+using testing_support::processEvents;
+
+namespace {
+
+fs::path skinDir;
+fs::path outDir;
+int written = 0;
+
+class GalleryWindow : public WindowImplBase {
+public:
+    explicit GalleryWindow(std::string file) : file_(std::move(file)) {}
+    CControlUI* Find(const char* name) { return paintManager_.FindControl(name); }
+    template <class T>
+    T* As(const char* name) {
+        return dynamic_cast<T*>(Find(name));
+    }
+    void SetText(const char* name, const std::string& text) {
+        if (CControlUI* control = Find(name)) {
+            control->SetText(text);
+        }
+    }
+
+protected:
+    std::string_view GetWindowClassName() const override { return "GalleryWindow"; }
+    std::string GetSkinFile() override { return file_; }
+
+private:
+    std::string file_;
+};
+
+void shoot(CWindowWnd& window, const std::string& name) {
+    processEvents(std::chrono::milliseconds(30));
+    const fs::path file = outDir / (name + ".png");
+    if (!grabToPng(&window, file)) {
+        std::fprintf(stderr, "gallery: could not render %s (window %s)\n", name.c_str(),
+                     window.IsWindow() ? "open" : "gone");
+        std::exit(1);
+    }
+    std::printf("%s\n", file.c_str());
+    ++written;
+}
+
+// Sample art for the catalogue and the slide show: a colour field, soft shapes and a title.
+QImage sampleArt(int width, int height, int seed, const QString& title, bool big) {
+    QRandomGenerator random(static_cast<quint32>(seed * 7919 + 17));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int hue = (seed * 47) % 360;
+    QLinearGradient field(0, 0, width, height);
+    field.setColorAt(0, QColor::fromHsv(hue, 150, 120));
+    field.setColorAt(1, QColor::fromHsv((hue + 50) % 360, 170, 45));
+    p.fillRect(image.rect(), field);
+    for (int i = 0; i < 7; ++i) {
+        const QColor c = QColor::fromHsv((hue + random.bounded(80)) % 360, 120, 230, 40 + random.bounded(60));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        const double r = (0.1 + random.bounded(0.35)) * width;
+        p.drawEllipse(QPointF(random.bounded(width), random.bounded(height)), r, r);
+    }
+    QPainterPath ridge;
+    ridge.moveTo(0, height);
+    for (int x = 0; x <= width; x += width / 8) {
+        ridge.lineTo(x, height * (0.62 + 0.18 * std::sin(x * 0.02 + seed)));
+    }
+    ridge.lineTo(width, height);
+    p.setBrush(QColor(10, 12, 20, 150));
+    p.drawPath(ridge);
+    QFont font("Noto Sans CJK SC");
+    font.setBold(true);
+    font.setPixelSize(big ? height / 7 : width / 8);
+    p.setFont(font);
+    p.setPen(QColor(255, 255, 255, 235));
+    p.drawText(QRect(0, big ? height / 2 : height / 3, width, height / 3), Qt::AlignCenter, title);
+    return image;
+}
+
+// A stand-in picture shaped like a QR code (not a readable code).
+QImage sampleQr() {
+    QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QRandomGenerator random(42);
+    const int modules = 29;
+    const double cell = 240.0 / modules;
+    auto finder = [&](int mx, int my) {
+        p.fillRect(QRectF(mx * cell, my * cell, 7 * cell, 7 * cell), Qt::black);
+        p.fillRect(QRectF((mx + 1) * cell, (my + 1) * cell, 5 * cell, 5 * cell), Qt::white);
+        p.fillRect(QRectF((mx + 2) * cell, (my + 2) * cell, 3 * cell, 3 * cell), Qt::black);
+    };
+    for (int y = 0; y < modules; ++y) {
+        for (int x = 0; x < modules; ++x) {
+            const bool inFinder = (x < 8 && y < 8) || (x > modules - 9 && y < 8) || (x < 8 && y > modules - 9);
+            if (!inFinder && random.bounded(2) == 1) {
+                p.fillRect(QRectF(x * cell, y * cell, cell + 0.5, cell + 0.5), Qt::black);
+            }
+        }
+    }
+    finder(0, 0);
+    finder(modules - 7, 0);
+    finder(0, modules - 7);
+    return image;
+}
+
+const char* kGames[] = {"星海远征", "雾都侦探", "像素农场物语", "赛博漂移", "龙脊山传说",
+                        "深海回响", "机甲黎明", "古城谜踪", "极光之境", "荒野求生日记"};
+
+CControlUI* buildRow(GalleryWindow& window, const char* file) {
+    return CDialogBuilder().Create(file, &window, &window.GetManager());
+}
+
+void fillMain(GalleryWindow& main) {
+    CPaintManagerUI& pm = main.GetManager();
+    if (auto* games = main.As<CListUI>("GameList")) {
+        for (int i = 0; i < 10; ++i) {
+            const std::string art = "sample/game" + std::to_string(i) + ".png";
+            pm.AddImage(art, sampleArt(200, 200, i, QString::fromUtf8(kGames[i]), false));
+            CControlUI* tile = buildRow(main, "GameItem.xml");
+            tile->FindControl("Icon")->SetBkImage(art);
+            tile->FindControl("Product")->SetText(kGames[i]);
+            games->Add(tile);
+        }
+    }
+    if (auto* help = main.As<CRichEditUI>("HelpDoc")) {
+        LoadRichText(help, skinDir / "Help.rtf");
+    }
+    main.SetText("VipAdText", "{b}99.00{/b} 元成为永久会员，所有游戏及修改器地图包，全部免费下！");
+    main.SetText("PayVip2", "券后99.00，{b}永久会员{/b}");
+    main.SetText("PayVip3", "券后99.00，立即开通");
+
+    // Downloads: one running, one paused, one finished.
+    if (auto* list = main.As<CListUI>("DownloadList")) {
+        struct Task {
+            const char* file;
+            const char* size;
+            const char* speed;
+            int progress;
+            const char* look;
+            std::uint32_t color;
+        };
+        const Task tasks[] = {
+            {"StarExpedition_v1.2.zip", "1534.20MB", "3.52MB/s", 46, "Pause", 0},
+            {"FogCityDetective.7z", "已暂停", "0 KB/s", 18, "Resume", 0},
+            {"PixelFarm_Deluxe.zip", "已完成", "0 KB/s", 100, "Resume", 0xFFFFCE47},
+        };
+        int i = 0;
+        for (const Task& task : tasks) {
+            const std::string art = "sample/icon" + std::to_string(i) + ".png";
+            pm.AddImage(art, sampleArt(128, 128, i, QString(), false));
+            CControlUI* row = buildRow(main, "DownloadItem.xml");
+            row->FindControl("Icon")->SetForeImage("file='" + art + "' dest='0,0,32,32' source='0,0,128,128'");
+            row->FindControl("Filename")->SetText(task.file);
+            row->FindControl("Start")->SetText("2026-12-14 20:3" + std::to_string(i) + ":0" + std::to_string(i * 3));
+            row->FindControl("Size")->SetText(task.size);
+            if (task.color != 0) {
+                dynamic_cast<CLabelUI*>(row->FindControl("Size"))->SetTextColor(task.color);
+            }
+            row->FindControl("Speed")->SetText(task.speed);
+            dynamic_cast<CProgressUI*>(row->FindControl("Progress"))->SetValue(task.progress);
+            auto* control = dynamic_cast<CButtonUI*>(row->FindControl("Control"));
+            const std::string file = std::string("file='Common/") + task.look + ".png' ";
+            control->SetNormalImage(file + "source='0,0,16,16' dest='8,8,24,24'");
+            control->SetHotImage(file + "source='16,0,32,16' dest='8,8,24,24'");
+            control->SetPushedImage(file + "source='16,0,32,16' dest='8,8,24,24'");
+            list->Add(row);
+            ++i;
+        }
+        main.As<CTabLayoutUI>("TaskFrame")->SelectItem(0);
+    }
+
+    // Orders: the membership, a paid game, an unpaid one.
+    if (auto* list = main.As<CListUI>("OrderList")) {
+        struct Order {
+            const char* title;
+            const char* when;
+            bool paid;
+            bool member;
+        };
+        const Order orders[] = {
+            {"永久会员", "2026-12-10 21:04:11", true, true},
+            {"星海远征 豪华版 包含：修改器 地图包 ", "2026-12-12 19:47:30", true, false},
+            {"赛博漂移 标准版", "2026-12-14 08:15:02", false, false},
+        };
+        bool alternate = true;
+        for (const Order& order : orders) {
+            alternate = !alternate;
+            CControlUI* row = buildRow(main, "OrderItem.xml");
+            row->FindControl("Background")
+                ->SetBkImage(alternate ? "file='Images/Brown.png' source='0,0,720,66' fade='180'"
+                                       : "file='Images/Blue.png' source='0,0,720,66' fade='180'");
+            auto* title = dynamic_cast<CLabelUI*>(row->FindControl("Title"));
+            title->SetText(order.title);
+            if (order.member) {
+                title->SetFont(7);
+                title->SetTextColor(0xFFFFCE47);
+            }
+            row->FindControl("CreateAt")->SetText(order.when);
+            row->FindControl("Status")->SetText(order.paid ? "已支付" : "未支付");
+            CControlUI* handle = row->FindControl("Handle");
+            handle->SetText(order.paid ? "下载" : "支付");
+            if (order.member) {
+                handle->SetVisible(false);
+            }
+            list->Add(row);
+        }
+        main.As<CTabLayoutUI>("SellFrame")->SelectItem(0);
+    }
+
+    // Details of one game.
+    if (auto* slides = main.As<CTabLayoutUI>("GraphUI")) {
+        for (int i = 0; i < 3; ++i) {
+            const std::string art = "sample/slide" + std::to_string(i) + ".png";
+            pm.AddImage(art, sampleArt(576, 324, 3 + i, QString::fromUtf8("星海远征"), true));
+            auto* picture = new CContainerUI();
+            picture->SetBkImage("file='" + art + "'");
+            auto* page = new CHorizontalLayoutUI();
+            page->SetBkColor(0xFF202126);
+            page->Add(picture);
+            slides->Add(page);
+        }
+        slides->SelectItem(0);
+    }
+    main.SetText("Title", "星海远征");
+    main.SetText("Score", "9.4");
+    main.SetText("Category", "策略 / 太空 / 单人");
+    main.SetText("Publisher", "北辰互动");
+    main.SetText("Release", "2026-03-18");
+    main.SetText("Language", "简体中文、英文");
+    if (auto* versions = main.As<CListUI>("VersionList")) {
+        const char* names[][3] = {{"标准版", "游戏本体，含全部更新", "30.0"},
+                                  {"豪华版", "本体 + 原声音乐 + 数字画集", "48.0"},
+                                  {"终极版", "豪华版内容 + 全部扩展包", "68.0"}};
+        bool flag = true;
+        for (const auto& v : names) {
+            flag = !flag;
+            CControlUI* row = buildRow(main, "VersionItem.xml");
+            row->SetBkImage(flag ? "file='Images/Blue.png' source='0,0,720,66' fade='180'"
+                                 : "file='Images/Brown.png' source='0,0,720,66' fade='180'");
+            row->FindControl("Product")->SetText(v[0]);
+            row->FindControl("Desc")->SetText(v[1]);
+            row->FindControl("Discount")->SetText("8折");
+            row->FindControl("Price")->SetText(v[2]);
+            versions->Add(row);
+        }
+    }
+
+    // The order page.
+    main.SetText("Caption", "星海远征 标准版");
+    main.SetText("Memo", "游戏本体，含全部更新");
+    if (auto* gifts = main.As<CListUI>("FreeList")) {
+        for (const char* gift : {"专属在线客服权益，替您答疑解惑", "赠送限定头像框与开局礼包"}) {
+            CControlUI* row = buildRow(main, "GiftItem.xml");
+            row->FindControl("Gift")->SetText(gift);
+            gifts->Add(row);
+        }
+    }
+    if (auto* plugins = main.As<CListUI>("PluginList")) {
+        const char* items[][3] = {{"+5元 修改器", "5.00", "0"}, {"+9.9元 地图包", "9.90", "1"}, {"+3元 高清材质", "3.00", "0"}};
+        for (const auto& item : items) {
+            CControlUI* row = buildRow(main, "PluginItem.xml");
+            auto* option = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
+            option->SetText(item[0]);
+            option->Selected(item[2][0] == '1', false);
+            row->FindControl("Price")->SetText(item[1]);
+            plugins->Add(row);
+        }
+    }
+    main.SetText("Total", "39.90");
+    main.SetText("PayMoney", "39.90");
+    main.As<COptionUI>("Alipay1")->Selected(true, false);
+    main.As<COptionUI>("Alipay2")->Selected(true, false);
+    main.SetText("VIPTotal", "199.0");
+    main.SetText("VIPDiscount", "100.0");
+    main.SetText("VIPPrice", "99.0");
+}
+
+void renderMain() {
+    GalleryWindow main("ReleaseDlg.xml");
+    main.Create(0, "Tavrinel2.0", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE);
+    fillMain(main);
+    auto* pages = main.As<CTabLayoutUI>("RightTablayout");
+    const char* navs[] = {"NavGames", "NavDownloads", "NavOrders", "NavHelp"};
+    for (int page = 0; page <= 6; ++page) {
+        pages->SelectItem(page);
+        if (page < 4) {
+            main.As<COptionUI>(navs[page])->Selected(true, false);
+        }
+        main.Find("PreviousUI")->SetVisible(page > 3);
+        shoot(main, "main-page" + std::to_string(page));
+    }
+}
+
+void renderDialog(const char* file, const char* name, const std::function<void(GalleryWindow&)>& fill = {}) {
+    GalleryWindow window(file);
+    // Away from the corner where the offscreen pointer rests, so nothing is drawn hot.
+    window.Create(0, name, WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 400, 300);
+    if (fill) {
+        fill(window);
+    }
+    shoot(window, name);
+}
+
+void renderRow(const char* file, int width, const std::function<void(CControlUI*)>& fill = {}) {
+    GalleryWindow host("Gallery/RowHost.xml");
+    host.Create(0, "row", WS_POPUP | WS_VISIBLE, 0);
+    CControlUI* row = buildRow(host, file);
+    if (row == nullptr) {
+        std::fprintf(stderr, "gallery: %s does not build\n", file);
+        std::exit(1);
+    }
+    if (fill) {
+        fill(row);
+    }
+    auto* list = host.As<CVerticalLayoutUI>("Rows");
+    list->Add(row);
+    const int height = row->GetFixedHeight() > 0 ? row->GetFixedHeight() : 60;
+    host.ResizeClient(width + 32, height + 32);
+    shoot(host, std::string("row-") + fs::path(file).stem().string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: skin_gallery <skin folder> <output folder>\n");
+        return 2;
+    }
+    skinDir = argv[1];
+    outDir = argv[2];
+    testing_support::uiApp();
+    // The row host exists only here: rows are drawn on the panel colour they sit on in the windows.
+    const std::string zip = testing_support::zipEntries([&] {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(skinDir)) {
+            if (entry.is_regular_file()) {
+                std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+                std::string content;
+                char buffer[65536];
+                size_t got = 0;
+                while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+                    content.append(buffer, got);
+                }
+                std::fclose(f);
+                entries.emplace_back(entry.path().lexically_relative(skinDir).generic_string(), content);
+            }
+        }
+        entries.emplace_back("Gallery/RowHost.xml",
+                             R"(<Window size="400,100"><VerticalLayout bkcolor="#FF202126" inset="16,16,16,16">)"
+                             R"(<VerticalLayout name="Rows"/></VerticalLayout></Window>)");
+        return entries;
+    }());
+    if (!CPaintManagerUI::SetResourceZip(zip.data(), zip.size())) {
+        std::fprintf(stderr, "gallery: the skin folder does not pack\n");
+        return 1;
+    }
+    fs::create_directories(outDir);
+
+    renderMain();
+    renderDialog("LoadingDlg.xml", "LoadingDlg");
+    renderDialog("QrcodeDlg.xml", "QrcodeDlg-fetching");
+    renderDialog("QrcodeDlg.xml", "QrcodeDlg", [](GalleryWindow& w) {
+        w.GetManager().AddImage("QrcodeGraph.png", sampleQr());
+        w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
+        w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
+        w.SetText("QrScaned", "扫码成功，请支付！");
+    });
+    renderDialog("QrcodeDlg.xml", "QrcodeDlg-wechat", [](GalleryWindow& w) {
+        w.GetManager().AddImage("QrcodeGraph.png", sampleQr());
+        w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
+        w.Find("PayLogo")->SetBkImage("file='Images/we.png'");
+        w.SetText("PayText", "请使用微信扫码支付");
+        w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
+    });
+    renderDialog("OrderFiles.xml", "OrderFiles", [](GalleryWindow& w) {
+        auto* list = w.As<CListUI>("FileList");
+        const char* files[] = {"星海远征 本体（1/3）", "星海远征 本体（2/3）", "星海远征 本体（3/3）", "修改器 v1.2"};
+        int i = 0;
+        for (const char* name : files) {
+            CControlUI* row = buildRow(w, "FileItem.xml");
+            row->FindControl("Name")->SetText(name);
+            dynamic_cast<COptionUI*>(row->FindControl("IsDown"))->Selected(i++ != 3, false);
+            list->Add(row);
+        }
+        w.SetText("FileCount", "共计：4 个文件");
+        w.As<CTabLayoutUI>("FilesBar")->SelectItem(0);
+    });
+    renderDialog("OrderFiles.xml", "OrderFiles-loading");
+    renderDialog("OrderFiles.xml", "OrderFiles-failed", [](GalleryWindow& w) { w.Find("Failed")->SetVisible(true); });
+    renderDialog("MessageDlg.xml", "MessageDlg",
+                 [](GalleryWindow& w) { w.SetText("Output", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！"); });
+    renderDialog("PromptDlg.xml", "PromptDlg", [](GalleryWindow& w) { w.SetText("Output", "您确定退出程序吗 ？"); });
+    renderDialog("Menu.xml", "Menu");
+    renderDialog("OptionDlg.xml", "OptionDlg", [](GalleryWindow& w) {
+        w.SetText("SaveDir", "/home/player/Tavrinel");
+        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("CreateIco")->Selected(true, false);
+    });
+    renderDialog("LicenseDlg.xml", "LicenseDlg",
+                 [](GalleryWindow& w) { LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf"); });
+    {
+        // A menu closes when the application loses the focus: open it over an active window.
+        GalleryWindow owner("Gallery/RowHost.xml");
+        owner.Create(0, "owner", WS_POPUP | WS_VISIBLE, 0);
+        processEvents(std::chrono::milliseconds(30));
+        std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(400, 300), owner.GetHWND()));
+        shoot(*menu, "DownMenu");
+        CMenuUI* items = menu->GetMenuUI();
+        items->RemoveAll();
+        items->AddMenuItem("PauseTask", "暂停任务", "x");
+        items->AddMenuItem("DeleteTask", "删除任务", "x");
+        menu->ResizeMenu();
+        shoot(*menu, "DownMenu-task");
+    }
+
+    renderRow("GameItem.xml", 200, [](CControlUI* row) {
+        row->GetManager()->AddImage("sample/tile.png", sampleArt(200, 200, 4, QString::fromUtf8(kGames[4]), false));
+        row->FindControl("Icon")->SetBkImage("sample/tile.png");
+        row->FindControl("Product")->SetText(kGames[4]);
+    });
+    renderRow("DownloadItem.xml", 860, [](CControlUI* row) {
+        row->FindControl("Filename")->SetText("StarExpedition_v1.2.zip");
+        row->FindControl("Start")->SetText("2026-12-14 20:30:00");
+        row->FindControl("Size")->SetText("1534.20MB");
+        row->FindControl("Speed")->SetText("3.52MB/s");
+        dynamic_cast<CProgressUI*>(row->FindControl("Progress"))->SetValue(46);
+    });
+    renderRow("VersionItem.xml", 860, [](CControlUI* row) {
+        row->SetBkImage("file='Images/Brown.png' source='0,0,720,66' fade='180'");
+        row->FindControl("Product")->SetText("标准版");
+        row->FindControl("Desc")->SetText("游戏本体，含全部更新");
+        row->FindControl("Discount")->SetText("8折");
+        row->FindControl("Price")->SetText("30.0");
+    });
+    renderRow("GiftItem.xml", 500, [](CControlUI* row) { row->FindControl("Gift")->SetText("专属在线客服权益，替您答疑解惑"); });
+    renderRow("PluginItem.xml", 500, [](CControlUI* row) {
+        row->FindControl("Plugin")->SetText("+9.9元 地图包");
+        row->FindControl("Price")->SetText("9.90");
+    });
+    renderRow("OrderItem.xml", 860, [](CControlUI* row) {
+        row->FindControl("Background")->SetBkImage("file='Images/Blue.png' source='0,0,720,66' fade='180'");
+        row->FindControl("Title")->SetText("星海远征 豪华版 包含：修改器 ");
+        row->FindControl("CreateAt")->SetText("2026-12-12 19:47:30");
+        row->FindControl("Status")->SetText("已支付");
+        row->FindControl("Handle")->SetText("下载");
+    });
+    renderRow("FileItem.xml", 480, [](CControlUI* row) { row->FindControl("Name")->SetText("星海远征 本体（1/3）"); });
+
+    std::printf("gallery: %d pictures in %s\n", written, outDir.c_str());
+    return 0;
+}
