@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     }
     EngineTaskInfo info{};
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!XL_QueryTaskInfoEx(task, &info)) {
             return 1;
         }

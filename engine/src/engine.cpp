@@ -19,6 +19,9 @@ namespace {
 
 using Clock = SpeedMeter::Clock;
 constexpr auto kTick = std::chrono::milliseconds(250);
+constexpr auto kPublishEvery = std::chrono::milliseconds(50);
+// The longest the loop sleeps: retries and the judging of a task's connections wait for it.
+constexpr auto kWake = std::chrono::milliseconds(100);
 
 // Handles never repeat within a process, so a stale one finds nothing instead of another task.
 std::atomic<uint64_t> g_nextId{1};
@@ -91,6 +94,7 @@ bool Engine::queue(Command command, uint64_t id, std::promise<bool>* done) {
             ++found->second.pendingOrders;
         }
         orders_.push_back({command, id, done});
+        ordersQueued_ = true;
     }
     curl_multi_wakeup(multi_);
     return true;
@@ -179,17 +183,20 @@ void Engine::run() {
     TaskContext ctx;
     ctx.multi = multi_;
     auto nextTick = Clock::now();
+    auto nextPublish = nextTick;
     for (;;) {
         ctx.now = Clock::now();
         refreshSettings(ctx);
-        std::vector<Order> orders;
-        {
-            std::lock_guard lock(mutex_);
-            orders.swap(orders_);
-        }
-        for (const Order& order : orders) {
-            if (!carryOut(order, ctx)) {
-                return;
+        if (ordersQueued_.exchange(false)) {
+            std::vector<Order> orders;
+            {
+                std::lock_guard lock(mutex_);
+                orders.swap(orders_);
+            }
+            for (const Order& order : orders) {
+                if (!carryOut(order, ctx)) {
+                    return;
+                }
             }
         }
 
@@ -200,18 +207,25 @@ void Engine::run() {
         for (Task* task : active_) {
             task->schedule(ctx);
         }
-        const bool tick = ctx.now >= nextTick;
-        if (tick) {
+        if (ctx.now >= nextTick) {
             nextTick = ctx.now + kTick;
-        }
-        for (Task* task : active_) {
-            if (tick) {
+            for (Task* task : active_) {
                 task->sample(ctx.now);
             }
-            publish(task);
+        }
+        // The loop turns for every few kilobytes; the callers see progress at a calmer pace, and an
+        // ended task at once.
+        const bool publishAll = ctx.now >= nextPublish;
+        if (publishAll) {
+            nextPublish = ctx.now + kPublishEvery;
+        }
+        for (Task* task : active_) {
+            if (publishAll || !task->running()) {
+                publish(task);
+            }
         }
         std::erase_if(active_, [](Task* task) { return !task->running(); });
-        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(kTick.count()), nullptr);
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(kWake.count()), nullptr);
     }
 }
 

@@ -67,6 +67,7 @@ private:
     std::mutex mutex_;
     std::unordered_map<uint64_t, Entry> tasks_;
     std::vector<Order> orders_;
+    std::atomic<bool> ordersQueued_{false};
     std::string userAgent_ = "libxldl/2.0";
     int64_t speedLimit_ = 0;
     std::atomic<unsigned> settingsVersion_{1};

@@ -4,7 +4,10 @@
 #include "xldl/xldl.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +55,21 @@ int PartFile::open(bool fresh) {
 int PartFile::reserve(int64_t size) {
     if (size <= 0) {
         return 0;
+    }
+    // On tmpfs, fallocate zeroes every page before the download writes it again: a whole extra pass
+    // over memory. Comparing with the free space gives the same early answer there.
+    struct statfs fs {};
+    if (::fstatfs(file_.get(), &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
+        struct statvfs vfs {};
+        if (::fstatvfs(file_.get(), &vfs) == 0 && static_cast<uint64_t>(size) > vfs.f_bavail * vfs.f_frsize) {
+            errno_ = ENOSPC;
+            return kXlCreateFileFailed;
+        }
+        if (::ftruncate(file_.get(), size) == 0) {
+            return 0;
+        }
+        errno_ = errno;
+        return kXlCreateFileFailed;
     }
     if (::fallocate(file_.get(), 0, 0, size) == 0) {
         return 0;

@@ -15,7 +15,12 @@ constexpr int64_t kMinSplitBytes = 1024 * 1024;
 // Dropped or cut answers are retried this often in a row before the task fails.
 constexpr int kMaxRetries = 5;
 constexpr auto kFirstRetryDelay = std::chrono::milliseconds(50);
+constexpr size_t kStageBytes = 256 * 1024;
 constexpr int64_t kUnknownEnd = std::numeric_limits<int64_t>::max();
+// More connections only help where one is held back (a per-connection cap, a long path): the first
+// connection runs alone this long, and the others follow only if it brought less than this.
+constexpr auto kJudgeWindow = std::chrono::milliseconds(50);
+constexpr double kOneConnectionIsEnough = 64.0 * 1024 * 1024;
 
 bool isTransient(CURLcode result) {
     switch (result) {
@@ -93,6 +98,10 @@ void Task::start(TaskContext& ctx) {
     transientFailures_ = 0;
     retryAt_ = ctx.now;
     meter_.reset();
+    firstByteAt_.reset();
+    lastJudged_ = {};
+    splitJudged_ = false;
+    oneIsEnough_ = false;
     if (!spec_.url || !isHttpAddress(*spec_.url)) {
         fail(kXlInvalidAddress);
         return;
@@ -117,6 +126,13 @@ void Task::start(TaskContext& ctx) {
 }
 
 void Task::stop() {
+    // What was counted as done must be in the part before a later start trusts it.
+    if (phase_ == Phase::Running) {
+        if (const int code = flushAll(); code != 0) {
+            fail(code);
+            return;
+        }
+    }
     dropAllWorkers();
     part_.close();
     meter_.reset();
@@ -125,8 +141,30 @@ void Task::stop() {
     }
 }
 
-int Task::workerLimit() const {
+int Task::segmentLimit() const {
     return rangesOk_ ? std::clamp(spec_.maxSegments, 1, 16) : 1;
+}
+
+int Task::workerLimit() const {
+    return splitJudged_ && !oneIsEnough_ ? segmentLimit() : 1;
+}
+
+void Task::judgeSplitting(SpeedMeter::Clock::time_point now) {
+    if (!rangesOk_ || !firstByteAt_ || (splitJudged_ && !oneIsEnough_) ||
+        now - lastJudged_.first < kJudgeWindow) {
+        return;
+    }
+    const auto [since, bytesThen] = splitJudged_ ? lastJudged_ : std::pair{*firstByteAt_, bytesAtFirstByte_};
+    const double seconds = std::chrono::duration<double>(now - since).count();
+    if (seconds < std::chrono::duration<double>(kJudgeWindow).count()) {
+        return;
+    }
+    const bool fast = static_cast<double>(doneBytes_ - bytesThen) / seconds >= kOneConnectionIsEnough;
+    // A per-connection cap often lets a burst through first: one slow window is enough to bring the
+    // other connections in, and they stay.
+    oneIsEnough_ = fast && (!splitJudged_ || oneIsEnough_);
+    splitJudged_ = true;
+    lastJudged_ = {now, doneBytes_};
 }
 
 void Task::schedule(TaskContext& ctx) {
@@ -139,6 +177,7 @@ void Task::schedule(TaskContext& ctx) {
         }
         return;
     }
+    judgeSplitting(ctx.now);
     while (phase_ == Phase::Running && static_cast<int>(workers_.size()) < workerLimit()) {
         auto idle = std::find_if(segments_.begin(), segments_.end(),
                                  [](const Segment& s) { return s.owner == nullptr && !s.complete(); });
@@ -181,7 +220,7 @@ bool Task::splitLargest(TaskContext& ctx) {
 void Task::addWorker(TaskContext& ctx, std::unique_ptr<Worker> worker) {
     TransferSettings settings = ctx.settings;
     if (settings.maxBytesPerSecond > 0) {
-        settings.maxBytesPerSecond = std::max<int64_t>(settings.maxBytesPerSecond / workerLimit(), 1);
+        settings.maxBytesPerSecond = std::max<int64_t>(settings.maxBytesPerSecond / segmentLimit(), 1);
     }
     if (!worker->configure(*spec_.url, spec_.referrer, spec_.stallSeconds, settings) ||
         curl_multi_add_handle(ctx.multi, worker->easy()) != CURLM_OK) {
@@ -250,7 +289,7 @@ bool Task::accept(Worker& worker) {
         if (const int code = part_.reserve(size_); code != 0) {
             return reject(worker, code);
         }
-        segments_ = planSegments(size_, workerLimit());
+        segments_ = planSegments(size_, segmentLimit());
         doneBytes_ = 0;
         worker.segment = 0;
         segments_[0].owner = &worker;
@@ -308,6 +347,10 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
     if (!worker.accepted && !accept(worker)) {
         return 0;
     }
+    if (!firstByteAt_) {
+        firstByteAt_ = SpeedMeter::Clock::now();
+        bytesAtFirstByte_ = doneBytes_;
+    }
     size_t used = 0;
     while (used < size) {
         Segment& segment = segments_[worker.segment];
@@ -334,7 +377,7 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
             return 0;
         }
         const auto chunk = static_cast<size_t>(std::min<int64_t>(size - used, segment.end - position));
-        if (const int code = part_.writeAt(data + used, chunk, position); code != 0) {
+        if (const int code = stage(worker, data + used, chunk, position); code != 0) {
             reject(worker, code);
             return 0;
         }
@@ -346,10 +389,46 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
     return size;
 }
 
+int Task::stage(Worker& worker, const char* data, size_t size, int64_t position) {
+    if (!worker.staged.empty() && worker.stagedAt + static_cast<int64_t>(worker.staged.size()) != position) {
+        if (const int code = flush(worker); code != 0) {
+            return code;
+        }
+    }
+    if (worker.staged.empty()) {
+        worker.stagedAt = position;
+        worker.staged.reserve(kStageBytes);
+    }
+    worker.staged.insert(worker.staged.end(), data, data + size);
+    return worker.staged.size() >= kStageBytes ? flush(worker) : 0;
+}
+
+int Task::flush(Worker& worker) {
+    if (worker.staged.empty()) {
+        return 0;
+    }
+    const int code = part_.writeAt(worker.staged.data(), worker.staged.size(), worker.stagedAt);
+    worker.staged.clear();
+    return code;
+}
+
+int Task::flushAll() {
+    int failed = 0;
+    for (auto& worker : workers_) {
+        if (const int code = flush(*worker); code != 0 && failed == 0) {
+            failed = code;
+        }
+    }
+    return failed;
+}
+
 void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     if (phase_ != Phase::Running) {
         dropWorker(worker);
         return;
+    }
+    if (const int code = flush(worker); code != 0 && worker.failCode == 0) {
+        worker.failCode = code;
     }
     if (result == CURLE_OK && !worker.accepted && worker.failCode == 0 && !worker.yielded) {
         accept(worker);  // an empty body never reached the body callback
@@ -412,6 +491,10 @@ bool Task::allComplete() const {
 }
 
 void Task::finish() {
+    if (const int code = flushAll(); code != 0) {
+        fail(code);
+        return;
+    }
     dropAllWorkers();
     if (const int code = part_.complete(); code != 0) {
         fail(code);

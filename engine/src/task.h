@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xldl {
@@ -96,9 +97,14 @@ private:
     bool allComplete() const;
     void finish();
     void fail(int code);
+    int stage(Worker& worker, const char* data, size_t size, int64_t position);
+    int flush(Worker& worker);
+    int flushAll();
     void dropWorker(Worker& worker);
     void dropAllWorkers();
+    int segmentLimit() const;
     int workerLimit() const;
+    void judgeSplitting(SpeedMeter::Clock::time_point now);
 
     TaskSpec spec_;
     CURLM* multi_ = nullptr;
@@ -116,6 +122,11 @@ private:
     int transientFailures_ = 0;
     SpeedMeter::Clock::time_point retryAt_{};
     SpeedMeter meter_;
+    std::optional<SpeedMeter::Clock::time_point> firstByteAt_;  // of this run
+    int64_t bytesAtFirstByte_ = 0;
+    std::pair<SpeedMeter::Clock::time_point, int64_t> lastJudged_{};  // when, and the bytes done then
+    bool splitJudged_ = false;
+    bool oneIsEnough_ = false;
 };
 
 }  // namespace xldl

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace xldl {
 
@@ -54,6 +55,11 @@ public:
     bool reachedEnd = false;  // stopped on purpose: its segment is complete
     bool yielded = false;     // gave its segment back without writing, to go on with one stream
     int failCode = 0;         // why the task must fail, set before the transfer is aborted
+
+    // Bytes counted as done but not yet in the file: libcurl hands over 16 KiB at a time, and fewer,
+    // larger writes cost less.
+    std::vector<char> staged;
+    int64_t stagedAt = 0;
 
 private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
