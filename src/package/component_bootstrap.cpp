@@ -1,0 +1,246 @@
+#include "package/CResReader.h"
+#include "package/file_crc32.h"
+#include "package/install_folder.h"
+#include "package/relative_name.h"
+#include "package/zip_archive.h"
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/rapidjson_config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The channel that means "none named": Config.dat may then supply the recorded one.
+constexpr std::string_view kMainChannel = "main";
+constexpr const char* kConfigFile = "Config.dat";
+constexpr const char* kInstalledExecutable = "Tavrinel2";
+constexpr int kMaxJsonDepth = 64;
+
+// Builds the document while refusing nesting deeper than kMaxJsonDepth.
+class DepthLimitedHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthLimitedHandler> {
+public:
+    explicit DepthLimitedHandler(rapidjson::Document& doc) : doc_(doc) {}
+    bool Null() { return doc_.Null(); }
+    bool Bool(bool b) { return doc_.Bool(b); }
+    bool Int(int i) { return doc_.Int(i); }
+    bool Uint(unsigned u) { return doc_.Uint(u); }
+    bool Int64(int64_t i) { return doc_.Int64(i); }
+    bool Uint64(uint64_t u) { return doc_.Uint64(u); }
+    bool Double(double d) { return doc_.Double(d); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+    bool StartObject() { return ++depth_ <= kMaxJsonDepth && doc_.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --depth_;
+        return doc_.EndObject(n);
+    }
+    bool StartArray() { return ++depth_ <= kMaxJsonDepth && doc_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --depth_;
+        return doc_.EndArray(n);
+    }
+
+private:
+    rapidjson::Document& doc_;
+    int depth_ = 0;
+};
+
+// The parsed "Files.json" when it is a JSON object.
+std::optional<rapidjson::Document> parseObject(const std::vector<std::uint8_t>& bytes) {
+    rapidjson::Document doc;
+    bool ok = false;
+    auto generate = [&](rapidjson::Document& target) {
+        rapidjson::MemoryStream memory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+        DepthLimitedHandler handler(target);
+        rapidjson::Reader reader;
+        // The iterative parser keeps its state on the heap, whatever the nesting.
+        ok = !reader.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(stream, handler)
+                  .IsError();
+        return ok;
+    };
+    doc.Populate(generate);
+    if (!ok || !doc.IsObject()) {
+        return std::nullopt;
+    }
+    return doc;
+}
+
+struct ListedItem {
+    std::string name;
+    RelativeName target;
+};
+
+// The member "files" as names that stay inside the installation folder; nothing when it is missing,
+// not an array of strings, or one of its names could reach outside.
+std::optional<std::vector<ListedItem>> listedItems(const rapidjson::Document& doc) {
+    const auto files = doc.FindMember("files");
+    if (files == doc.MemberEnd() || !files->value.IsArray()) {
+        return std::nullopt;
+    }
+    std::vector<ListedItem> items;
+    for (const rapidjson::Value& element : files->value.GetArray()) {
+        if (!element.IsString()) {
+            return std::nullopt;
+        }
+        std::string name(element.GetString(), element.GetStringLength());
+        std::optional<RelativeName> target = parseRelativeName(name);
+        if (!target) {
+            return std::nullopt;
+        }
+        items.push_back({std::move(name), std::move(*target)});
+    }
+    return items;
+}
+
+// Extracts every listed item the archive holds and that is not installed yet. False when one that
+// should be there is not.
+bool installItems(const ZipArchive& archive, const std::vector<ListedItem>& items,
+                  const fs::path& installDir) {
+    const std::optional<InstallFolder> folder = InstallFolder::open(installDir);
+    for (const ListedItem& item : items) {
+        const std::optional<std::uint64_t> index = archive.find(item.name);
+        if (!index) {
+            continue;
+        }
+        if (!folder) {
+            return false;
+        }
+        if (folder->contains(item.target)) {
+            continue;
+        }
+        if (archive.name(*index).ends_with('/')) {
+            RelativeName asFolder = item.target;
+            asFolder.folder = true;
+            folder->makeFolders(asFolder);
+        } else {
+            const std::optional<unsigned> stored = archive.unixMode(*index);
+            const unsigned mode = stored && (*stored & 0111) ? 0755 : 0644;
+            folder->createFile(item.target, mode, [&](int fd) { return archive.extract(*index, fd); });
+        }
+        if (!folder->contains(item.target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Records a named channel, or takes the recorded one when none is named.
+void keepChannel(std::string& channel, const fs::path& installDir) {
+    const fs::path config = installDir / kConfigFile;
+    if (channel != kMainChannel) {
+        writeFileAtomically(config, channel, 0644);
+        return;
+    }
+    std::ifstream in(config, std::ios::binary);
+    std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!recorded.empty()) {
+        channel = std::move(recorded);
+    }
+}
+
+// The file's content; nothing when it cannot be read completely or is empty.
+std::optional<std::string> readWholeFile(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || size == 0 || !in) {
+        return std::nullopt;
+    }
+    std::string content(size, '\0');
+    if (!in.read(content.data(), static_cast<std::streamsize>(size))) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+// Puts the running executable in place as the installed one; true when an installed one is there.
+bool placeInstalledCopy(const fs::path& running, const fs::path& installed) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(installed, ec))) {
+        const std::uint32_t runningCrc = FileCrc32(running);
+        const std::uint32_t installedCrc = FileCrc32(installed);
+        if (runningCrc == 0 || installedCrc == 0 || runningCrc != installedCrc) {
+            fs::remove(installed, ec);
+        }
+    }
+    // A new file renamed over the old name: the old one may be running, and a copy cut short must not
+    // be left behind as the installed executable.
+    if (const std::optional<std::string> image = readWholeFile(running)) {
+        writeFileAtomically(installed, *image, 0755);
+    }
+    return fs::is_regular_file(fs::symlink_status(installed, ec));
+}
+
+}  // namespace
+
+int CResReader::Bootstrap(BootstrapContext& context) const {
+    std::vector<std::uint8_t> filesJson;
+    std::vector<std::uint8_t> setupZip;
+    if (!ReadEntry("Files.json", filesJson) || !ReadEntry("Setup.zip", setupZip)) {
+        return 0;
+    }
+    const std::optional<rapidjson::Document> doc = parseObject(filesJson);
+    if (!doc) {
+        context.showError(kMessageDamaged);
+        return 0;
+    }
+    const std::optional<ZipArchive> archive = ZipArchive::open(setupZip);
+    if (!archive) {
+        // Start-up goes on without installing anything.
+        context.showError(kMessageDamaged);
+        return 1;
+    }
+    const std::optional<std::vector<ListedItem>> items = listedItems(*doc);
+    if (!items) {
+        context.showError(kMessageDamaged);
+        return 0;
+    }
+    if (!installItems(*archive, *items, context.installDir)) {
+        context.showError(kMessageEngineFailed);
+        return 0;
+    }
+    keepChannel(context.channel, context.installDir);
+    if (context.fix) {
+        return 1;
+    }
+    const fs::path installed = context.installDir / kInstalledExecutable;
+    if (!placeInstalledCopy(context.runningExecutable, installed)) {
+        context.showError(kMessageEngineFailed);
+        return 0;
+    }
+    context.launch(installed, {"/fix"}, context.installDir);
+    context.endProcess(0);
+    // Reached only when endProcess is a stand-in that returns: start-up must not go on.
+    return 0;
+}
+
+BootstrapContext defaultBootstrapContext() {
+    BootstrapContext context;
+    context.installDir = installDir();
+    context.runningExecutable = executablePath();
+    context.showError = showErrorOnStandardError;
+    context.launch = [](const fs::path& program, const std::vector<std::string>& args,
+                        const fs::path& workDir) { return launchDetached(program, args, workDir); };
+    context.endProcess = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+    return context;
+}
+
+void showErrorOnStandardError(std::string_view text) {
+    std::cerr << "错误: " << text << std::endl;
+}

@@ -1,0 +1,54 @@
+# tavrinel_pack_executable(TARGET)
+#
+# Appends the resource package (package_contents.cmake) to TARGET's file after every link. The package
+# is part of the link's inputs, so a change of the skin or of the setup files links TARGET again and
+# the package follows.
+function(tavrinel_pack_executable target)
+    include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_contents.cmake)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.package)
+
+    # CONFIGURE_DEPENDS: a file added to or removed from the skin reruns this glob at build time. Each
+    # file is named on the command line, so a removed one changes the command and the zip is redone.
+    file(GLOB_RECURSE skin_files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${TAVRINEL_SKIN_DIR}/*")
+    list(SORT skin_files)
+    set(skin_items)
+    foreach(skin_file IN LISTS skin_files)
+        file(RELATIVE_PATH name ${TAVRINEL_SKIN_DIR} ${skin_file})
+        list(APPEND skin_items "${name}=${skin_file}")
+    endforeach()
+    add_custom_command(
+        OUTPUT ${dir}/Skin.zip
+        COMMAND respack --zip ${dir}/Skin.zip ${skin_items}
+        DEPENDS respack ${skin_files}
+        COMMENT "Zipping the skin for ${target}"
+        VERBATIM
+    )
+
+    set(items)
+    set(sources)
+    foreach(item IN LISTS TAVRINEL_SETUP_ITEMS)
+        string(REGEX REPLACE "^[^=]*=" "" source "${item}")
+        if(source MATCHES "\\$<" OR EXISTS "${source}")
+            list(APPEND items "${item}")
+            list(APPEND sources "${source}")
+        endif()
+    endforeach()
+    add_custom_command(
+        OUTPUT ${dir}/Setup.zip ${dir}/Files.json
+        COMMAND respack --zip ${dir}/Setup.zip --files-json ${dir}/Files.json ${items}
+        DEPENDS respack ${sources} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_contents.cmake
+        COMMENT "Zipping the setup files for ${target}"
+        VERBATIM
+    )
+
+    set(parts ${dir}/Skin.zip ${dir}/Files.json ${dir}/Setup.zip)
+    add_custom_target(${target}_package DEPENDS ${parts})
+    add_dependencies(${target} ${target}_package respack)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${parts})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND respack --append $<TARGET_FILE:${target}>
+            Skin.zip=${dir}/Skin.zip Files.json=${dir}/Files.json Setup.zip=${dir}/Setup.zip
+        COMMENT "Appending the resource package to ${target}"
+        VERBATIM
+    )
+endfunction()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A name from outside (a list in the package, an archive item) that is to become a path below a
+// folder of ours, split at "/". Accepted only when every part is a plain name: not empty, not "." or
+// "..", without a backslash or a NUL. One trailing "/" is allowed (a folder). So nothing it names can
+// lie outside the folder it is placed in.
+struct RelativeName {
+    std::vector<std::string> parts;
+    bool folder = false;
+};
+
+std::optional<RelativeName> parseRelativeName(std::string_view name);

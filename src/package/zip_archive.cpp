@@ -1,0 +1,92 @@
+#include "package/zip_archive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace {
+
+struct CloseItem {
+    void operator()(zip_file_t* item) const { zip_fclose(item); }
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_error_fini(&error);
+    if (!source) {
+        return std::nullopt;
+    }
+    zip_error_init(&error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        return std::nullopt;
+    }
+    return ZipArchive(archive);
+}
+
+std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
+    const std::string text(name);
+    const zip_int64_t index = zip_name_locate(archive_.get(), text.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(index);
+}
+
+std::string ZipArchive::name(std::uint64_t index) const {
+    const char* stored = zip_get_name(archive_.get(), index, ZIP_FL_ENC_RAW);
+    return stored ? stored : "";
+}
+
+std::optional<unsigned> ZipArchive::unixMode(std::uint64_t index) const {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive_.get(), index, 0, &system, &attributes) != 0 ||
+        system != ZIP_OPSYS_UNIX) {
+        return std::nullopt;
+    }
+    return (attributes >> 16) & 07777;
+}
+
+bool ZipArchive::extract(std::uint64_t index, int fd) const {
+    std::unique_ptr<zip_file_t, CloseItem> item(zip_fopen_index(archive_.get(), index, 0));
+    if (!item) {
+        return false;
+    }
+    std::array<char, 65536> block{};
+    while (true) {
+        const zip_int64_t n = zip_fread(item.get(), block.data(), block.size());
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        if (!writeAll(fd, block.data(), static_cast<std::size_t>(n))) {
+            return false;
+        }
+    }
+}

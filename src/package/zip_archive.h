@@ -1,0 +1,33 @@
+#pragma once
+
+#include <zip.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// A ZIP archive read from bytes in memory, which must outlive it.
+class ZipArchive {
+public:
+    static std::optional<ZipArchive> open(std::span<const std::uint8_t> bytes);
+
+    // The index of the item called `name`, compared ignoring case.
+    std::optional<std::uint64_t> find(std::string_view name) const;
+    // The item's name as stored (a folder's ends with "/").
+    std::string name(std::uint64_t index) const;
+    // The permission bits the item was stored with, if the archive recorded Unix ones.
+    std::optional<unsigned> unixMode(std::uint64_t index) const;
+    // Writes the item's content to `fd`; false on a write error or a damaged item (its CRC included).
+    bool extract(std::uint64_t index, int fd) const;
+
+private:
+    struct Close {
+        void operator()(zip_t* archive) const { zip_discard(archive); }
+    };
+    explicit ZipArchive(zip_t* archive) : archive_(archive) {}
+
+    std::unique_ptr<zip_t, Close> archive_;
+};

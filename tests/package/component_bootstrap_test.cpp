@@ -1,0 +1,338 @@
+#include "package/CResReader.h"
+
+#include "package_fixture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace package_fixture;
+namespace fs = std::filesystem;
+
+const Bytes kEngine = filler(9000, 'e');
+const Bytes kSound = filler(3000, 's');
+const Bytes kHelp = bytesOf("{\\rtf1 help}");
+
+Bytes engineZip() {
+    return zipOf({{"libxldl.so", kEngine, 0755},
+                  {"Help.rtf", kHelp, 0644},
+                  {"Sounds/download-complete.wav", kSound, 0644},
+                  {"Docs/", {}, 0755}});
+}
+
+struct Launch {
+    fs::path program;
+    std::vector<std::string> args;
+    fs::path workDir;
+};
+
+class BootstrapTest : public ::testing::Test {
+protected:
+    fs::path installDir() const { return home_.dataHome() / "Tavrinel2"; }
+    fs::path installed() const { return installDir() / "Tavrinel2"; }
+
+    // A downloaded executable carrying a package of the three entries; a null entry is left out.
+    fs::path downloaded(const std::string& name, std::optional<std::string> filesJson,
+                        std::optional<Bytes> setupZip, char seed = 'x') {
+        std::vector<respack::PackageItem> items{{"Skin.zip", zipOf({})}};
+        if (filesJson) {
+            items.push_back({"Files.json", bytesOf(*filesJson)});
+        }
+        if (setupZip) {
+            items.push_back({"Setup.zip", *setupZip});
+        }
+        const fs::path file = downloads_.path() / name;
+        writeBytes(file, packed(filler(20000, seed), items), 0755);
+        return file;
+    }
+
+    fs::path standardDownload(const std::string& name = "Tavrinel2_abc", char seed = 'x') {
+        return downloaded(name, R"({"files": ["libxldl.so", "Help.rtf", "Sounds/download-complete.wav"]})",
+                          engineZip(), seed);
+    }
+
+    int run(const fs::path& executable, const std::string& channel, bool fix) {
+        CResReader reader(executable);
+        reader.LoadIndex(reader.Locate());
+        BootstrapContext context;
+        context.channel = channel;
+        context.fix = fix;
+        context.installDir = installDir();
+        context.runningExecutable = runningOverride_.empty() ? executable : runningOverride_;
+        context.showError = [this](std::string_view text) { messages_.emplace_back(text); };
+        context.launch = [this](const fs::path& program, const std::vector<std::string>& args,
+                                const fs::path& workDir) {
+            launches_.push_back({program, args, workDir});
+            return true;
+        };
+        context.endProcess = [this](int code) { ends_.push_back(code); };
+        const int result = reader.Bootstrap(context);
+        channel_ = context.channel;
+        return result;
+    }
+
+    void expectHandedOver() {
+        ASSERT_EQ(launches_.size(), 1u);
+        EXPECT_EQ(launches_[0].program, installed());
+        EXPECT_EQ(launches_[0].args, std::vector<std::string>{"/fix"});
+        EXPECT_EQ(launches_[0].workDir, installDir());
+        EXPECT_EQ(ends_, std::vector<int>{0});
+    }
+
+    void expectNothingStarted() {
+        EXPECT_TRUE(launches_.empty());
+        EXPECT_TRUE(ends_.empty());
+    }
+
+    std::vector<std::string> messages() const { return messages_; }
+
+    testing_support::TempHome home_;
+    testing_support::TempDir downloads_;
+    fs::path runningOverride_;
+    std::vector<std::string> messages_;
+    std::vector<Launch> launches_;
+    std::vector<int> ends_;
+    std::string channel_;
+};
+
+unsigned modeOf(const fs::path& file) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST_F(BootstrapTest, FirstStartInstallsRecordsTheChannelAndHandsOverToTheInstalledCopy) {
+    const fs::path exe = standardDownload("Tavrinel2_abc");
+    EXPECT_EQ(run(exe, "abc", false), 0);
+
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(readBytes(installDir() / "libxldl.so"), kEngine);
+    EXPECT_EQ(modeOf(installDir() / "libxldl.so"), 0755u);
+    EXPECT_EQ(readBytes(installDir() / "Help.rtf"), kHelp);
+    EXPECT_EQ(readBytes(installDir() / "Sounds" / "download-complete.wav"), kSound);
+    EXPECT_EQ(testing_support::readFile(installDir() / "Config.dat"), "abc");
+    EXPECT_EQ(readBytes(installed()), readBytes(exe));
+    EXPECT_EQ(modeOf(installed()), 0755u);
+    expectHandedOver();
+
+    // The relaunched copy: its own name names no channel, Config.dat does.
+    launches_.clear();
+    ends_.clear();
+    EXPECT_EQ(run(installed(), "main", true), 1);
+    EXPECT_EQ(channel_, "abc");
+    expectNothingStarted();
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(BootstrapTest, KeepsTheChannelInConfigDat) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> recorded;
+        std::string channel;
+        std::string expectedChannel;
+        std::optional<std::string> expectedRecord;
+    };
+    const Case cases[] = {
+        {"nothing named, nothing recorded", std::nullopt, "main", "main", std::nullopt},
+        {"an empty record counts as none", "", "main", "main", ""},
+        {"the record supplies the channel", "abc", "main", "abc", "abc"},
+        {"a later download overwrites the record", "abc", "xyz", "xyz", "xyz"},
+        {"a first download records its channel", std::nullopt, "q1", "q1", "q1"},
+    };
+    const fs::path exe = standardDownload();
+    for (const Case& c : cases) {
+        fs::remove(installDir() / "Config.dat");
+        if (c.recorded) {
+            testing_support::writeFile(installDir() / "Config.dat", *c.recorded);
+        }
+        EXPECT_EQ(run(exe, c.channel, true), 1) << c.what;
+        EXPECT_EQ(channel_, c.expectedChannel) << c.what;
+        const bool recorded = fs::exists(installDir() / "Config.dat");
+        EXPECT_EQ(recorded, c.expectedRecord.has_value()) << c.what;
+        if (recorded && c.expectedRecord) {
+            EXPECT_EQ(testing_support::readFile(installDir() / "Config.dat"), *c.expectedRecord) << c.what;
+        }
+    }
+    expectNothingStarted();
+}
+
+TEST_F(BootstrapTest, ExtractsOnlyListedItemsThatAreNotInstalledYet) {
+    testing_support::writeFile(installDir() / "libxldl.so", "older engine");
+    const fs::path exe = downloaded(
+        "Tavrinel2",
+        R"({"files": ["libxldl.so", "HELP.RTF", "Sounds/download-complete.wav", "Docs/", "Gone.dll"]})",
+        engineZip());
+    EXPECT_EQ(run(exe, "main", true), 1);
+
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(testing_support::readFile(installDir() / "libxldl.so"), "older engine");
+    // Found ignoring case, installed under the listed name.
+    EXPECT_EQ(readBytes(installDir() / "HELP.RTF"), kHelp);
+    EXPECT_EQ(readBytes(installDir() / "Sounds" / "download-complete.wav"), kSound);
+    EXPECT_TRUE(fs::is_directory(installDir() / "Docs"));
+    EXPECT_FALSE(fs::exists(installDir() / "Gone.dll"));
+}
+
+TEST_F(BootstrapTest, AnEmptyListStillRecordsTheChannelAndHandsOver) {
+    const fs::path exe = downloaded("Tavrinel2_abc", R"({"files": []})", engineZip());
+    ASSERT_FALSE(fs::exists(installDir()));
+    EXPECT_EQ(run(exe, "abc", false), 0);
+
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(fs::exists(installDir() / "libxldl.so"));
+    EXPECT_EQ(testing_support::readFile(installDir() / "Config.dat"), "abc");
+    EXPECT_EQ(readBytes(installed()), readBytes(exe));
+    expectHandedOver();
+}
+
+TEST_F(BootstrapTest, ReplacesTheInstalledExecutableWhenItDiffers) {
+    struct Case {
+        const char* what;
+        std::optional<char> installedSeed;  // the installed copy equals a download made with this seed
+    };
+    const Case cases[] = {
+        {"none installed", std::nullopt},
+        {"identical copy installed", 'x'},
+        {"older copy installed", 'o'},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(installDir());
+        launches_.clear();
+        ends_.clear();
+        if (c.installedSeed) {
+            writeBytes(installed(), readBytes(standardDownload("Other", *c.installedSeed)), 0755);
+        }
+        const fs::path exe = standardDownload("Tavrinel2", 'x');
+        EXPECT_EQ(run(exe, "main", false), 0) << c.what;
+        EXPECT_EQ(readBytes(installed()), readBytes(exe)) << c.what;
+        EXPECT_EQ(modeOf(installed()), 0755u) << c.what;
+        expectHandedOver();
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(BootstrapTest, AStaleInstalledCopyThatCannotBeReplacedIsRemovedAndReported) {
+    writeBytes(installed(), filler(500, 'o'), 0755);
+    runningOverride_ = downloads_.path() / "vanished";
+    EXPECT_EQ(run(standardDownload(), "main", false), 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(kMessageEngineFailed)});
+    EXPECT_FALSE(fs::exists(installed()));
+    expectNothingStarted();
+}
+
+TEST_F(BootstrapTest, ADamagedPackageStopsStartUp) {
+    const std::string damaged(kMessageDamaged);
+    const std::string goodList = R"({"files": ["libxldl.so"]})";
+    std::string deep;
+    for (int i = 0; i < 200; ++i) {
+        deep += "[";
+    }
+    struct Case {
+        const char* what;
+        std::optional<std::string> filesJson;
+        std::optional<Bytes> setupZip;
+        int result;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"no Files.json", std::nullopt, engineZip(), 0, {}},
+        {"no Setup.zip", goodList, std::nullopt, 0, {}},
+        {"Files.json is not JSON", "files: libxldl.so", engineZip(), 0, {damaged}},
+        {"Files.json is an array", R"(["libxldl.so"])", engineZip(), 0, {damaged}},
+        {"Files.json nests too deep", R"({"files": )" + deep, engineZip(), 0, {damaged}},
+        {"Setup.zip is no zip: start-up goes on", goodList, bytesOf("PK but not really"), 1, {damaged}},
+        {"files is not an array", R"({"files": "libxldl.so"})", engineZip(), 0, {damaged}},
+        {"files is missing", R"({"list": ["libxldl.so"]})", engineZip(), 0, {damaged}},
+        {"an element is not a string", R"({"files": ["libxldl.so", 7]})", engineZip(), 0, {damaged}},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        EXPECT_EQ(run(downloaded("Tavrinel2_abc", c.filesJson, c.setupZip), "abc", false), c.result)
+            << c.what;
+        EXPECT_EQ(messages(), c.messages) << c.what;
+        EXPECT_FALSE(fs::exists(installDir() / "libxldl.so")) << c.what;
+        EXPECT_FALSE(fs::exists(installDir() / "Config.dat")) << c.what;
+        EXPECT_FALSE(fs::exists(installed())) << c.what;
+    }
+    expectNothingStarted();
+}
+
+TEST_F(BootstrapTest, NamesThatReachOutsideTheInstallationFolderWriteNothing) {
+    testing_support::TempDir outside;
+    const std::string absolute = (outside.path() / "evil.so").string();
+    const std::string names[] = {
+        "../evil.so",
+        "Sounds/../../evil.so",
+        "..\\evil.so",
+        "Sounds\\..\\..\\evil.so",
+        absolute,
+        "./evil.so",
+        "Sounds//evil.so",
+        "",
+        "..",
+        "Sounds/./evil.so",
+        "/",
+        std::string("evil.so\0.txt", 12),
+    };
+    for (const std::string& name : names) {
+        messages_.clear();
+        const std::string stored = name.empty() || name == "/" ? "x" : name;
+        const Bytes zip = zipOf({{"libxldl.so", kEngine, 0644}, {stored, bytesOf("evil"), 0644}});
+        // Escaped as JSON so that the NUL and the backslashes arrive as written.
+        std::string escaped;
+        for (char ch : name) {
+            if (ch == '\\' || ch == '"') {
+                escaped += '\\';
+                escaped += ch;
+            } else if (ch == '\0') {
+                escaped += "\\u0000";
+            } else {
+                escaped += ch;
+            }
+        }
+        const std::string list = R"({"files": ["libxldl.so", ")" + escaped + R"("]})";
+        EXPECT_EQ(run(downloaded("Tavrinel2_abc", list, zip), "abc", false), 0) << name;
+        EXPECT_EQ(messages(), std::vector<std::string>{std::string(kMessageDamaged)}) << name;
+        EXPECT_FALSE(fs::exists(installDir() / "libxldl.so")) << name;
+    }
+    expectNothingStarted();
+    for (const fs::path& root : {home_.path(), downloads_.path(), outside.path()}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            EXPECT_NE(entry.path().filename(), "evil.so") << entry.path();
+        }
+    }
+}
+
+TEST_F(BootstrapTest, AnItemThatCannotBeInstalledIsReported) {
+    testing_support::TempDir outside;
+    fs::create_directories(installDir());
+    // A link planted in the installation folder must not carry the sound elsewhere.
+    fs::create_directory_symlink(outside.path(), installDir() / "Sounds");
+    EXPECT_EQ(run(standardDownload(), "abc", false), 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(kMessageEngineFailed)});
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_FALSE(fs::exists(installed()));
+    expectNothingStarted();
+}
+
+TEST_F(BootstrapTest, AnItemDamagedInsideTheArchiveLeavesNoFileBehind) {
+    Bytes zip = zipOf({{"libxldl.so", filler(5000, 'e'), 0644}});
+    // The item's data follows its 30-byte local header, its name and its extra field; damaged, it fails
+    // its decompression or its CRC.
+    const std::size_t dataStart = 30 + std::string("libxldl.so").size() + (zip[28] | zip[29] << 8);
+    for (std::size_t i = dataStart; i < dataStart + 8; ++i) {
+        zip[i] ^= 0x5A;
+    }
+    EXPECT_EQ(run(downloaded("Tavrinel2", R"({"files": ["libxldl.so"]})", zip), "main", true), 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(kMessageEngineFailed)});
+    ASSERT_TRUE(fs::exists(installDir()));
+    EXPECT_TRUE(fs::is_empty(installDir()));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The client's start-up as far as the resource package and the component bootstrap, packed like the
+// client. Once Bootstrap lets start-up go on, it writes what it ended up with to the file named by
+// TAVRINEL_PROBE_REPORT.
+#include "app/CGlobal.h"
+#include "app/channel.h"
+#include "app/identity_values.h"
+#include "app/switches.h"
+#include "package/CResReader.h"
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+int main() {
+    g_channel = channelFromExecutable(executablePath());
+    CResReader* reader = CResReader::Instance();
+    const std::int64_t offset = reader->Locate();
+    if (offset >= 0) {
+        return 7;
+    }
+    reader->LoadIndex(offset);
+    std::vector<std::uint8_t> skin;
+    if (!reader->ReadEntry("Skin.zip", skin) || skin.empty()) {
+        return 5;
+    }
+
+    // The application state parses the command line, so it exists before the switch is read.
+    CGlobal::Instance();
+    BootstrapContext context = defaultBootstrapContext();
+    context.channel = g_channel;
+    context.fix = switchGiven(g_switches, "/fix");
+    if (CResReader::Instance()->Bootstrap(context) == 0) {
+        return 6;
+    }
+    g_channel = context.channel;
+
+    if (const char* report = std::getenv("TAVRINEL_PROBE_REPORT")) {
+        std::string text = "channel=" + g_channel + "\n";
+        text += "fix=" + std::string(context.fix ? "1" : "0") + "\n";
+        text += "cwd=" + std::filesystem::current_path().string() + "\n";
+        text += "exe=" + executablePath().string() + "\n";
+        writeFileAtomically(report, text, 0644);
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+// The hand-over between real processes: a packed executable installs itself, starts the installed copy
+// and ends; the installed copy goes on.
+#include "package_fixture.h"
+#include "run_program.h"
+#include "support/scoped_env.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace package_fixture;
+namespace fs = std::filesystem;
+
+const fs::path kRespack = RESPACK_PATH;
+const fs::path kPackedProbe = PACKAGE_PROBE_PATH;
+
+class RelaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeBytes(parts_.path() / "Skin.zip", zipOf({{"Main.xml", bytesOf("<Window/>"), 0644}}));
+        writeBytes(parts_.path() / "Files.json", bytesOf(R"({"files": ["libxldl.so", "Sounds/done.wav"]})"));
+        writeBytes(parts_.path() / "Setup.zip", zipOf({{"libxldl.so", filler(4000, 'e'), 0755},
+                                                       {"Sounds/done.wav", filler(100, 's'), 0644}}));
+    }
+
+    fs::path installDir() const { return home_.dataHome() / "Tavrinel2"; }
+
+    // The probe as downloaded under `name`, with a package of our test engine appended after the
+    // one the build gave it: the header nearest the end wins.
+    fs::path download(const std::string& name) {
+        const fs::path file = downloads_.path() / name;
+        fs::copy_file(kPackedProbe, file, fs::copy_options::overwrite_existing);
+        const ProgramResult packed = runProgram(
+            kRespack, {"--append", file.string(), "Skin.zip=" + (parts_.path() / "Skin.zip").string(),
+                       "Files.json=" + (parts_.path() / "Files.json").string(),
+                       "Setup.zip=" + (parts_.path() / "Setup.zip").string()});
+        EXPECT_EQ(packed.exitCode, 0);
+        return file;
+    }
+
+    // What the copy that went on reported, once it has.
+    std::map<std::string, std::string> awaitReport() {
+        for (int i = 0; i < 600 && !fs::exists(report_); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::map<std::string, std::string> values;
+        std::istringstream in(fs::exists(report_) ? testing_support::readFile(report_) : "");
+        for (std::string line; std::getline(in, line);) {
+            const auto eq = line.find('=');
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        fs::remove(report_);
+        return values;
+    }
+
+    testing_support::TempHome home_;
+    testing_support::TempDir downloads_;
+    testing_support::TempDir parts_;
+    fs::path report_ = home_.path() / "report.txt";
+    testing_support::ScopedEnv reportEnv_{"TAVRINEL_PROBE_REPORT", report_.string()};
+};
+
+TEST_F(RelaunchTest, TheDownloadHandsOverToTheInstalledCopyWhichKeepsItsChannel) {
+    const fs::path first = download("Tavrinel2_abc");
+    EXPECT_EQ(runProgram(first, {}).exitCode, 0);
+    auto report = awaitReport();
+    EXPECT_EQ(report["channel"], "abc");
+    EXPECT_EQ(report["fix"], "1");
+    EXPECT_EQ(report["cwd"], installDir().string());
+    EXPECT_EQ(report["exe"], (installDir() / "Tavrinel2").string());
+    EXPECT_EQ(testing_support::readFile(installDir() / "Config.dat"), "abc");
+    EXPECT_EQ(readBytes(installDir() / "libxldl.so"), filler(4000, 'e'));
+    EXPECT_EQ(readBytes(installDir() / "Sounds" / "done.wav"), filler(100, 's'));
+    EXPECT_EQ(readBytes(installDir() / "Tavrinel2"), readBytes(first));
+
+    // A later download from another channel takes over the record.
+    EXPECT_EQ(runProgram(download("Tavrinel2_xyz"), {}).exitCode, 0);
+    report = awaitReport();
+    EXPECT_EQ(report["channel"], "xyz");
+    EXPECT_EQ(testing_support::readFile(installDir() / "Config.dat"), "xyz");
+
+    // The switch in capitals: the installed copy goes on itself, reading the recorded channel.
+    EXPECT_EQ(runProgram(installDir() / "Tavrinel2", {"/FIX"}).exitCode, 0);
+    ASSERT_TRUE(fs::exists(report_));
+    report = awaitReport();
+    EXPECT_EQ(report["channel"], "xyz");
+    EXPECT_EQ(report["fix"], "1");
+}
+
+}  // namespace
