@@ -50,7 +50,8 @@ public:
     // destroyed or a quit message arrives; returns the code it was closed with. Only the returned
     // value may be used afterwards: the window may have deleted itself.
     UINT ShowModal();
-    // Ends the window with a code (posts WM_CLOSE with the code in wParam). Safe from any thread.
+    // Ends the window with a code (posts WM_CLOSE with the code in wParam). Safe from any thread while
+    // the object exists; a worker that may outlive the window keeps its handle and posts WM_CLOSE to it.
     void Close(UINT code = IDOK);
     // Centres over the owner, or the screen without one, kept inside the screen's work area.
     void CenterWindow();
