@@ -1,14 +1,12 @@
 #include "ui/toolkit/CWindowWnd.h"
 
 #include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/window_host.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QIcon>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -89,100 +87,6 @@ protected:
         }
         return QObject::event(event);
     }
-};
-
-// The top-level widget of a window: turns Qt's events into the window's messages.
-class WindowHost : public QWidget {
-public:
-    explicit WindowHost(CWindowWnd* window) : window_(window) {}
-    void Detach() {
-        window_ = nullptr;
-        if (watchingOutside_) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            watchingOutside_ = false;
-        }
-    }
-    // A window shown without activation (a menu) loses the focus when the user presses the mouse in
-    // any other window of the program.
-    void WatchOutsideClicks() {
-        QCoreApplication::instance()->installEventFilter(this);
-        watchingOutside_ = true;
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (window_ == nullptr || !isVisible()) {
-            return false;
-        }
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::MouseButtonPress && widget != nullptr && widget->window() != this) {
-            // Posted: the press belongs to another window and must reach it undisturbed.
-            window_->PostMessage(WM_KILLFOCUS);
-        }
-        return false;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (window_ != nullptr && window_->paintManager_ != nullptr) {
-            window_->paintManager_->UpdateLayout();
-        }
-    }
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        if (window_ != nullptr && !window_->destroying_) {
-            window_->Dispatch(WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        WPARAM key = 0;
-        if (event->key() == Qt::Key_Escape) {
-            key = VK_ESCAPE;
-        } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            key = VK_RETURN;
-        }
-        if (window_ == nullptr || key == 0) {
-            QWidget::keyPressEvent(event);
-            return;
-        }
-        window_->Dispatch(WM_KEYDOWN, key, 0);
-    }
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::WindowDeactivate && window_ != nullptr && !window_->destroying_ &&
-            !watchingOutside_) {
-            window_->Dispatch(WM_KILLFOCUS, 0, 0);
-        }
-        return QWidget::event(event);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        dragging_ = false;
-        if (window_ != nullptr && event->button() == Qt::LeftButton && HitsCaption(event)) {
-            dragging_ = true;
-            dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-            move(event->globalPosition().toPoint() - dragOffset_);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent*) override { dragging_ = false; }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (window_ != nullptr && event->button() == Qt::LeftButton && HitsCaption(event)) {
-            window_->Dispatch(WM_SYSCOMMAND, SC_MAXIMIZE | static_cast<WPARAM>(HTCAPTION), 0);
-        }
-    }
-
-private:
-    bool HitsCaption(QMouseEvent* event) {
-        const QPoint global = event->globalPosition().toPoint();
-        return window_->Dispatch(WM_NCHITTEST, 0, MakePointParam(global.x(), global.y())) == HTCAPTION;
-    }
-
-    CWindowWnd* window_;
-    bool watchingOutside_ = false;
-    bool dragging_ = false;
-    QPoint dragOffset_;
 };
 
 void MessageDispatcher::EndAllModalLoops(UINT code) {

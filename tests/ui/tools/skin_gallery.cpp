@@ -194,9 +194,9 @@ void fillMain(GalleryWindow& main) {
             dynamic_cast<CProgressUI*>(row->FindControl("Progress"))->SetValue(task.progress);
             auto* control = dynamic_cast<CButtonUI*>(row->FindControl("Control"));
             const std::string file = std::string("file='Common/") + task.look + ".png' ";
-            control->SetNormalImage(file + "source='0,0,16,16' dest='8,8,24,24'");
-            control->SetHotImage(file + "source='16,0,32,16' dest='8,8,24,24'");
-            control->SetPushedImage(file + "source='16,0,32,16' dest='8,8,24,24'");
+            control->SetNormalImage(file + "source='0,0,16,16' dest='0,0,16,16'");
+            control->SetHotImage(file + "source='16,0,32,16' dest='0,0,16,16'");
+            control->SetPushedImage(file + "source='16,0,32,16' dest='0,0,16,16'");
             list->Add(row);
             ++i;
         }

@@ -1,0 +1,99 @@
+#include "ui/toolkit/window_host.h"
+
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CWindowWnd.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+void WindowHost::Detach() {
+    window_ = nullptr;
+    if (watchingOutside_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        watchingOutside_ = false;
+    }
+}
+
+void WindowHost::WatchOutsideClicks() {
+    QCoreApplication::instance()->installEventFilter(this);
+    watchingOutside_ = true;
+}
+
+bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ == nullptr || !isVisible()) {
+        return false;
+    }
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonPress && widget != nullptr && widget->window() != this) {
+        // Posted: the press belongs to another window and must reach it undisturbed.
+        window_->PostMessage(WM_KILLFOCUS);
+    }
+    return false;
+}
+
+void WindowHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (window_ != nullptr && window_->paintManager_ != nullptr) {
+        window_->paintManager_->UpdateLayout();
+    }
+}
+
+void WindowHost::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (window_ != nullptr && !window_->destroying_) {
+        window_->Dispatch(WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+void WindowHost::keyPressEvent(QKeyEvent* event) {
+    WPARAM key = 0;
+    if (event->key() == Qt::Key_Escape) {
+        key = VK_ESCAPE;
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        key = VK_RETURN;
+    }
+    if (window_ == nullptr || key == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    window_->Dispatch(WM_KEYDOWN, key, 0);
+}
+
+bool WindowHost::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && window_ != nullptr && !window_->destroying_ &&
+        !watchingOutside_) {
+        window_->Dispatch(WM_KILLFOCUS, 0, 0);
+    }
+    return QWidget::event(event);
+}
+
+void WindowHost::mousePressEvent(QMouseEvent* event) {
+    dragging_ = false;
+    if (window_ != nullptr && event->button() == Qt::LeftButton && HitsCaption(event)) {
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+}
+
+void WindowHost::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+    }
+}
+
+void WindowHost::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+}
+
+void WindowHost::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (window_ != nullptr && event->button() == Qt::LeftButton && HitsCaption(event)) {
+        window_->Dispatch(WM_SYSCOMMAND, SC_MAXIMIZE | static_cast<WPARAM>(HTCAPTION), 0);
+    }
+}
+
+bool WindowHost::HitsCaption(QMouseEvent* event) {
+    const QPoint global = event->globalPosition().toPoint();
+    return window_->Dispatch(WM_NCHITTEST, 0, MakePointParam(global.x(), global.y())) == HTCAPTION;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+class CWindowWnd;
+class QCloseEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QResizeEvent;
+
+// The top-level widget of a window: turns Qt's events into the window's messages (resizing lays the
+// controls out again, closing asks for SC_CLOSE, Escape and Enter become WM_KEYDOWN, a press on the
+// caption drags the window and a double click there asks to maximise).
+class WindowHost : public QWidget {
+public:
+    explicit WindowHost(CWindowWnd* window) : window_(window) {}
+    void Detach();
+    // A window shown without activation (a menu) loses the focus when the user presses the mouse in
+    // any other window of the program.
+    void WatchOutsideClicks();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool HitsCaption(QMouseEvent* event);
+
+    CWindowWnd* window_;
+    bool watchingOutside_ = false;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+};
