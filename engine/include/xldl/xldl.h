@@ -92,7 +92,8 @@ int XL_ForceStopTask(XlTaskHandle task);
 int XL_QueryTaskInfo(XlTaskHandle task, EngineTaskInfo* info);
 int XL_QueryTaskInfoEx(XlTaskHandle task, EngineTaskInfo* info);
 int XL_DelTempFile(const EngineTaskParams* params);
-int XL_SetSpeedLimit(int32_t kibPerSecond);  // for all tasks together; 0 or less removes the limit
+// For all tasks together, taking effect on the connections opened from then on; 0 or less: no limit.
+int XL_SetSpeedLimit(int32_t kibPerSecond);
 int XL_SetUploadSpeedLimit(int32_t tcpKibPerSecond, int32_t otherKibPerSecond);
 int XL_SetProxy(const void* proxy);
 int XL_SetUserAgent(const XlChar* userAgent);
