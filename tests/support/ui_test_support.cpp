@@ -224,3 +224,12 @@ bool installSkin() {
 }
 
 }  // namespace testing_support
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt and the font libraries keep process-wide caches that they never free; the leak check is for our
+// own allocations. Weak, because another support library may bring its own list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\n"
+           "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfreetype.so\n";
+}
+#endif
