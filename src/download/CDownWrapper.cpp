@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -83,6 +84,33 @@ CDownWrapper::~CDownWrapper() {
     if (module_ != nullptr) {
         ::dlclose(module_);
     }
+}
+
+bool CDownWrapper::hasAllEntryPoints() const {
+    const void* fields[] = {
+        reinterpret_cast<const void*>(XL_Init_),
+        reinterpret_cast<const void*>(XL_UnInit_),
+        reinterpret_cast<const void*>(XL_CreateTask_),
+        reinterpret_cast<const void*>(XL_DeleteTask_),
+        reinterpret_cast<const void*>(XL_StartTask_),
+        reinterpret_cast<const void*>(XL_StopTask_),
+        reinterpret_cast<const void*>(XL_ForceStopTask_),
+        reinterpret_cast<const void*>(XL_QueryTaskInfo_),
+        reinterpret_cast<const void*>(XL_QueryTaskInfoEx_),
+        reinterpret_cast<const void*>(XL_DelTempFile_),
+        reinterpret_cast<const void*>(XL_SetSpeedLimit_),
+        reinterpret_cast<const void*>(XL_SetUploadSpeedLimit_),
+        reinterpret_cast<const void*>(XL_SetProxy_),
+        reinterpret_cast<const void*>(XL_SetUserAgent_),
+        reinterpret_cast<const void*>(XL_ParseThunderPrivateUrl_),
+        reinterpret_cast<const void*>(XL_GetFileSizeWithUrl_),
+        reinterpret_cast<const void*>(XL_SetFileIdAndSize_),
+        reinterpret_cast<const void*>(XL_SetAdditionInfo_),
+        reinterpret_cast<const void*>(XL_CreateTaskByURL_),
+        reinterpret_cast<const void*>(XL_CreateTaskByThunder_),
+        reinterpret_cast<const void*>(XL_CreateBTTaskByThunder_),
+    };
+    return std::all_of(std::begin(fields), std::end(fields), [](const void* f) { return f != nullptr; });
 }
 
 bool CDownWrapper::init() const {

@@ -28,6 +28,8 @@ public:
     static constexpr const char* kLibraryName = "libxldl.so";
 
     bool isLoaded() const { return module_ != nullptr; }
+    // Whether every one of the 21 entry points was found.
+    bool hasAllEntryPoints() const;
 
     bool init() const;
     void unInit() const;

@@ -62,6 +62,7 @@ TEST(CDownWrapper, WithoutTheLibraryEveryCallFails) {
 TEST(CDownWrapper, MissingEntryPointsAreFailedCalls) {
     CDownWrapper wrapper{std::filesystem::path(PARTIAL_ENGINE_PATH)};
     ASSERT_TRUE(wrapper.isLoaded());
+    EXPECT_FALSE(wrapper.hasAllEntryPoints());
     expectEveryCallFails(wrapper, true);
     EXPECT_TRUE(wrapper.startTask(reinterpret_cast<DownEngine::TaskHandle>(1))) << "present names are called";
 }
@@ -69,6 +70,7 @@ TEST(CDownWrapper, MissingEntryPointsAreFailedCalls) {
 TEST(CDownWrapper, LoadsTheEngineThisBuildMade) {
     CDownWrapper wrapper(download_testing::engineLibrary());
     ASSERT_TRUE(wrapper.isLoaded());
+    EXPECT_TRUE(wrapper.hasAllEntryPoints());
     ASSERT_TRUE(wrapper.init());
     EXPECT_EQ(wrapper.createTask(*std::make_unique<EngineTaskParams>()) != nullptr, true);
     EngineTaskInfo info{};
