@@ -57,7 +57,10 @@ TEST_F(RemoteImageTest, HttpsPictureIsFetchedOnceAndDrawnWhenItArrives) {
     // Other controls and repaints reuse the picture.
     icon->SetBkImage(url);
     EXPECT_EQ(centre(), QColor(Qt::magenta));
-    EXPECT_EQ(server.requestsTo("/logo.png").size(), 1u);
+    const auto requests = server.requestsTo("/logo.png");
+    ASSERT_EQ(requests.size(), 1u);
+    // A picture host is a plain web server: it is asked with GET.
+    EXPECT_EQ(requests.front().method, "GET");
 }
 
 TEST_F(RemoteImageTest, FailedPictureDrawsNothingAndIsNotFetchedAgain) {

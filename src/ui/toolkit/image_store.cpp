@@ -1,6 +1,6 @@
 #include "ui/toolkit/image_store.h"
 
-#include "service/transport.h"
+#include "service/store_settings.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/skin_archive.h"
 
@@ -8,8 +8,12 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -21,17 +25,62 @@ std::string lowerKey(std::string_view path) {
     return key;
 }
 
-std::optional<std::string> fetchThroughTransport(const std::string& url) {
-    TransferResult result = postForm(url, {}, {});
-    if (result.status < 200 || result.status > 299 || result.body.empty()) {
+constexpr std::size_t kMaxPictureBytes = 16u << 20;
+
+std::size_t appendPictureBytes(char* data, std::size_t size, std::size_t count, void* target) {
+    auto* body = static_cast<std::string*>(target);
+    if (body->size() + size * count > kMaxPictureBytes) {
+        return 0;  // ends the transfer: no picture of ours is that large
+    }
+    body->append(data, size * count);
+    return size * count;
+}
+
+// A picture is a plain web resource: one GET over https, with the store's trust settings, redirects to
+// https only, and limits so that a stalled server cannot hold a worker for ever.
+std::optional<std::string> fetchPicture(const std::string& url) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) {
         return std::nullopt;
     }
-    return std::move(result.body);
+    std::string body;
+    const std::string trustedCa = caFile();
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(curl.get(), option, value) == CURLE_OK;
+    };
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 5L);
+    set(CURLOPT_USERAGENT, "Tavrinel2.0");
+    set(CURLOPT_CONNECTTIMEOUT, 30L);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, 30L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trustedCa.empty()) {
+        set(CURLOPT_CAINFO, trustedCa.c_str());
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    set(CURLOPT_WRITEFUNCTION, appendPictureBytes);
+    set(CURLOPT_WRITEDATA, &body);
+    long status = 0;
+    if (!ok || curl_easy_perform(curl.get()) != CURLE_OK ||
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
+        status > 299 || body.empty()) {
+        return std::nullopt;
+    }
+    return body;
 }
 
 }  // namespace
 
-ImageStore::ImageStore() : fetcher_(fetchThroughTransport) {}
+ImageStore::ImageStore() : fetcher_(fetchPicture) {}
 
 ImageStore& ImageStore::Instance() {
     static ImageStore store;
@@ -104,7 +153,7 @@ void ImageStore::Arrived(std::uint64_t generation, const std::string& url, std::
 }
 
 void ImageStore::SetFetcher(Fetcher fetcher) {
-    fetcher_ = fetcher ? std::move(fetcher) : Fetcher(fetchThroughTransport);
+    fetcher_ = fetcher ? std::move(fetcher) : Fetcher(fetchPicture);
 }
 
 void ImageStore::Clear() {

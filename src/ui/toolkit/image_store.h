@@ -27,7 +27,7 @@ public:
     // True once the address has arrived or failed.
     bool RemoteSettled(const std::string& url) const;
 
-    // The default fetches through the store's transport (TLS verified, https only).
+    // The default fetches with one GET over https, trusting what the store requests trust.
     void SetFetcher(Fetcher fetcher);
     // Forgets every decoded picture (a new skin, or a test starting afresh).
     void Clear();
