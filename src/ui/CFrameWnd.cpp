@@ -1,0 +1,419 @@
+#include "ui/CFrameWnd.h"
+
+#include "app/CGlobal.h"
+#include "app/identity_values.h"
+#include "app/system_description.h"
+#include "download/CDownWrapper.h"
+#include "service/store_texts.h"
+#include "tasks/thread_pool.h"
+#include "ui/CLicenseDlg.h"
+#include "ui/CLoadingDlg.h"
+#include "ui/CMenuDlg.h"
+#include "ui/CMessage.h"
+#include "ui/COptionDlg.h"
+#include "ui/engine_binding.h"
+#include "ui/frame_messages.h"
+#include "ui/main_window.h"
+#include "ui/shell_open.h"
+#include "ui/toolkit/CGifAnimUI.h"
+#include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/COptionUI.h"
+#include "ui/toolkit/CRichEditUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/image_store.h"
+#include "ui/toolkit/load_rich_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<HWND> mainWindowHandle{0};
+
+constexpr const char* kCenterFrame = "CenterFrame";
+constexpr const char* kDetailFrame = "DetailFrame";
+constexpr const char* kCreateOrderFrame = "CreateOrder";
+constexpr const char* kPayMemberFrame = "PayMember";
+constexpr const char* kOrdersFrame = "OrdersFrame";
+
+constexpr const char* kMemberAdText = "您已是永久会员，全场游戏及修改器地图包免费畅玩！";
+constexpr const char* kMemberButtonText = "{b}尊贵永久会员{/b}";
+
+// WM_SYSCOMMAND for a double click on the caption.
+constexpr WPARAM kCaptionMaximize = SC_MAXIMIZE | static_cast<WPARAM>(HTCAPTION);
+
+std::string formatPrice(const char* format, float price) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, static_cast<double>(price));
+    return text;
+}
+
+void tick(CPaintManagerUI& manager, const char* name) {
+    if (auto* option = dynamic_cast<COptionUI*>(manager.FindControl(name))) {
+        option->Selected(true, true);
+    }
+}
+
+}  // namespace
+
+HWND MainWindowHandle() {
+    return mainWindowHandle.load();
+}
+
+CFrameWnd::CFrameWnd() {
+    ThreadPool::Instance();
+    centerView_.SetManager(&paintManager_, this);
+    AddVirtualWnd(kCenterFrame, &centerView_);
+    detailsView_.SetManager(&paintManager_);
+    AddVirtualWnd(kDetailFrame, &detailsView_);
+    orderView_.SetManager(&paintManager_);
+    AddVirtualWnd(kCreateOrderFrame, &orderView_);
+    memberView_.SetManager(&paintManager_);
+    AddVirtualWnd(kPayMemberFrame, &memberView_);
+    ordersView_.SetManager(&paintManager_);
+    AddVirtualWnd(kOrdersFrame, &ordersView_);
+}
+
+CFrameWnd::~CFrameWnd() {
+    KillTimer(kSlideTimer);
+    KillTimer(kDownloadTimer);
+    if (CWindowWnd* menu = CWindowWnd::FromHandle(menu_)) {
+        menu->DestroyWindow();
+    }
+    if (IsWindow()) {
+        DestroyWindow();
+    }
+    mainWindowHandle.store(0);
+    for (const char* name : {kCenterFrame, kDetailFrame, kCreateOrderFrame, kPayMemberFrame, kOrdersFrame}) {
+        RemoveVirtualWnd(name);
+    }
+    // Lets every queued request finish and joins the workers.
+    ThreadPool::Destroy();
+}
+
+void CFrameWnd::InitFrame() {
+    mainWindowHandle.store(GetHWND());
+    if (const QImage* icon = ImageStore::Instance().Skin("Images/Icon.png")) {
+        SetIcon(*icon);
+    }
+    CenterWindow();
+
+    if (!EngineBinding().init()) {
+        ShowMessage(kEngineFailedText, 0);
+        PostMessage(WM_CLOSE);
+        return;
+    }
+
+    CGlobal& global = *CGlobal::Instance();
+    if (global.homeReply.data.options.advice.empty()) {
+        if (CControlUI* service = paintManager_.FindControl("servicebtn")) {
+            service->SetVisible(false);
+        }
+    }
+    closeBtn_ = paintManager_.FindControl("closebtn");
+    minBtn_ = paintManager_.FindControl("minbtn");
+    menuBtn_ = paintManager_.FindControl("menubtn");
+    previousBtn_ = paintManager_.FindControl("PreviousUI");
+    pages_ = dynamic_cast<CTabLayoutUI*>(paintManager_.FindControl("RightTablayout"));
+
+    if (auto* loading = dynamic_cast<CGifAnimUI*>(paintManager_.FindControl("Loading"))) {
+        loading->PlayGif();
+    }
+    if (global.firstRun != 0) {
+        PostMessage(frame_msg::kOpenSettings);
+    }
+    LoadRichText(dynamic_cast<CRichEditUI*>(paintManager_.FindControl("HelpDoc")), "Help.rtf");
+    UpdateMembershipTexts();
+    centerView_.FillCatalogue();
+    SetTimer(kSlideTimer, 3000);
+    SetTimer(kDownloadTimer, 500);
+    ShowWindow(true);
+}
+
+void CFrameWnd::UpdateMembershipTexts() {
+    const CGlobal& global = *CGlobal::Instance();
+    CControlUI* buttons[] = {paintManager_.FindControl("PayVip1"), paintManager_.FindControl("PayVip2"),
+                             paintManager_.FindControl("PayVip3")};
+    CControlUI* adText = paintManager_.FindControl("VipAdText");
+    CControlUI* sale = paintManager_.FindControl("VIPSale");
+    auto setText = [](CControlUI* control, const std::string& text, bool html) {
+        if (control == nullptr) {
+            return;
+        }
+        control->SetText(text);
+        if (auto* label = dynamic_cast<CLabelUI*>(control); label != nullptr && html) {
+            label->SetShowHtml(true);
+        }
+    };
+
+    if (global.homeReply.data.advanced != 0) {
+        if (buttons[0] != nullptr) {
+            buttons[0]->SetVisible(false);
+        }
+        setText(adText, kMemberAdText, true);
+        setText(buttons[1], kMemberButtonText, false);
+        setText(buttons[2], kMemberButtonText, false);
+        for (CControlUI* button : buttons) {
+            if (button != nullptr) {
+                button->SetName("NoAction");
+                button->SetEnabled(false);
+            }
+        }
+        if (sale != nullptr) {
+            sale->SetVisible(true);
+        }
+        return;
+    }
+    if (global.pack == 0) {
+        for (CControlUI* control : {buttons[0], buttons[1], buttons[2], adText, sale}) {
+            if (control != nullptr) {
+                control->SetVisible(false);
+            }
+        }
+        return;
+    }
+    setText(buttons[0], "点击此处", false);
+    setText(buttons[1], formatPrice("券后%0.2f，{b}永久会员{/b}", global.price), false);
+    setText(buttons[2], formatPrice("券后%0.2f，立即开通", global.price), false);
+    setText(adText, formatPrice("%0.2f 元成为永久会员，所有游戏及修改器地图包，全部免费下！", global.price), true);
+    for (CControlUI* button : buttons) {
+        if (button != nullptr) {
+            button->SetName("PayVip");
+        }
+    }
+    if (sale != nullptr) {
+        sale->SetVisible(true);
+    }
+}
+
+void CFrameWnd::Notify(TNotifyUI& msg) {
+    if (msg.sType == "click" && msg.pSender != nullptr) {
+        if (ui_attr::IEquals(msg.pSender->GetName(), "closebtn")) {
+            if (CGlobal::Instance()->settings.close == 1) {
+                PostMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+            } else {
+                AskToQuit(true);
+            }
+            return;
+        }
+        if (minBtn_ != nullptr && msg.pSender == minBtn_) {
+            SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+            return;
+        }
+    }
+    NotifyPump(msg);
+}
+
+bool CFrameWnd::OnNotifyMap(TNotifyUI& msg) {
+    static constexpr NotifyMapEntry<CFrameWnd> map[] = {
+        {"click", "", &CFrameWnd::OnFrameClick},
+        {"tabselect", "", &CFrameWnd::OnTabSelect},
+        {"itemselect", "", &CFrameWnd::OnItemSelect},
+    };
+    return DispatchNotifyMap(this, map, msg) || WindowImplBase::OnNotifyMap(msg);
+}
+
+void CFrameWnd::OnFrameClick(TNotifyUI& msg) {
+    if (menuBtn_ != nullptr && msg.pSender == menuBtn_) {
+        menu_ = CMenuDlg::Open(GetHWND(), menuBtn_);
+    }
+    const std::string& name = msg.pSender->GetName();
+    if (ui_attr::IEquals(name, "PreviousUI")) {
+        SelectPage(kCataloguePage);
+    } else if (ui_attr::IEquals(name, "Service")) {
+        OpenServiceAddress();
+    } else if (ui_attr::IEquals(name, "PayVip")) {
+        ShowMembershipPage();
+    } else if (ui_attr::IEquals(name, "ToOpenDir")) {
+        openSaveFolder();
+    } else if (ui_attr::IEquals(name, "ClientVer")) {
+        CopyServiceText();
+    }
+}
+
+void CFrameWnd::OnTabSelect(TNotifyUI& msg) {
+    if (msg.pSender == nullptr || msg.pSender->GetName() != "RightTablayout") {
+        return;
+    }
+    const auto index = static_cast<int>(msg.wParam);
+    if (previousBtn_ != nullptr) {
+        previousBtn_->SetVisible(index > 3);
+    }
+    if (index == kOrdersPage) {
+        ShowOrdersPage();
+    }
+}
+
+LRESULT CFrameWnd::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
+    bHandled = false;
+    if (wParam == kCaptionMaximize) {
+        bHandled = true;
+        return 0;
+    }
+    if ((wParam & 0xFFF0) == SC_CLOSE) {
+        bHandled = true;
+        if (CGlobal::Instance()->settings.close == 1) {
+            PostMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+            return 0;
+        }
+        if (QWidget* widget = GetWidget()) {
+            QApplication::alert(widget, 500);
+            if (widget->isMinimized()) {
+                widget->showNormal();
+            }
+        }
+        ShowWindow(true, true);
+        AskToQuit(false);
+    }
+    return 0;
+}
+
+LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) {
+    bHandled = true;
+    CGlobal& global = *CGlobal::Instance();
+    switch (uMsg) {
+        case WM_TIMER:
+            if (wParam == kSlideTimer) {
+                NextSlide();
+            } else if (wParam != kDownloadTimer) {
+                bHandled = false;
+            }
+            return 0;
+        case WM_MENUCLICK:
+            OnMenuCommand(reinterpret_cast<MenuCmd*>(wParam));
+            return 0;
+        case frame_msg::kOpenSettings:
+            COptionDlg::Run(GetHWND());
+            return 0;
+        case frame_msg::kQuit:
+            AskToQuit(true);
+            return 0;
+        case frame_msg::kShowLicense:
+            CLicenseDlg::Run(GetHWND());
+            return 0;
+        case frame_msg::kShowDetails:
+            detailsView_.ShowGameDetails();
+            SelectPage(kDetailsPage);
+            return 0;
+        case frame_msg::kShowCreateOrder:
+            orderView_.ShowOrderPage();
+            if (global.payMethod == kPayAlipay) {
+                tick(paintManager_, "Alipay1");
+            } else if (global.payMethod == kPayWechat) {
+                tick(paintManager_, "Wepay1");
+            }
+            SelectPage(kCreateOrderPage);
+            return 0;
+        case frame_msg::kShowMembership:
+            global.currentGameId = kMembershipGameId;
+            ShowMembershipPage();
+            return 0;
+        case frame_msg::kShowOrders:
+            ShowOrdersPage();
+            return 0;
+        case frame_msg::kShowDownloads:
+            SelectPage(kDownloadsPage);
+            return 0;
+        default:
+            bHandled = false;
+            return 0;
+    }
+}
+
+void CFrameWnd::ShowMembershipPage() {
+    const int32_t payMethod = CGlobal::Instance()->payMethod;
+    if (payMethod == kPayAlipay) {
+        tick(paintManager_, "Alipay2");
+    } else if (payMethod == kPayWechat) {
+        tick(paintManager_, "Wepay2");
+    }
+    memberView_.ShowMembershipOffer();
+    SelectPage(kMembershipPage);
+}
+
+void CFrameWnd::ShowOrdersPage() {
+    // Selecting the page refreshes it through OnTabSelect; a page already shown is refreshed here.
+    if (pages_ == nullptr || pages_->GetCurSel() == kOrdersPage) {
+        ordersView_.refreshOrders();
+    }
+    SelectPage(kOrdersPage);
+}
+
+void CFrameWnd::openSaveFolder() {
+    ShellOpen(CGlobal::Instance()->settings.saveDir);
+}
+
+void CFrameWnd::SelectPage(int index) {
+    if (pages_ != nullptr) {
+        pages_->SelectItem(index);
+        pages_->NeedUpdate();
+    }
+}
+
+void CFrameWnd::NextSlide() {
+    if (pages_ == nullptr || pages_->GetCurSel() != kDetailsPage) {
+        return;
+    }
+    auto* slides = dynamic_cast<CTabLayoutUI*>(paintManager_.FindControl("GraphUI"));
+    if (slides == nullptr || slides->GetCount() < 1) {
+        return;
+    }
+    std::uintptr_t next = slides->GetTag() + 1;
+    if (next >= static_cast<std::uintptr_t>(slides->GetCount())) {
+        next = 0;
+    }
+    slides->SetTag(next);
+    slides->SelectItem(static_cast<int>(next));
+}
+
+void CFrameWnd::OpenServiceAddress() {
+    const std::string& advice = CGlobal::Instance()->homeReply.data.options.advice;
+    // The address comes from the store: only a web address goes to the browser.
+    if (IsWebAddress(advice)) {
+        ShellOpen(advice);
+    }
+}
+
+void CFrameWnd::CopyServiceText() {
+    if (++serviceClicks_ < kServiceClicks) {
+        return;
+    }
+    serviceClicks_ = 0;
+    if (RunLoading(LoadingArgument(loading_method::kReport), GetHWND()) != 1) {
+        ShowMessage(store_text::kNetworkFailed, GetHWND());
+        return;
+    }
+    const std::string text =
+        "用户数据：\r\n" + g_userInfo + "\r\n" + g_hwid + "\r\n" + BuildSystemDescription() + "\r\n";
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(QString::fromStdString(text));
+    }
+    ShowMessage(kServiceCopiedText, GetHWND());
+}
+
+void CFrameWnd::OnMenuCommand(MenuCmd* command) {
+    if (command == nullptr) {
+        return;
+    }
+    const std::string name = command->szName;
+    delete command;
+    if (ui_attr::IEquals(name, "ToOpenDir")) {
+        openSaveFolder();
+    }
+}
+
+void CFrameWnd::AskToQuit(bool destroy) {
+    if (AskConfirm(kQuitQuestion, GetHWND()) != IDYES) {
+        return;
+    }
+    if (destroy) {
+        DestroyWindow();
+    } else {
+        PostQuitMessage(0);
+    }
+}

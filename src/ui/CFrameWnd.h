@@ -1,0 +1,90 @@
+#pragma once
+
+#include "tasks/singleton.h"
+#include "ui/CCreateOrder.h"
+#include "ui/CGameCenter.h"
+#include "ui/CGameDetails.h"
+#include "ui/CGameOrders.h"
+#include "ui/CPayMember.h"
+#include "ui/toolkit/WindowImplBase.h"
+
+#include <cstdint>
+#include <string>
+
+class CControlUI;
+class CTabLayoutUI;
+struct MenuCmd;
+
+// The main window. It hosts the store's pages in "RightTablayout", owns the page views and hands each
+// the notifications of its page, and is where views and dialogs send their requests (frame_messages.h):
+// it switches pages, asks a view to load and opens the dialogs. It also carries the title buttons with
+// the close behaviour the settings choose, the customer-service and folder shortcuts, and the slide
+// show's timer.
+class CFrameWnd : public WindowImplBase, public Util::Singleton<CFrameWnd> {
+public:
+    ~CFrameWnd() override;
+
+    // Pages of "RightTablayout".
+    static constexpr int kCataloguePage = 0;
+    static constexpr int kDownloadsPage = 1;
+    static constexpr int kOrdersPage = 2;
+    static constexpr int kDetailsPage = 4;
+    static constexpr int kCreateOrderPage = 5;
+    static constexpr int kMembershipPage = 6;
+
+    static constexpr UINT kSlideTimer = 2019;
+    static constexpr UINT kDownloadTimer = 2022;
+    // Clicks on "ClientVer" that copy the customer-service text.
+    static constexpr int kServiceClicks = 10;
+
+    void ShowMembershipPage();
+    void ShowOrdersPage();
+    // Opens the download folder of the settings.
+    void openSaveFolder();
+
+    // OnFrameNotify: the title buttons, then the views' and this window's message maps.
+    void Notify(TNotifyUI& msg) override;
+
+protected:
+    std::string_view GetWindowClassName() const override { return "BrowserDlg"; }
+    void InitWindow() override { InitFrame(); }
+    std::string GetSkinFile() override { return "ReleaseDlg.xml"; }
+    // OnFrameSysCommand.
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    // OnFrameMessage: timers, menu commands and the custom messages.
+    LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    bool OnNotifyMap(TNotifyUI& msg) override;
+
+private:
+    friend class Util::Singleton<CFrameWnd>;
+    CFrameWnd();
+
+    void InitFrame();
+    void UpdateMembershipTexts();
+    void OnFrameClick(TNotifyUI& msg);
+    void OnTabSelect(TNotifyUI& msg);
+    void OnItemSelect(TNotifyUI&) {}
+    void OnMenuCommand(MenuCmd* command);
+    void CopyServiceText();
+    void OpenServiceAddress();
+    void SelectPage(int index);
+    void NextSlide();
+    void AskToQuit(bool destroy);
+
+    CGameCenter centerView_;
+    CGameDetails detailsView_;
+    CCreateOrder orderView_;
+    CPayMember memberView_;
+    CGameOrders ordersView_;
+    CControlUI* closeBtn_ = nullptr;
+    CControlUI* minBtn_ = nullptr;
+    CControlUI* menuBtn_ = nullptr;
+    CControlUI* previousBtn_ = nullptr;
+    CTabLayoutUI* pages_ = nullptr;
+    std::int32_t serviceClicks_ = 0;
+    HWND menu_ = 0;
+};
+
+// The texts of the main window.
+inline constexpr const char* kEngineFailedText = "更新引擎初始化失败\n请前往官方网站下载最新版本!";
+inline constexpr const char* kServiceCopiedText = "系统信息已复制到剪切板中，请在客服对话中粘贴即可!";

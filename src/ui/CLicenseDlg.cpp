@@ -1,0 +1,27 @@
+#include "ui/CLicenseDlg.h"
+
+#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CRichEditUI.h"
+#include "ui/toolkit/load_rich_text.h"
+
+UINT CLicenseDlg::Run(HWND owner) {
+    return RunModal(new CLicenseDlg(), owner, "licenseframe");
+}
+
+void CLicenseDlg::InitDialog() {
+    LoadRichText(dynamic_cast<CRichEditUI*>(FindControl("HelpDoc")), "Agreement.rtf");
+}
+
+void CLicenseDlg::OnClick(TNotifyUI& msg) {
+    if (ui_attr::IEquals(msg.pSender->GetName(), "closebtn")) {
+        Close(IDYES);
+    }
+}
+
+LRESULT CLicenseDlg::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& handled) {
+    handled = uMsg == WM_KEYDOWN && wParam == VK_ESCAPE;
+    if (handled) {
+        Close(IDYES);
+    }
+    return 0;
+}

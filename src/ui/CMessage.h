@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/CDialogBase.h"
+
+#include <cstdint>
+#include <string>
+
+class CControlUI;
+
+// The message dialog: a text with one button, or a yes/no question. It answers 6 (yes, confirm) or 7
+// (no, cancel); unanswered, it says no by itself after 30 seconds.
+class CMessage : public CDialogBase {
+public:
+    enum class Kind { Message, Prompt };
+
+    CMessage(Kind kind, std::string text);
+
+    static constexpr UINT kLimitTimer = 1287;
+    static constexpr int kLimitSeconds = 30;
+
+protected:
+    std::string_view GetWindowClassName() const override { return "UIPayView"; }
+    void InitDialog() override;
+    void OnClick(TNotifyUI& msg) override;
+    LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    std::string text_;
+    CControlUI* output_ = nullptr;
+    std::int64_t createdAt_;
+};
+
+// Shows `text` (UTF-8) over `owner` (0 for none) until it is dismissed; returns the end code.
+// UI thread only: a job hands its messages over through its window (window_request.h).
+UINT ShowMessage(const std::string& text, HWND owner);
+// Asks `text` over `owner`; 6 means yes.
+UINT AskConfirm(const std::string& text, HWND owner);

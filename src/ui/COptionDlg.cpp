@@ -1,0 +1,148 @@
+#include "ui/COptionDlg.h"
+
+#include "app/CGlobal.h"
+#include "app/desktop_shortcut.h"
+#include "platform/settings_store.h"
+#include "ui/CMessage.h"
+#include "ui/download_folder.h"
+#include "ui/shell_open.h"
+#include "ui/toolkit/COptionUI.h"
+
+#include <QFileDialog>
+#include <QString>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+COptionDlg::FolderChooser& folderChooser() {
+    static COptionDlg::FolderChooser chooser;
+    return chooser;
+}
+
+std::optional<std::string> askForFolder() {
+    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择您的配置存放文件夹:"));
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen.toStdString();
+}
+
+// Ticks or unticks the option called `name`, when there is one.
+void tick(CPaintManagerUI& manager, const char* name, bool ticked) {
+    if (auto* option = dynamic_cast<COptionUI*>(manager.FindControl(name))) {
+        option->Selected(ticked, true);
+    }
+}
+
+// The ticked state of the option called `name`; nothing when there is no such option.
+std::optional<bool> ticked(const CPaintManagerUI& manager, const char* name) {
+    if (auto* option = dynamic_cast<COptionUI*>(manager.FindControl(name))) {
+        return option->IsSelected();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+COptionDlg::COptionDlg() : CDialogBase("OptionDlg.xml") {}
+
+void COptionDlg::SetFolderChooser(FolderChooser chooser) {
+    folderChooser() = std::move(chooser);
+}
+
+UINT COptionDlg::Run(HWND owner) {
+    return RunModal(new COptionDlg(), owner, "optionframe");
+}
+
+void COptionDlg::InitDialog() {
+    closeBtn_ = FindControl("closebtn");
+    saveDir_ = FindControl("SaveDir");
+    diskSpace_ = FindControl("DiskSpace");
+
+    CGlobal& global = *CGlobal::Instance();
+    global.ReadSettings();
+    settings_ = global.settings;
+    if (saveDir_ != nullptr) {
+        saveDir_->SetText(settings_.saveDir);
+        ShowFreeSpace(settings_.saveDir);
+    }
+    tick(paintManager_, settings_.close != 0 ? "NoClose" : "ToClose", true);
+    tick(paintManager_, "CreateIco", settings_.desktop == 1);
+    tick(paintManager_, "AutoRun", settings_.autoRun == 1);
+}
+
+void COptionDlg::ShowFreeSpace(const std::string& folder) {
+    const long long gigabytes = freeGigabytes(folder);
+    if (diskSpace_ == nullptr || gigabytes < 0) {
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "剩余: %lld GB", gigabytes);
+    diskSpace_->SetText(text);
+}
+
+void COptionDlg::OnClick(TNotifyUI& msg) {
+    const std::string& name = msg.pSender->GetName();
+    if ((closeBtn_ != nullptr && msg.pSender == closeBtn_) || name == "Cancal") {
+        Close(0);
+    } else if (name == "Apply") {
+        Save();
+        Close(1);
+    } else if (name == "ChoiceDir") {
+        ChooseFolder();
+    } else if (name == "OpenSpace") {
+        const std::string folder = saveDir_ != nullptr ? saveDir_->GetText() : std::string();
+        ShellOpen(folder.empty() ? std::filesystem::current_path().string() : folder);
+    }
+}
+
+void COptionDlg::ChooseFolder() {
+    if (saveDir_ == nullptr) {
+        return;
+    }
+    const FolderChooser& chooser = folderChooser();
+    const std::optional<std::string> chosen = chooser ? chooser() : askForFolder();
+    if (!chosen) {
+        return;
+    }
+    switch (checkDownloadFolder(*chosen)) {
+        case FolderCheck::Missing:
+            ShowMessage(kFolderMissingText, GetHWND());
+            return;
+        case FolderCheck::NotLocal:
+            ShowMessage(kFolderNotLocalText, GetHWND());
+            return;
+        case FolderCheck::Local:
+            break;
+    }
+    settings_.saveDir = *chosen;
+    saveDir_->SetText(settings_.saveDir);
+    ShowFreeSpace(settings_.saveDir);
+}
+
+void COptionDlg::Save() {
+    if (const auto toClose = ticked(paintManager_, "ToClose")) {
+        settings_.close = *toClose ? 0 : 1;
+    }
+    if (const auto createIco = ticked(paintManager_, "CreateIco")) {
+        settings_.desktop = *createIco ? 1 : 0;
+        if (*createIco) {
+            CreateDesktopShortcut();
+        }
+    }
+    if (const auto autoRun = ticked(paintManager_, "AutoRun")) {
+        settings_.autoRun = *autoRun ? 1 : 0;
+    }
+
+    CGlobal& global = *CGlobal::Instance();
+    if (std::optional<SettingsStore> store = SettingsStore::createOrOpen(global.settingsFile)) {
+        store->writeNumber("Close", settings_.close);
+        store->writeNumber("Desktop", settings_.desktop);
+        store->writeNumber("AutoRun", settings_.autoRun);
+        store->writeText("SaveDir", settings_.saveDir);
+    }
+    // What the user applied holds from now on, not only from the next start.
+    global.settings = settings_;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/app_settings.h"
+#include "ui/CDialogBase.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class CControlUI;
+
+// The settings dialog: download folder, close behaviour, desktop launcher, start with the session.
+// It works on a copy of the settings, read afresh when it opens; Apply stores the copy, makes it the
+// application's settings and ends with 1; closing or Cancel ends with 0 and changes nothing.
+class COptionDlg : public CDialogBase {
+public:
+    COptionDlg();
+
+    // Asks the user for a folder; nothing when the user cancels. Replaceable for tests.
+    using FolderChooser = std::function<std::optional<std::string>()>;
+    static void SetFolderChooser(FolderChooser chooser);
+
+    // Opens the dialog modally over `owner` (the main window); returns its end code.
+    static UINT Run(HWND owner);
+
+protected:
+    std::string_view GetWindowClassName() const override { return "UIOptionView"; }
+    void InitDialog() override;
+    void OnClick(TNotifyUI& msg) override;
+
+private:
+    void ShowFreeSpace(const std::string& folder);
+    void ChooseFolder();
+    void Save();
+
+    CControlUI* closeBtn_ = nullptr;
+    CControlUI* saveDir_ = nullptr;
+    CControlUI* diskSpace_ = nullptr;
+    AppSettings settings_;
+};
+
+inline constexpr const char* kFolderMissingText = "您设置的文件夹不存在，请重新设置。";
+inline constexpr const char* kFolderNotLocalText = "您设置的文件夹非本地磁盘，请重新设置。";

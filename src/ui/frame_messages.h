@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/toolkit/ui_types.h"
+
+// The main window's own messages. Views and dialogs post them (never send them) to its handle, with
+// wParam and lParam 0 unless a message says otherwise.
+namespace frame_msg {
+inline constexpr UINT kOpenSettings = 1381;
+inline constexpr UINT kQuit = 1382;  // asks first
+inline constexpr UINT kShowLicense = 1383;
+inline constexpr UINT kShowDetails = 1384;      // of currentGameId
+inline constexpr UINT kShowCreateOrder = 1385;  // wParam: the version id, already in currentVersionId
+inline constexpr UINT kShowMembership = 1392;
+inline constexpr UINT kShowOrders = 1393;
+inline constexpr UINT kAddDownload = 1394;  // wParam: a download request the main window takes over
+inline constexpr UINT kShowDownloads = 1395;
+}  // namespace frame_msg
+
+// The user's answer to the quit question and the other questions.
+inline constexpr const char* kQuitQuestion = "您确定退出程序吗 ？";

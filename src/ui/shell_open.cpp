@@ -1,0 +1,34 @@
+#include "ui/shell_open.h"
+
+#include "platform/shell.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+std::function<bool(const std::string&)>& opener() {
+    static std::function<bool(const std::string&)> current = shellOpen;
+    return current;
+}
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+}  // namespace
+
+bool ShellOpen(const std::string& target) {
+    return opener()(target);
+}
+
+void SetShellOpener(std::function<bool(const std::string&)> replacement) {
+    opener() = replacement ? std::move(replacement) : std::function<bool(const std::string&)>(shellOpen);
+}
+
+bool IsWebAddress(const std::string& target) {
+    return startsWithNoCase(target, "http://") || startsWithNoCase(target, "https://");
+}
