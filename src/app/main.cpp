@@ -1,0 +1,127 @@
+// Tavrinel2: the start-up sequence. Everything runs on this thread, which stays the UI thread.
+#include "app/CGlobal.h"
+#include "app/build_stamp.h"
+#include "app/channel.h"
+#include "app/client_session.h"
+#include "app/hwid.h"
+#include "app/identity_values.h"
+#include "app/switches.h"
+#include "app/user_info.h"
+#include "package/CResReader.h"
+#include "platform/folders.h"
+#include "service/common_values.h"
+#include "tasks/task_queue.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/ui_application.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kUserInfoFailed = "获取用户信息失败，请检查您的系统！";
+constexpr std::string_view kHwidFailed = "获取用户标识失败，请检查您的系统！";
+constexpr std::string_view kPackageDamaged = "数据加载失败，文件可能被破坏，请重新下载使用！";
+
+constexpr int kNoUserInfo = 2;
+constexpr int kNoHwid = 3;
+constexpr int kSkinDamaged = 5;
+constexpr int kBootstrapFailed = 6;
+constexpr int kNoPackage = 7;
+// Not one of the start-up failures proper: there is no screen to show a window on.
+constexpr int kNoDisplay = 1;
+
+// The skin, kept for the life of the process.
+std::vector<std::uint8_t> g_skinZip;
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether a window can be shown at all: a display server, or a Qt platform chosen outright (such as
+// offscreen).
+bool displayAvailable() {
+    return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// The start-up error box; without a display the text goes to standard error, where it can be read.
+void showStartupError(std::string_view text) {
+    if (displayAvailable()) {
+        ShowStartupError(text);
+    } else {
+        std::cerr << "错误: " << text << std::endl;
+    }
+}
+
+[[noreturn]] void endProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+int main() {
+    g_buildStamp = computeBuildStamp();
+
+    BuildUserInfo();
+    if (g_userInfo.empty()) {
+        showStartupError(kUserInfoFailed);
+        return kNoUserInfo;
+    }
+    g_hwid = deriveHwid(g_userInfo);
+    if (g_hwid.empty()) {
+        showStartupError(kHwidFailed);
+        return kNoHwid;
+    }
+    g_channel = channelFromExecutable(executablePath());
+
+    TaskQueue::Instance();
+
+    CResReader* reader = CResReader::Instance();
+    const std::int64_t offset = reader->Locate();
+    if (offset >= 0) {
+        showStartupError(kPackageDamaged);
+        endProcess(kNoPackage);
+    }
+    reader->LoadIndex(offset);
+    reader->ReadEntry("Skin.zip", g_skinZip);
+    // A skin that is not a zip archive is as damaged as one that failed its checksum.
+    if (g_skinZip.empty() || !CPaintManagerUI::SetResourceZip(g_skinZip.data(), g_skinZip.size())) {
+        showStartupError(kPackageDamaged);
+        endProcess(kSkinDamaged);
+    }
+
+    // The application state parses the command line, so it exists before the switch is read.
+    CGlobal::Instance();
+    BootstrapContext context = defaultBootstrapContext();
+    context.channel = g_channel;
+    context.fix = switchGiven(g_switches, "/fix");
+    context.showError = showStartupError;
+    if (reader->Bootstrap(context) == 0) {
+        endProcess(kBootstrapFailed);
+    }
+    g_channel = context.channel;
+    setCommonValues({.channel = g_channel, .hwid = g_hwid, .verify = g_userInfo, .version = g_buildStamp});
+
+    int code = kNoDisplay;
+    if (displayAvailable()) {
+        code = RunStoreClient();
+    } else {
+        std::cerr << "Tavrinel2: no display to show its windows on. Start it in a desktop session, or "
+                     "without one under a virtual display: xvfb-run -a "
+                  << executablePath().string() << " /fix" << std::endl;
+    }
+
+    TaskQueue::Destroy();
+    if (code != 0) {
+        // A request that outlived its loading window may still be running on a worker: the process ends
+        // without waiting for it or running the exit handlers under it.
+        endProcess(code);
+    }
+    return 0;
+}
