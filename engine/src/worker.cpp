@@ -2,6 +2,7 @@
 
 #include "task.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace xldl {
@@ -10,7 +11,7 @@ namespace {
 
 // Fewer, larger writes: libcurl hands over up to this much at once.
 constexpr long kReceiveBuffer = 512 * 1024;
-constexpr long kLimitedReceiveBuffer = 16 * 1024;
+constexpr long kSmallestReceiveBuffer = 1024;
 constexpr long kMaxRedirects = 10;
 
 }  // namespace
@@ -66,8 +67,11 @@ bool Worker::configure(const std::string& url, const std::string& referrer, long
     set(CURLOPT_LOW_SPEED_TIME, stallSeconds);
     if (settings.maxBytesPerSecond > 0) {
         set(CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(settings.maxBytesPerSecond));
-        // libcurl holds a transfer back only between reads: small reads keep a limit smooth.
-        set(CURLOPT_BUFFERSIZE, kLimitedReceiveBuffer);
+        // libcurl may read up to a hundred buffers back to back before its limiter acts: sized so,
+        // such a burst is about a second's worth.
+        set(CURLOPT_BUFFERSIZE,
+            static_cast<long>(std::clamp<int64_t>(settings.maxBytesPerSecond / 100, kSmallestReceiveBuffer,
+                                                  kReceiveBuffer)));
     } else {
         set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     }
