@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -97,9 +99,10 @@ TEST_F(NginxDownload, LargeFileArrivesWholeOverHttpAndHttps) {
 }
 
 TEST_F(NginxDownload, PausedTaskKeepsItsPartAndResumesToTheSameBytes) {
-    writeFile(www() / "slow.bin", randomBytes(8 << 20, 7));
-    // 4 connections of 2 MiB/s each: about a second for the whole file, time enough to pause midway.
-    NginxServer nginx(www(), {.limitRate = "2m"});
+    writeFile(www() / "slow.bin", randomBytes(12 << 20, 7));
+    // nginx lets each new connection have up to a second's worth at once, then 1 MiB/s: even four
+    // connections need seconds for the file, time enough to pause it midway.
+    NginxServer nginx(www(), {.limitRate = "1m"});
     EngineSession session;
     auto task = session.start(nginx.httpUrl("/slow.bin"), "slow.bin", saveDir());
     session.waitUntil(
@@ -108,10 +111,11 @@ TEST_F(NginxDownload, PausedTaskKeepsItsPartAndResumesToTheSameBytes) {
 
     const auto paused = session.waitUntil(task, [](const auto& info) { return info.status == kXlPaused; });
     EXPECT_LT(paused.progress, 1.0f);
-    EXPECT_EQ(paused.fileSize, 8 << 20);
+    EXPECT_EQ(paused.fileSize, 12 << 20);
     EXPECT_TRUE(fs::exists(saveDir() / "slow.bin.part"));
     EXPECT_FALSE(fs::exists(saveDir() / "slow.bin"));
     // Paused means no more bytes arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto later = session.query(task);
     EXPECT_EQ(later.progress, paused.progress);
 
