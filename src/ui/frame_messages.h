@@ -16,5 +16,5 @@ inline constexpr UINT kAddDownload = 1394;  // wParam: a download request the ma
 inline constexpr UINT kShowDownloads = 1395;
 }  // namespace frame_msg
 
-// The user's answer to the quit question and the other questions.
+// Asked before the client quits.
 inline constexpr const char* kQuitQuestion = "您确定退出程序吗 ？";

@@ -1,0 +1,86 @@
+#include "ui/CGameCenter.h"
+
+#include "service/store_texts.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+
+#include "store_ui_fixture.h"
+
+namespace {
+
+using namespace store_ui;
+
+constexpr const char* kDetails =
+    R"({"code":200,"message":"ok","data":{"id":11,"product":"星海远征","visible":true,"logo":"","icon":"",)"
+    R"("game":{"title":"星海远征","score":"9.1","slides":[],"items":[{"id":101,"product":"标准版","price":30}],)"
+    R"("plugins":[]}}})";
+
+class GameCenterTest : public StoreUiTest {
+protected:
+    void SetUp() override {
+        StoreUiTest::SetUp();
+        json::decode(catalogueReply({{11, "星海远征"}, {0, "无编号"}, {-3, "负编号"}, {13, "雾都侦探"}}),
+                     global().homeReply);
+        frame = openFrame();
+    }
+    CControlUI* tile(int index) {
+        auto* list = dynamic_cast<CContainerUI*>(findControl(frame, "GameList"));
+        return list != nullptr && index < list->GetCount() ? list->GetItemAt(index)->FindControl("Icon") : nullptr;
+    }
+    int page() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"))->GetCurSel(); }
+
+    CFrameWnd* frame = nullptr;
+};
+
+TEST_F(GameCenterTest, ClickOnATileFetchesTheDetailsOnceAndShowsThem) {
+    server.reply("/game/v2/game", jsonReply(kDetails));
+    ASSERT_TRUE(testing_support::click(tile(0)));
+    ASSERT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDetailsPage; }));
+    EXPECT_EQ(global().currentGameId, 11);
+    ASSERT_EQ(global().gameCache.count(11), 1u);
+    EXPECT_EQ(global().gameCache.at(11).data.game.title, "星海远征");
+    const auto requests = server.requestsTo("/game/v2/game");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests.front().body.find("gameid=11"), std::string::npos) << requests.front().body;
+
+    // Back on the catalogue, the same tile opens the cached details without asking again.
+    ASSERT_TRUE(testing_support::click(findControl(frame, "PreviousUI")));
+    ASSERT_EQ(page(), CFrameWnd::kCataloguePage);
+    ASSERT_TRUE(testing_support::click(tile(0)));
+    ASSERT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDetailsPage; }));
+    EXPECT_EQ(server.requestsTo("/game/v2/game").size(), 1u);
+}
+
+TEST_F(GameCenterTest, FailedDetailsTellTheUserOverTheMainWindowAndStayOnTheCatalogue) {
+    Reply refused;
+    refused.status = 502;
+    refused.body = "bad gateway, nothing here";
+    server.reply("/game/v2/game", refused);
+    std::string told;
+    HWND owner = 0;
+    watch.onWindow("msgframe", [&](CWindowWnd* message) {
+        told = textOf(findControl(message, "Output"));
+        owner = message->GetOwner();
+        testing_support::click(findControl(message, "confirm_btn"));
+    });
+    ASSERT_TRUE(testing_support::click(tile(3)));
+    processEvents(50ms);
+    EXPECT_EQ(told, store_text::kNetworkFailed);
+    EXPECT_EQ(owner, frame->GetHWND());
+    EXPECT_EQ(page(), CFrameWnd::kCataloguePage);
+    EXPECT_EQ(global().currentGameId, 13);
+    EXPECT_TRUE(global().gameCache.empty());
+}
+
+TEST_F(GameCenterTest, TileWithoutAPositiveIdDoesNothing) {
+    for (int index : {1, 2}) {
+        ASSERT_TRUE(testing_support::click(tile(index)));
+    }
+    processEvents(100ms);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(findWindow("loading"), nullptr);
+    EXPECT_EQ(findWindow("msgframe"), nullptr);
+    EXPECT_EQ(global().currentGameId, 0);
+}
+
+}  // namespace

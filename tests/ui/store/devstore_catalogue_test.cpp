@@ -1,0 +1,52 @@
+// The catalogue from a running devstore, the way the client meets it at start-up.
+#include "devstore/devstore_fixture.h"
+#include "ui/CLoadingDlg.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/image_store.h"
+
+#include "store_ui_fixture.h"
+
+namespace {
+
+using namespace store_ui;
+
+class DevstoreCatalogueTest : public StoreUiTest {
+protected:
+    void SetUp() override {
+        StoreUiTest::SetUp();
+        setCommonValues({.channel = "main",
+                         .hwid = devstore_testing::hwidOf(devstore_testing::kVerify),
+                         .verify = devstore_testing::kVerify,
+                         .version = 20240131235959});
+    }
+
+    // Declared after the test server's settings, so the client's settings point here.
+    devstore_testing::RunningStore store;
+};
+
+TEST_F(DevstoreCatalogueTest, EveryVisibleGameGetsATileWithItsPictureAndOpensItsDetails) {
+    ASSERT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0), 1);
+    const auto& items = global().homeReply.data.items;
+    ASSERT_EQ(items.size(), 3u);
+
+    CFrameWnd* frame = openFrame();
+    auto* list = dynamic_cast<CContainerUI*>(findControl(frame, "GameList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(textOf(list->GetItemAt(0)->FindControl("Product")), "星落远征");
+    EXPECT_EQ(textOf(list->GetItemAt(1)->FindControl("Product")), "雪岭孤峰");
+
+    // The tiles' pictures come from the store's picture addresses.
+    const std::string logo = items[0].logo;
+    ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(logo); }, 10s));
+    EXPECT_NE(ImageStore::Instance().Remote(logo), nullptr);
+
+    ASSERT_TRUE(testing_support::click(list->GetItemAt(1)->FindControl("Icon")));
+    auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
+    ASSERT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDetailsPage; }, 10s));
+    EXPECT_EQ(global().currentGameId, 2);
+    EXPECT_EQ(global().gameCache.count(2), 1u);
+}
+
+}  // namespace
