@@ -12,6 +12,7 @@
 #include "ui/COptionDlg.h"
 #include "ui/engine_binding.h"
 #include "ui/shell_open.h"
+#include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CWindowWnd.h"

@@ -1,0 +1,80 @@
+#include "app/client_session.h"
+
+#include "platform/settings_store.h"
+#include "ui/frame_messages.h"
+#include "ui/main_window.h"
+
+#include "ui/store/store_ui_fixture.h"
+
+#include <set>
+
+namespace {
+
+using namespace store_ui;
+using testing_support::FakeSteadyClock;
+
+class ClientSessionTest : public StoreUiTest {
+protected:
+    // Notes the name of every window that shows up while the session runs.
+    void noteWindows() {
+        QObject::connect(&noter_, &QTimer::timeout, [this] {
+            for (CWindowWnd* window : CWindowWnd::AllWindows()) {
+                seen.insert(window->GetWindowName());
+            }
+        });
+        noter_.start(5);
+    }
+
+    std::set<std::string> seen;
+
+private:
+    QTimer noter_;
+};
+
+TEST_F(ClientSessionTest, RefusedCatalogueEndsWithFourAndNoMainWindow) {
+    server.reply("/game/v2", jsonReply(R"({"code":403,"message":"本机已被停用","data":{}})"));
+    FakeSteadyClock clock;
+    noteWindows();
+    std::string told;
+    // Nobody answers the store's text: it says no by itself after 30 seconds.
+    watch.onWindow("msgframe", [&](CWindowWnd* message) {
+        told = textOf(findControl(message, "Output"));
+        clock.advance(31s);
+    });
+    EXPECT_EQ(RunStoreClient(), 4);
+    EXPECT_EQ(told, "本机已被停用");
+    EXPECT_TRUE(seen.count("loading"));
+    EXPECT_FALSE(seen.count("Tavrinel2.0"));
+    EXPECT_EQ(MainWindowHandle(), 0u);
+}
+
+TEST_F(ClientSessionTest, LoadedCatalogueSetsTheOptionsAndTheFirstRunSettingsThenRunsTheMainWindow) {
+    server.reply("/game/v2",
+                 jsonReply(catalogueReply({{1, "甲"}, {2, "乙"}}, R"("payment":5,"alipay":1,"wxpay":0,"noclose":1,)"
+                                                                   R"("desktop":1,"autorun":0,"pack":1,"price":66.6)")));
+    std::string tileCount;
+    watch.onWindow("optionframe", [&](CWindowWnd* settings) {
+        testing_support::click(findControl(settings, "Cancal"));
+    });
+    watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
+        tileCount = std::to_string(dynamic_cast<CContainerUI*>(findControl(main, "GameList"))->GetCount());
+        main->PostMessage(frame_msg::kQuit);
+    });
+    watch.onWindow("msgframe", [](CWindowWnd* question) {
+        testing_support::click(findControl(question, "confirm_btn"));
+    });
+    EXPECT_EQ(RunStoreClient(), 0);
+    EXPECT_TRUE(watch.idle());
+    EXPECT_EQ(tileCount, "2");
+    EXPECT_EQ(global().payMethod, 1);
+    EXPECT_EQ(global().pack, 1);
+    EXPECT_FLOAT_EQ(global().price, 66.6f);
+    EXPECT_EQ(global().firstRun, 1u);
+    const auto stored = SettingsStore::openForRead(global().settingsFile);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->readNumber("Close"), 1u);
+    EXPECT_EQ(stored->readNumber("Desktop"), 1u);
+    EXPECT_EQ(MainWindowHandle(), 0u);
+}
+
+}  // namespace

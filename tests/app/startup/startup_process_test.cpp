@@ -1,0 +1,213 @@
+// The built client as a process, in a temporary home: how start-up ends when its package is missing or
+// damaged, when the bootstrap fails, and how a download hands over to the installed copy.
+#include "package/CResReader.h"
+#include "support/https_test_server.h"
+#include "support/temp_home.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+const fs::path kClient = TAVRINEL_CLIENT_PATH;
+const fs::path kRespack = RESPACK_PATH;
+
+constexpr const char* kDamagedText = "数据加载失败，文件可能被破坏，请重新下载使用！";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+// Runs `program` with exactly the environment `env` (no display unless it says so).
+Outcome run(const fs::path& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    Outcome outcome;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return outcome;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    std::vector<std::string> argStorage{program.string()};
+    argStorage.insert(argStorage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStorage) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> envStorage;
+    for (const auto& [name, value] : env) {
+        envStorage.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& e : envStorage) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (rc == 0) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+            outcome.output.append(buffer, static_cast<std::size_t>(n));
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::close(pipeFds[0]);
+    return outcome;
+}
+
+class StartupProcessTest : public ::testing::Test {
+protected:
+    // The client as a user downloads it, under `name`.
+    fs::path download(const std::string& name = "Tavrinel2") {
+        const fs::path file = downloads.path() / name;
+        fs::copy_file(kClient, file, fs::copy_options::overwrite_existing);
+        return file;
+    }
+
+    // Where, from the start of `file`, the package's entry `name` lies.
+    static package::PackageEntry entryOf(const fs::path& file, const std::string& name) {
+        CResReader reader(file);
+        reader.LoadIndex(reader.Locate());
+        for (const auto& entry : reader.entries) {
+            if (entry.nameText() == name) {
+                return entry;
+            }
+        }
+        ADD_FAILURE() << "no entry " << name;
+        return {};
+    }
+
+    static void overwrite(const fs::path& file, std::uintmax_t at, const std::string& bytes) {
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // A home of its own, no display: start-up errors go to standard error.
+    std::map<std::string, std::string> environment() const {
+        return {{"HOME", home.path().string()},
+                {"XDG_CONFIG_HOME", home.configHome().string()},
+                {"XDG_DATA_HOME", home.dataHome().string()},
+                {"PATH", std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"}};
+    }
+
+    fs::path installDir() const { return home.dataHome() / "Tavrinel2"; }
+
+    testing_support::TempHome home;
+    testing_support::TempDir downloads;
+};
+
+TEST_F(StartupProcessTest, WithoutAPackageItEndsWithSeven) {
+    const fs::path client = download();
+    const std::int64_t header = CResReader(client).Locate();
+    ASSERT_LT(header, 0);
+    overwrite(client, fs::file_size(client) + header, std::string(8, '\0'));  // the header's marker
+
+    const Outcome outcome = run(client, {}, environment());
+    EXPECT_EQ(outcome.exitCode, 7) << outcome.output;
+    EXPECT_NE(outcome.output.find(kDamagedText), std::string::npos) << outcome.output;
+    EXPECT_FALSE(fs::exists(installDir()));
+}
+
+TEST_F(StartupProcessTest, WithADamagedSkinItEndsWithFive) {
+    const fs::path client = download();
+    const package::PackageEntry skin = entryOf(client, "Skin.zip");
+    ASSERT_GT(skin.size, 100u);
+    overwrite(client, static_cast<std::uintmax_t>(skin.offset) + skin.size / 2, "\x01\x02\x03\x04");
+
+    const Outcome outcome = run(client, {}, environment());
+    EXPECT_EQ(outcome.exitCode, 5) << outcome.output;
+    EXPECT_NE(outcome.output.find(kDamagedText), std::string::npos) << outcome.output;
+    EXPECT_FALSE(fs::exists(installDir()));
+}
+
+TEST_F(StartupProcessTest, WhenTheBootstrapFailsItEndsWithSix) {
+    // A later package without the engine's files: the one nearest the end counts.
+    const fs::path client = download();
+    const fs::path skin = downloads.path() / "Skin.zip";
+    {
+        CResReader reader(kClient);
+        reader.LoadIndex(reader.Locate());
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(reader.ReadEntry("Skin.zip", bytes));
+        std::ofstream(skin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_EQ(run(kRespack, {"--append", client.string(), "Skin.zip=" + skin.string()}, environment()).exitCode, 0);
+
+    const Outcome outcome = run(client, {}, environment());
+    EXPECT_EQ(outcome.exitCode, 6) << outcome.output;
+    EXPECT_FALSE(fs::exists(installDir() / "Tavrinel2"));
+}
+
+TEST_F(StartupProcessTest, WithoutADisplayTheInstalledCopySaysHowToRunIt) {
+    const Outcome outcome = run(download(), {"/fix"}, environment());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("xvfb-run"), std::string::npos) << outcome.output;
+    // The engine's files are in place all the same.
+    EXPECT_TRUE(fs::exists(installDir() / "libxldl.so"));
+}
+
+// A first start from the download folder installs the client and hands over to the installed copy,
+// which runs with "/fix", from its own folder, with the download's channel, up to its main window.
+TEST_F(StartupProcessTest, DownloadInstallsItselfAndTheInstalledCopyOpensTheMainWindow) {
+    testing_support::HttpsTestServer store;
+    store.reply("/game/v2",
+                testing_support::Reply{200,
+                                       R"({"code":200,"message":"ok","data":{"options":{"pack":1,"price":9.9},)"
+                                       R"("items":[{"id":1,"product":"甲","visible":true}]}})",
+                                       "application/json", {}, 0, "", false});
+    const fs::path firstPaint = home.path() / "first-paint.txt";
+    auto env = environment();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    env["TAVRINEL_STORE_HOST"] = store.hostPort();
+    env["TAVRINEL_CA_FILE"] = testing_support::testCaFile();
+    env["TAVRINEL_FIRST_PAINT"] = firstPaint.string();
+
+    const Outcome outcome = run(download("Tavrinel2_abc"), {}, env);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_TRUE(fs::exists(installDir() / "Tavrinel2"));
+    EXPECT_TRUE(fs::exists(installDir() / "libxldl.so"));
+    EXPECT_EQ(readFile(installDir() / "Config.dat"), "abc");
+
+    // The installed copy quits by itself once its main window has been painted.
+    for (int i = 0; i < 600 && !fs::exists(firstPaint); ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(fs::exists(firstPaint)) << outcome.output;
+    EXPECT_EQ(readFile(firstPaint).rfind("first_paint ", 0), 0u);
+    const auto catalogue = store.requestsTo("/game/v2");
+    ASSERT_EQ(catalogue.size(), 1u);
+    EXPECT_NE(catalogue.front().body.find("channel=abc"), std::string::npos) << catalogue.front().body;
+}
+
+}  // namespace
