@@ -20,8 +20,10 @@ namespace {
 using Clock = SpeedMeter::Clock;
 constexpr auto kTick = std::chrono::milliseconds(250);
 constexpr auto kPublishEvery = std::chrono::milliseconds(50);
-// The longest the loop sleeps: retries and the judging of a task's connections wait for it.
-constexpr auto kWake = std::chrono::milliseconds(100);
+// The longest the loop sleeps while tasks run: retries and the judging of a task's connections wait
+// for it. With nothing running, only a caller's command wakes it.
+constexpr auto kBusyWake = std::chrono::milliseconds(20);
+constexpr auto kIdleWake = std::chrono::milliseconds(1000);
 
 // Handles never repeat within a process, so a stale one finds nothing instead of another task.
 std::atomic<uint64_t> g_nextId{1};
@@ -225,7 +227,8 @@ void Engine::run() {
             }
         }
         std::erase_if(active_, [](Task* task) { return !task->running(); });
-        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(kWake.count()), nullptr);
+        const auto wake = active_.empty() ? kIdleWake : kBusyWake;
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wake.count()), nullptr);
     }
 }
 

@@ -20,7 +20,7 @@ constexpr int64_t kUnknownEnd = std::numeric_limits<int64_t>::max();
 // More connections only help where one is held back (a per-connection cap, a long path): the first
 // connection runs alone this long, and the others follow only if it brought less than this.
 constexpr auto kJudgeWindow = std::chrono::milliseconds(50);
-constexpr double kOneConnectionIsEnough = 64.0 * 1024 * 1024;
+constexpr double kOneConnectionIsEnough = 128.0 * 1024 * 1024;
 
 bool isTransient(CURLcode result) {
     switch (result) {
