@@ -127,7 +127,12 @@ void CFrameWnd::InitFrame() {
     if (global.firstRun != 0) {
         PostMessage(frame_msg::kOpenSettings);
     }
-    LoadRichText(dynamic_cast<CRichEditUI*>(paintManager_.FindControl("HelpDoc")), "Help.rtf");
+    // The help document sits on a page of its own: it is read when that page is first shown, not
+    // before the window's first paint.
+    const int helpPage = PageOf(paintManager_.FindControl("HelpDoc"));
+    if (helpPage < 0 || helpPage == pages_->GetCurSel()) {
+        LoadHelp();
+    }
     UpdateMembershipTexts();
     centerView_.FillCatalogue();
     SetTimer(kSlideTimer, 3000);
@@ -241,6 +246,9 @@ void CFrameWnd::OnTabSelect(TNotifyUI& msg) {
         return;
     }
     const auto index = static_cast<int>(msg.wParam);
+    if (index == PageOf(paintManager_.FindControl("HelpDoc"))) {
+        LoadHelp();
+    }
     if (previousBtn_ != nullptr) {
         previousBtn_->SetVisible(index > 3);
     }
@@ -346,6 +354,25 @@ void CFrameWnd::ShowOrdersPage() {
 
 void CFrameWnd::openSaveFolder() {
     ShellOpen(CGlobal::Instance()->settings.saveDir);
+}
+
+int CFrameWnd::PageOf(CControlUI* control) const {
+    if (pages_ == nullptr || control == nullptr) {
+        return -1;
+    }
+    for (CControlUI* parent = control; parent != nullptr; parent = parent->GetParent()) {
+        if (parent->GetParent() == pages_) {
+            return pages_->GetItemIndex(parent);
+        }
+    }
+    return -1;
+}
+
+void CFrameWnd::LoadHelp() {
+    if (!helpLoaded_) {
+        helpLoaded_ = true;
+        LoadRichText(dynamic_cast<CRichEditUI*>(paintManager_.FindControl("HelpDoc")), "Help.rtf");
+    }
 }
 
 void CFrameWnd::SelectPage(int index) {

@@ -68,6 +68,9 @@ private:
     void CopyServiceText();
     void OpenServiceAddress();
     void SelectPage(int index);
+    // The page of "RightTablayout" that holds `control`; -1 when it is on none.
+    int PageOf(CControlUI* control) const;
+    void LoadHelp();
     void NextSlide();
     void AskToQuit(bool destroy);
 
@@ -83,6 +86,7 @@ private:
     CTabLayoutUI* pages_ = nullptr;
     std::int32_t serviceClicks_ = 0;
     HWND menu_ = 0;
+    bool helpLoaded_ = false;
 };
 
 // The texts of the main window.

@@ -11,6 +11,8 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 void CGameCenter::SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback) {
     manager_ = manager;
@@ -27,12 +29,17 @@ void CGameCenter::FillCatalogue() {
     if (list == nullptr) {
         return;
     }
+    // Every tile is built from the same layout: it is read from the skin once.
+    const std::optional<std::string> layout = CPaintManagerUI::LoadResource("GameItem.xml");
+    if (!layout) {
+        return;
+    }
     for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
         if (!item.visible) {
             continue;
         }
         CDialogBuilder builder;
-        CControlUI* tile = builder.Create("GameItem.xml", builderCallback_, manager_);
+        CControlUI* tile = builder.CreateFromText(*layout, builderCallback_, manager_);
         if (tile == nullptr) {
             continue;
         }

@@ -382,6 +382,22 @@ TEST_F(FrameTest, AgreementShowsTheDocumentOfTheWorkingFolder) {
     EXPECT_EQ(findWindow("licenseframe"), nullptr);
 }
 
+TEST_F(FrameTest, HelpPageReadsItsDocumentOnceWhenFirstShown) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(home.path());
+    testing_support::writeFile(home.path() / "Help.rtf", R"({\rtf1\ansi How to buy\par})");
+    open();
+    EXPECT_EQ(textOf(control("HelpDoc")).find("How to buy"), std::string::npos);
+    for (int index : {3, 0, 3}) {
+        pages()->SelectItem(index);
+    }
+    fs::current_path(previous);
+    const std::string help = textOf(control("HelpDoc"));
+    const auto first = help.find("How to buy");
+    ASSERT_NE(first, std::string::npos) << help;
+    EXPECT_EQ(help.find("How to buy", first + 1), std::string::npos) << help;
+}
+
 TEST_F(FrameTest, MenuSitsUnderItsButtonAndPostsItsCommands) {
     open();
     ASSERT_TRUE(testing_support::click(control("menubtn")));
