@@ -38,9 +38,12 @@ TEST_F(DevstoreCatalogueTest, EveryVisibleGameGetsATileWithItsPictureAndOpensIts
     EXPECT_EQ(textOf(list->GetItemAt(1)->FindControl("Product")), "雪岭孤峰");
 
     // The tiles' pictures come from the store's picture addresses.
-    const std::string logo = items[0].logo;
-    ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(logo); }, 10s));
-    EXPECT_NE(ImageStore::Instance().Remote(logo), nullptr);
+    for (const GameItem& item : items) {
+        if (item.visible) {
+            ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(item.logo); }, 10s));
+            EXPECT_NE(ImageStore::Instance().Remote(item.logo), nullptr) << item.logo;
+        }
+    }
 
     ASSERT_TRUE(testing_support::click(list->GetItemAt(1)->FindControl("Icon")));
     auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
