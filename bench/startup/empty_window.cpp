@@ -33,8 +33,8 @@ protected:
         const long long unixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
         QTimer::singleShot(0, [unixNs] {
             if (const char* report = std::getenv("TAVRINEL_FIRST_PAINT")) {
-                std::ofstream(report) << "first_paint unix_ns=" << unixNs << " rss_kb=" << residentKilobytes()
-                                      << std::endl;
+                std::ofstream(report)
+                    << "first_paint unix_ns=" << unixNs << " rss_kb=" << residentKilobytes() << std::endl;
             }
             QCoreApplication::quit();
         });

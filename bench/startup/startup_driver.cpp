@@ -12,9 +12,9 @@
 #include "devstore/devstore_server.h"
 #include "devstore/store_db.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,8 +72,9 @@ devstore::Catalogue catalogueOf(int games) {
     return catalogue;
 }
 
-std::optional<Sample> runOnce(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir,
-                              std::map<std::string, std::string> env, const fs::path& report) {
+std::optional<Sample> runOnce(const fs::path& program, const std::vector<std::string>& args,
+                              const fs::path& workDir, std::map<std::string, std::string> env,
+                              const fs::path& report) {
     fs::remove(report);
     env["TAVRINEL_FIRST_PAINT"] = report.string();
     std::vector<std::string> envStorage;
@@ -97,7 +98,8 @@ std::optional<Sample> runOnce(const fs::path& program, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     const std::string output = report.string() + ".output";
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     const auto started = Clock::now();
     pid_t pid = 0;
@@ -121,7 +123,8 @@ std::optional<Sample> runOnce(const fs::path& program, const std::vector<std::st
     }
     if (unixNs == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream said(output);
-        std::cerr << program.filename().string() << " ended with status " << status << " before its first paint:\n"
+        std::cerr << program.filename().string() << " ended with status " << status
+                  << " before its first paint:\n"
                   << said.rdbuf() << "\n";
         return std::nullopt;
     }
@@ -169,8 +172,9 @@ int main(int argc, char** argv) {
     auto db = devstore::prepareDataFolder(folder, catalogue, error);
     devstore::ServerSettings settings;
     settings.port = 0;
-    auto server = db ? devstore::DevstoreServer::create(folder, std::move(catalogue), std::move(db), settings, error)
-                     : nullptr;
+    auto server =
+        db ? devstore::DevstoreServer::create(folder, std::move(catalogue), std::move(db), settings, error)
+           : nullptr;
     if (!server) {
         std::cerr << "startup: devstore: " << error << "\n";
         return 1;
@@ -216,8 +220,8 @@ int main(int argc, char** argv) {
                     ours->rssKb, theirs->seconds, theirs->rssKb);
     }
     const double ratio = median(clientSeconds) / median(peerSeconds);
-    std::printf("client median %.3f s with %d games, empty window median %.3f s\n", median(clientSeconds), games,
-                median(peerSeconds));
+    std::printf("client median %.3f s with %d games, empty window median %.3f s\n", median(clientSeconds),
+                games, median(peerSeconds));
     std::printf("startup ratio=%.2f rss_mb=%.1f\n", ratio, static_cast<double>(median(clientRss)) / 1024.0);
     return 0;
 }

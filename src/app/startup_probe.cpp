@@ -49,8 +49,8 @@ public:
             const auto now = std::chrono::system_clock::now().time_since_epoch();
             const long long unixNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
             QTimer::singleShot(0, [report = report_, unixNs] {
-                std::ofstream(report) << "first_paint unix_ns=" << unixNs << " rss_kb=" << residentKilobytes()
-                                      << std::endl;
+                std::ofstream(report)
+                    << "first_paint unix_ns=" << unixNs << " rss_kb=" << residentKilobytes() << std::endl;
                 PostQuitMessage(0);
             });
         }
@@ -82,7 +82,8 @@ void takeScreenshotWhenReady(CFrameWnd& frame, const std::string& file) {
         if (window == nullptr) {
             return;
         }
-        if (!tilePicturesSettled() && std::chrono::steady_clock::now() - *started < std::chrono::seconds(15)) {
+        if (!tilePicturesSettled() &&
+            std::chrono::steady_clock::now() - *started < std::chrono::seconds(15)) {
             return;
         }
         poll->stop();

@@ -185,7 +185,8 @@ void CFrameWnd::UpdateMembershipTexts() {
     setText(buttons[0], "点击此处", false);
     setText(buttons[1], formatPrice("券后%0.2f，{b}永久会员{/b}", global.price), false);
     setText(buttons[2], formatPrice("券后%0.2f，立即开通", global.price), false);
-    setText(adText, formatPrice("%0.2f 元成为永久会员，所有游戏及修改器地图包，全部免费下！", global.price), true);
+    setText(adText, formatPrice("%0.2f 元成为永久会员，所有游戏及修改器地图包，全部免费下！", global.price),
+            true);
     for (CControlUI* button : buttons) {
         if (button != nullptr) {
             button->SetName("PayVip");

@@ -25,7 +25,8 @@ bool CGameCenter::OnNotifyMap(TNotifyUI& msg) {
 }
 
 void CGameCenter::FillCatalogue() {
-    auto* list = manager_ != nullptr ? dynamic_cast<CContainerUI*>(manager_->FindControl("GameList")) : nullptr;
+    auto* list =
+        manager_ != nullptr ? dynamic_cast<CContainerUI*>(manager_->FindControl("GameList")) : nullptr;
     if (list == nullptr) {
         return;
     }

@@ -22,7 +22,8 @@ COptionDlg::FolderChooser& folderChooser() {
 }
 
 std::optional<std::string> askForFolder() {
-    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择您的配置存放文件夹:"));
+    const QString chosen =
+        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择您的配置存放文件夹:"));
     if (chosen.isEmpty()) {
         return std::nullopt;
     }

@@ -60,7 +60,8 @@ std::string mountTypeOf(const fs::path& path, std::string_view mountInfo) {
     for (std::string line; std::getline(lines, line);) {
         // "ID PARENT MAJ:MIN ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS"
         std::istringstream fields(line);
-        std::vector<std::string> words{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        std::vector<std::string> words{std::istream_iterator<std::string>(fields),
+                                       std::istream_iterator<std::string>()};
         if (words.size() < 7) {
             continue;
         }
@@ -72,7 +73,8 @@ std::string mountTypeOf(const fs::path& path, std::string_view mountInfo) {
             continue;
         }
         const fs::path mountPoint = unescape(words[4]);
-        const std::size_t depth = static_cast<std::size_t>(std::distance(mountPoint.begin(), mountPoint.end()));
+        const std::size_t depth =
+            static_cast<std::size_t>(std::distance(mountPoint.begin(), mountPoint.end()));
         // The deepest mount wins; of two at the same place, the later one is on top.
         if (isBelow(path, mountPoint) && (!found || depth >= bestDepth)) {
             found = true;
@@ -85,8 +87,8 @@ std::string mountTypeOf(const fs::path& path, std::string_view mountInfo) {
 
 bool isNetworkFilesystem(std::string_view type) {
     static constexpr std::array<std::string_view, 19> kNetwork = {
-        "nfs",        "nfs4",        "cifs",        "smb3",      "smbfs",          "ncpfs",          "afs",
-        "9p",         "ceph",        "glusterfs",   "lustre",    "davfs",          "coda",           "fuse.sshfs",
+        "nfs",         "nfs4",      "cifs",           "smb3",        "smbfs",          "ncpfs", "afs",
+        "9p",          "ceph",      "glusterfs",      "lustre",      "davfs",          "coda",  "fuse.sshfs",
         "fuse.rclone", "fuse.s3fs", "fuse.glusterfs", "fuse.cephfs", "fuse.gvfsd-fuse"};
     for (std::string_view network : kNetwork) {
         if (type == network) {

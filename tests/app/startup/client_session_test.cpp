@@ -49,13 +49,12 @@ TEST_F(ClientSessionTest, RefusedCatalogueEndsWithFourAndNoMainWindow) {
 }
 
 TEST_F(ClientSessionTest, LoadedCatalogueSetsTheOptionsAndTheFirstRunSettingsThenRunsTheMainWindow) {
-    server.reply("/game/v2",
-                 jsonReply(catalogueReply({{1, "甲"}, {2, "乙"}}, R"("payment":5,"alipay":1,"wxpay":0,"noclose":1,)"
-                                                                   R"("desktop":1,"autorun":0,"pack":1,"price":66.6)")));
+    server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}, {2, "乙"}},
+                                                      R"("payment":5,"alipay":1,"wxpay":0,"noclose":1,)"
+                                                      R"("desktop":1,"autorun":0,"pack":1,"price":66.6)")));
     std::string tileCount;
-    watch.onWindow("optionframe", [&](CWindowWnd* settings) {
-        testing_support::click(findControl(settings, "Cancal"));
-    });
+    watch.onWindow("optionframe",
+                   [&](CWindowWnd* settings) { testing_support::click(findControl(settings, "Cancal")); });
     watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
         tileCount = std::to_string(dynamic_cast<CContainerUI*>(findControl(main, "GameList"))->GetCount());
         main->PostMessage(frame_msg::kQuit);

@@ -40,7 +40,8 @@ struct Outcome {
 };
 
 // Runs `program` with exactly the environment `env` (no display unless it says so).
-Outcome run(const fs::path& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+Outcome run(const fs::path& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env) {
     Outcome outcome;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -159,10 +160,11 @@ TEST_F(StartupProcessTest, WhenTheBootstrapFailsItEndsWithSix) {
         reader.LoadIndex(reader.Locate());
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(reader.ReadEntry("Skin.zip", bytes));
-        std::ofstream(skin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(skin, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    ASSERT_EQ(run(kRespack, {"--append", client.string(), "Skin.zip=" + skin.string()}, environment()).exitCode, 0);
+    ASSERT_EQ(
+        run(kRespack, {"--append", client.string(), "Skin.zip=" + skin.string()}, environment()).exitCode, 0);
 
     const Outcome outcome = run(client, {}, environment());
     EXPECT_EQ(outcome.exitCode, 6) << outcome.output;
@@ -181,11 +183,15 @@ TEST_F(StartupProcessTest, WithoutADisplayTheInstalledCopySaysHowToRunIt) {
 // which runs with "/fix", from its own folder, with the download's channel, up to its main window.
 TEST_F(StartupProcessTest, DownloadInstallsItselfAndTheInstalledCopyOpensTheMainWindow) {
     testing_support::HttpsTestServer store;
-    store.reply("/game/v2",
-                testing_support::Reply{200,
-                                       R"({"code":200,"message":"ok","data":{"options":{"pack":1,"price":9.9},)"
-                                       R"("items":[{"id":1,"product":"甲","visible":true}]}})",
-                                       "application/json", {}, 0, "", false});
+    store.reply("/game/v2", testing_support::Reply{
+                                200,
+                                R"({"code":200,"message":"ok","data":{"options":{"pack":1,"price":9.9},)"
+                                R"("items":[{"id":1,"product":"甲","visible":true}]}})",
+                                "application/json",
+                                {},
+                                0,
+                                "",
+                                false});
     const fs::path firstPaint = home.path() / "first-paint.txt";
     auto env = environment();
     env["QT_QPA_PLATFORM"] = "offscreen";

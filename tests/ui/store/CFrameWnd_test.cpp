@@ -97,7 +97,8 @@ TEST_F(FrameTest, TenthClickOnTheVersionReportsAndCopiesTheCustomerServiceText) 
     EXPECT_EQ(server.requestsTo("/newgames/report.php").size(), 1u);
     EXPECT_EQ(told, kServiceCopiedText);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-              "用户数据：\r\nTest CPU; Test Board_VER_2.0\r\n" + kHwid + "\r\n" + BuildSystemDescription() + "\r\n");
+              "用户数据：\r\nTest CPU; Test Board_VER_2.0\r\n" + kHwid + "\r\n" + BuildSystemDescription() +
+                  "\r\n");
 
     // The next copy needs ten clicks again.
     for (int i = 0; i < 9; ++i) {
@@ -206,8 +207,9 @@ TEST_F(FrameTest, DoubleClickOnTheCaptionDoesNotMaximise) {
     QWidget* widget = frame->GetWidget();
     const QSize before = widget->size();
     const QPoint caption(500, 20);
-    ASSERT_EQ(frame->SendMessage(WM_NCHITTEST, 0,
-                                 MakePointParam(widget->mapToGlobal(caption).x(), widget->mapToGlobal(caption).y())),
+    ASSERT_EQ(frame->SendMessage(
+                  WM_NCHITTEST, 0,
+                  MakePointParam(widget->mapToGlobal(caption).x(), widget->mapToGlobal(caption).y())),
               HTCAPTION);
     QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, caption);
     processEvents(50ms);
@@ -251,7 +253,8 @@ TEST_F(FrameTest, ServiceButtonOpensOnlyAWebAddress) {
         if (c.shown) {
             ASSERT_TRUE(testing_support::click(control("Service"))) << c.advice;
         }
-        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.advice} : std::vector<std::string>{}) << c.advice;
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.advice} : std::vector<std::string>{})
+            << c.advice;
         CFrameWnd::Destroy();
     }
 }
@@ -279,8 +282,8 @@ TEST_F(FrameTest, MembershipOfferFollowsTheCatalogue) {
     const struct {
         int advanced;
         int pack;
-        bool offered;   // the three buttons are "PayVip" and the advertisement is shown
-        bool member;    // the buttons are "NoAction" and disabled
+        bool offered;  // the three buttons are "PayVip" and the advertisement is shown
+        bool member;   // the buttons are "NoAction" and disabled
     } cases[] = {{0, 1, true, false}, {0, 0, false, false}, {1, 1, false, true}, {1, 0, false, true}};
     for (const auto& c : cases) {
         global().homeReply = {};

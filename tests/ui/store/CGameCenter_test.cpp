@@ -25,7 +25,8 @@ protected:
     }
     CControlUI* tile(int index) {
         auto* list = dynamic_cast<CContainerUI*>(findControl(frame, "GameList"));
-        return list != nullptr && index < list->GetCount() ? list->GetItemAt(index)->FindControl("Icon") : nullptr;
+        return list != nullptr && index < list->GetCount() ? list->GetItemAt(index)->FindControl("Icon")
+                                                           : nullptr;
     }
     int page() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"))->GetCurSel(); }
 

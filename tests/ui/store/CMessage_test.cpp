@@ -20,8 +20,8 @@ TEST_F(MessageTest, EveryWayOfAnsweringGivesItsCode) {
         Answer answer;
         UINT code;
     } cases[] = {
-        {true, Answer::Confirm, IDYES},  {true, Answer::Cancel, IDNO},   {true, Answer::CloseButton, IDNO},
-        {true, Answer::Escape, IDYES},   {false, Answer::Confirm, IDYES}, {false, Answer::CloseButton, IDNO},
+        {true, Answer::Confirm, IDYES}, {true, Answer::Cancel, IDNO},    {true, Answer::CloseButton, IDNO},
+        {true, Answer::Escape, IDYES},  {false, Answer::Confirm, IDYES}, {false, Answer::CloseButton, IDNO},
         {false, Answer::Escape, IDYES},
     };
     for (const auto& c : cases) {

@@ -61,7 +61,8 @@ TEST(CheckDownloadFolder, MissingNotLocalOrLocal) {
     fs::create_directory_symlink(share / "games", local / "link-to-share");
     testing_support::writeFile(local / "file.txt", "x");
     const fs::path realShare = fs::canonical(share);
-    const std::string mounts = std::string(kMounts) + "50 22 0:50 / " + realShare.string() + " rw - cifs //nas/x rw\n";
+    const std::string mounts =
+        std::string(kMounts) + "50 22 0:50 / " + realShare.string() + " rw - cifs //nas/x rw\n";
 
     const struct {
         fs::path path;

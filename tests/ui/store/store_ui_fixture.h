@@ -17,10 +17,10 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CWindowWnd.h"
 
+#include <gtest/gtest.h>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -55,7 +55,8 @@ struct Game {
 };
 
 // A catalogue reply with these games and options (a JSON object's members, without braces).
-inline std::string catalogueReply(const std::vector<Game>& games, const std::string& options = "\"pack\":1,\"price\":99.5") {
+inline std::string catalogueReply(const std::vector<Game>& games,
+                                  const std::string& options = "\"pack\":1,\"price\":99.5") {
     std::string items;
     for (const Game& game : games) {
         if (!items.empty()) {
@@ -136,18 +137,18 @@ protected:
     void SetUp() override {
         testing_support::uiApp();
         ASSERT_TRUE(testing_support::installSkin());
-        setCommonValues({.channel = "main", .hwid = kHwid, .verify = "Test machine_VER_2.0", .version = 20240131235959});
+        setCommonValues(
+            {.channel = "main", .hwid = kHwid, .verify = "Test machine_VER_2.0", .version = 20240131235959});
         CGlobal::Destroy();
         CGlobal* global = CGlobal::Instance();
         global->settingsFile = home.configHome() / "Tavrinel2" / "settings.json";
-        global->listDrives = [this] {
-            return std::vector<DriveRoot>{{home.path(), 8ull << 30}};
-        };
+        global->listDrives = [this] { return std::vector<DriveRoot>{{home.path(), 8ull << 30}}; };
         SetShellOpener([this](const std::string& target) {
             opened.push_back(target);
             return true;
         });
-        SetEngineBinding(std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(TAVRINEL_ENGINE_LIBRARY_PATH)));
+        SetEngineBinding(
+            std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(TAVRINEL_ENGINE_LIBRARY_PATH)));
     }
 
     void TearDown() override {
