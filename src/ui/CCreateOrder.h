@@ -2,18 +2,41 @@
 
 #include "ui/toolkit/CNotifyPump.h"
 
-class CPaintManagerUI;
+#include <memory>
+#include <string>
 
-// The order creation page (page 5): the chosen version, its plugins, the total and the pay method.
-// The page's own content is still to come; so far the view takes the page's place among the virtual
-// windows and the main window's calls.
+class CPaintManagerUI;
+class IDialogBuilderCallback;
+
+// The order creation page (page 5): the chosen version, its free extras, the game's plugins as tick
+// boxes, the total and the pay method; "PostOrder" creates the order and opens the payment dialog.
 class CCreateOrder : public CNotifyPump {
 public:
-    void SetManager(CPaintManagerUI* manager) { manager_ = manager; }
+    void SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback = nullptr) {
+        manager_ = manager;
+        builderCallback_ = builderCallback;
+    }
 
     // The main window calls this as it shows the page.
-    void ShowOrderPage() {}
+    void ShowOrderPage();
+    // "Total" and "PayMoney" from the version's price and the ticked plugins.
+    void UpdateTotal();
+    void OnOrderClick(TNotifyUI& msg);
+
+protected:
+    bool OnNotifyMap(TNotifyUI& msg) override;
 
 private:
+    void AddGift(const std::string& text);
+
     CPaintManagerUI* manager_ = nullptr;
+    IDialogBuilderCallback* builderCallback_ = nullptr;
+    // Lets a recomputation queued on the UI thread see whether this view still exists.
+    std::shared_ptr<CCreateOrder*> self_ = std::make_shared<CCreateOrder*>(this);
 };
+
+inline constexpr const char* kOrderPaidText = "付款完成，将为您跳转至[我的订单]，请自行下载游戏！";
+inline constexpr const char* kOrderFixedGift = "专属在线客服权益，替您答疑解惑";
+
+// A price as a standard output stream writes a float: at most 6 significant digits, no trailing zeros.
+std::string StreamPrice(float price);

@@ -3,17 +3,26 @@
 #include "ui/toolkit/CNotifyPump.h"
 
 class CPaintManagerUI;
+class IDialogBuilderCallback;
 
-// The game details page (page 4): the slide show, the texts and the versions of currentGameId.
-// The page's own content is still to come; so far the view takes the page's place among the virtual
-// windows and the main window's calls.
+// The game details page (page 4): the slide show, the texts and one row per visible version of
+// currentGameId, filled from the details cache each time the page is shown.
 class CGameDetails : public CNotifyPump {
 public:
-    void SetManager(CPaintManagerUI* manager) { manager_ = manager; }
+    // The main window's paint manager and its builder callback, for finding controls and making rows.
+    void SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback = nullptr) {
+        manager_ = manager;
+        builderCallback_ = builderCallback;
+    }
 
     // The main window calls this as it shows the page.
-    void ShowGameDetails() {}
+    void ShowGameDetails();
+    void OnDetailsClick(TNotifyUI& msg);
+
+protected:
+    bool OnNotifyMap(TNotifyUI& msg) override;
 
 private:
     CPaintManagerUI* manager_ = nullptr;
+    IDialogBuilderCallback* builderCallback_ = nullptr;
 };

@@ -1,0 +1,201 @@
+#include "ui/CCreateOrder.h"
+
+#include "app/CGlobal.h"
+#include "ui/CLoadingDlg.h"
+#include "ui/CMessage.h"
+#include "ui/CQrcodeDlg.h"
+#include "ui/frame_messages.h"
+#include "ui/loading_request.h"
+#include "ui/main_window.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/COptionUI.h"
+#include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/ui_thread.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string twoDecimals(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%0.2f", static_cast<double>(value));
+    return text;
+}
+
+const GameInfo* currentGame() {
+    const CGlobal& global = *CGlobal::Instance();
+    const auto entry = global.gameCache.find(global.currentGameId);
+    return entry == global.gameCache.end() ? nullptr : &entry->second.data;
+}
+
+VersionItem chosenVersion(const GameInfo* game) {
+    if (game != nullptr) {
+        for (const VersionItem& version : game->game.items) {
+            if (version.id == CGlobal::Instance()->currentVersionId) {
+                return version;
+            }
+        }
+    }
+    return {};
+}
+
+int32_t tagOf(const CControlUI* control) {
+    return static_cast<int32_t>(static_cast<std::intptr_t>(control->GetTag()));
+}
+
+// The ids of the ticked plugin rows, in row order.
+std::vector<int32_t> tickedPlugins(CContainerUI* list) {
+    std::vector<int32_t> ids;
+    if (list == nullptr) {
+        return ids;
+    }
+    for (int i = 0; i < list->GetCount(); ++i) {
+        CControlUI* row = list->GetItemAt(i);
+        const int32_t id = tagOf(row);
+        auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
+        if (id >= 0 && plugin != nullptr && plugin->IsSelected()) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::string StreamPrice(float price) {
+    std::ostringstream text;
+    text << price;
+    return text.str();
+}
+
+bool CCreateOrder::OnNotifyMap(TNotifyUI& msg) {
+    static constexpr NotifyMapEntry<CCreateOrder> map[] = {{"click", "", &CCreateOrder::OnOrderClick}};
+    return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
+}
+
+void CCreateOrder::AddGift(const std::string& text) {
+    auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("FreeList"));
+    if (list == nullptr) {
+        return;
+    }
+    CDialogBuilder builder;
+    CControlUI* row = builder.Create("GiftItem.xml", builderCallback_, manager_);
+    if (row == nullptr) {
+        return;
+    }
+    if (CControlUI* gift = row->FindControl("Gift")) {
+        gift->SetText(text);
+    }
+    if (!list->Add(row)) {
+        delete row;
+    }
+}
+
+void CCreateOrder::ShowOrderPage() {
+    if (manager_ == nullptr) {
+        return;
+    }
+    const GameInfo* game = currentGame();
+    const VersionItem version = chosenVersion(game);
+    if (CControlUI* caption = manager_->FindControl("Caption")) {
+        caption->SetText(version.product);
+    }
+    if (CControlUI* memo = manager_->FindControl("Memo")) {
+        memo->SetText(version.desc);
+    }
+
+    if (auto* gifts = dynamic_cast<CContainerUI*>(manager_->FindControl("FreeList"))) {
+        gifts->RemoveAll();
+    }
+    AddGift(kOrderFixedGift);
+    if (game != nullptr && !game->game.gift.empty()) {
+        AddGift(game->game.gift);
+    }
+
+    if (auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList"))) {
+        list->RemoveAll();
+        const std::vector<PluginItem> plugins = game != nullptr ? game->game.plugins : std::vector<PluginItem>{};
+        for (const PluginItem& item : plugins) {
+            CDialogBuilder builder;
+            CControlUI* row = builder.Create("PluginItem.xml", builderCallback_, manager_);
+            if (row == nullptr) {
+                continue;
+            }
+            row->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(item.id)));
+            if (auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"))) {
+                plugin->SetText("+" + StreamPrice(item.price) + "元 " + item.product);
+                if (item.selected) {
+                    plugin->Selected(true, true);
+                }
+            }
+            if (CControlUI* price = row->FindControl("Price")) {
+                price->SetText(twoDecimals(item.price));
+            }
+            if (!list->Add(row)) {
+                delete row;
+            }
+        }
+    }
+    UpdateTotal();
+}
+
+void CCreateOrder::UpdateTotal() {
+    if (manager_ == nullptr) {
+        return;
+    }
+    const GameInfo* game = currentGame();
+    float total = chosenVersion(game).price;
+    if (game != nullptr) {
+        for (const int32_t id : tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")))) {
+            for (const PluginItem& plugin : game->game.plugins) {
+                if (plugin.id == id) {
+                    total += plugin.price;
+                    break;
+                }
+            }
+        }
+    }
+    CControlUI* totalLabel = manager_->FindControl("Total");
+    CControlUI* payMoney = manager_->FindControl("PayMoney");
+    if (totalLabel != nullptr && payMoney != nullptr) {
+        totalLabel->SetText(twoDecimals(total));
+        payMoney->SetText(twoDecimals(total));
+    }
+}
+
+void CCreateOrder::OnOrderClick(TNotifyUI& msg) {
+    const std::string& name = msg.pSender->GetName();
+    const HWND mainWindow = MainWindowHandle();
+    CGlobal& global = *CGlobal::Instance();
+    if (ui_attr::IEquals(name, "PayVip")) {
+        ::PostMessage(mainWindow, frame_msg::kShowMembership);
+    } else if (ui_attr::IEquals(name, "Plugin")) {
+        // The tick box changes its state after this notification: the sum is taken once the click has
+        // been handled, on this thread, and only while the page's view still exists.
+        RunOnUiThread([view = std::weak_ptr<CCreateOrder*>(self_)] {
+            if (const auto alive = view.lock()) {
+                (*alive)->UpdateTotal();
+            }
+        });
+    } else if (ui_attr::IEquals(name, "PostOrder")) {
+        if (manager_ == nullptr) {
+            return;
+        }
+        global.selectedPlugins = tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")));
+        if (RunLoading(LoadingArgument(loading_method::kCreateOrder), mainWindow) != 1) {
+            return;
+        }
+        if (RunPayment(mainWindow) == 1) {
+            ShowMessage(kOrderPaidText, mainWindow);
+            ::PostMessage(mainWindow, frame_msg::kShowOrders);
+        }
+    } else if (ui_attr::IEquals(name, "Alipay1")) {
+        global.payMethod = kPayAlipay;
+    } else if (ui_attr::IEquals(name, "Wepay1")) {
+        global.payMethod = kPayWechat;
+    }
+}

@@ -1,0 +1,143 @@
+#include "ui/CGameDetails.h"
+
+#include "app/CGlobal.h"
+#include "ui/frame_messages.h"
+#include "ui/main_window.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CWindowWnd.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kBlueRow = "file='Images/Blue.png' source='0,0,720,66' fade='180'";
+constexpr const char* kBrownRow = "file='Images/Brown.png' source='0,0,720,66' fade='180'";
+constexpr std::uint32_t kSlideBackground = 0xFF202126;
+
+template <class... Args>
+std::string format(const char* pattern, Args... args) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+int32_t tagOf(const CControlUI* control) {
+    return static_cast<int32_t>(static_cast<std::intptr_t>(control->GetTag()));
+}
+
+}  // namespace
+
+bool CGameDetails::OnNotifyMap(TNotifyUI& msg) {
+    static constexpr NotifyMapEntry<CGameDetails> map[] = {{"click", "", &CGameDetails::OnDetailsClick}};
+    return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
+}
+
+void CGameDetails::ShowGameDetails() {
+    if (manager_ == nullptr) {
+        return;
+    }
+    const CGlobal& global = *CGlobal::Instance();
+    const auto entry = global.gameCache.find(global.currentGameId);
+    if (entry == global.gameCache.end()) {
+        if (auto* pages = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("RightTablayout"))) {
+            pages->SelectItem(0);
+        }
+        return;
+    }
+    const GameProfile game = entry->second.data.game;
+
+    if (auto* slides = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("GraphUI"))) {
+        slides->RemoveAll();
+        for (const std::string& name : game.slides) {
+            auto* picture = new CContainerUI;
+            picture->SetBkImage(format("file='%s'", name.c_str()));
+            auto* page = new CHorizontalLayoutUI;
+            page->SetBkColor(kSlideBackground);
+            page->Add(picture);
+            if (!slides->Add(page)) {
+                delete page;
+            }
+        }
+        slides->SetTag(0);
+        slides->SelectItem(0);
+    }
+
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"Title", &game.title},         {"Score", &game.score},     {"Category", &game.category},
+        {"Publisher", &game.publisher}, {"Release", &game.release}, {"Language", &game.language},
+    };
+    for (const auto& [name, text] : texts) {
+        if (CControlUI* label = manager_->FindControl(name)) {
+            label->SetText(*text);
+        }
+    }
+
+    auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("VersionList"));
+    if (list == nullptr) {
+        return;
+    }
+    list->RemoveAll();
+    const bool member = global.homeReply.data.advanced == 1;
+    const std::string discount = format("%d折", static_cast<int>(global.homeReply.data.options.discount));
+    bool blue = true;
+    for (const VersionItem& version : game.items) {
+        if (!version.visible) {
+            continue;
+        }
+        blue = !blue;
+        CDialogBuilder builder;
+        CControlUI* row = builder.Create("VersionItem.xml", builderCallback_, manager_);
+        if (row == nullptr) {
+            continue;
+        }
+        row->SetBkImage(blue ? kBlueRow : kBrownRow);
+        if (CControlUI* buy = row->FindControl("BuyGame")) {
+            buy->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(version.id)));
+            if (member) {
+                buy->SetText("下载");
+                buy->SetName("VipDown");
+            }
+        }
+        if (CControlUI* product = row->FindControl("Product")) {
+            product->SetText(version.product);
+        }
+        if (CControlUI* desc = row->FindControl("Desc")) {
+            desc->SetText(version.desc);
+        }
+        if (CControlUI* label = row->FindControl("Discount")) {
+            label->SetText(discount);
+        }
+        if (CControlUI* price = row->FindControl("Price")) {
+            price->SetText(format("%0.1f", static_cast<double>(version.price)));
+        }
+        if (!list->Add(row)) {
+            delete row;
+        }
+    }
+}
+
+void CGameDetails::OnDetailsClick(TNotifyUI& msg) {
+    const std::string& name = msg.pSender->GetName();
+    const HWND mainWindow = MainWindowHandle();
+    if (ui_attr::IEquals(name, "PayVip")) {
+        ::PostMessage(mainWindow, frame_msg::kShowMembership);
+    } else if (ui_attr::IEquals(name, "BuyGame")) {
+        const int32_t version = tagOf(msg.pSender);
+        if (version != 0) {
+            CGlobal::Instance()->currentVersionId = version;
+            ::PostMessage(mainWindow, frame_msg::kShowCreateOrder, static_cast<WPARAM>(version));
+        }
+    } else if (ui_attr::IEquals(name, "VipDown")) {
+        const int32_t version = tagOf(msg.pSender);
+        if (version != 0) {
+            CGlobal::Instance()->currentVersionId = version;
+            // The order files window opens here once it exists; a member's download starts from it.
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#include "ui/CPayMember.h"
+
+#include "app/CGlobal.h"
+#include "service/store_texts.h"
+#include "ui/CLoadingDlg.h"
+#include "ui/CMessage.h"
+#include "ui/CQrcodeDlg.h"
+#include "ui/frame_messages.h"
+#include "ui/loading_request.h"
+#include "ui/main_window.h"
+#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CWindowWnd.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string oneDecimal(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%0.1f", static_cast<double>(value));
+    return text;
+}
+
+}  // namespace
+
+MembershipOffer MembershipOfferTexts(float price, int16_t discount) {
+    if (discount == 0) {
+        return {oneDecimal(price), oneDecimal(price), oneDecimal(price)};
+    }
+    const float compared = price / static_cast<float>(discount) * 10.0f + 1.0f;
+    const auto total = static_cast<float>(static_cast<long long>(compared));
+    return {oneDecimal(total), oneDecimal(total - price), oneDecimal(price)};
+}
+
+bool CPayMember::OnNotifyMap(TNotifyUI& msg) {
+    static constexpr NotifyMapEntry<CPayMember> map[] = {{"click", "", &CPayMember::OnMemberClick}};
+    return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
+}
+
+void CPayMember::ShowMembershipOffer() {
+    if (manager_ == nullptr) {
+        return;
+    }
+    const StoreOptions& options = CGlobal::Instance()->homeReply.data.options;
+    const MembershipOffer offer = MembershipOfferTexts(options.price, options.discount);
+    const std::pair<const char*, const std::string*> labels[] = {
+        {"VIPTotal", &offer.total}, {"VIPDiscount", &offer.saving}, {"VIPPrice", &offer.price}};
+    for (const auto& [name, text] : labels) {
+        if (CControlUI* label = manager_->FindControl(name)) {
+            label->SetText(*text);
+        }
+    }
+}
+
+void CPayMember::OnMemberClick(TNotifyUI& msg) {
+    const std::string& name = msg.pSender->GetName();
+    const HWND mainWindow = MainWindowHandle();
+    CGlobal& global = *CGlobal::Instance();
+    if (ui_attr::IEquals(name, "PostOrder")) {
+        global.currentGameId = kMembershipGameId;
+        if (RunLoading(LoadingArgument(loading_method::kCreateMembership), mainWindow) != 1) {
+            ShowMessage(store_text::kNetworkFailed, mainWindow);
+            return;
+        }
+        if (RunPayment(mainWindow) == 1) {
+            global.homeReply.data.advanced = 1;
+            ShowMessage(kMemberPaidText, mainWindow);
+            ::PostMessage(mainWindow, frame_msg::kShowOrders);
+        } else {
+            ShowMessage(kMemberPayFailedText, mainWindow);
+        }
+    } else if (ui_attr::IEquals(name, "Alipay2")) {
+        global.payMethod = kPayAlipay;
+    } else if (ui_attr::IEquals(name, "Wepay2")) {
+        global.payMethod = kPayWechat;
+    }
+}

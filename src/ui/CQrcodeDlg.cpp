@@ -1,0 +1,217 @@
+#include "ui/CQrcodeDlg.h"
+
+#include "app/CGlobal.h"
+#include "app/store/payment_requests.h"
+#include "tasks/thread_pool.h"
+#include "ui/CMessage.h"
+#include "ui/frame_messages.h"
+#include "ui/main_window.h"
+#include "ui/toolkit/CGifAnimUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/ui_clock.h"
+#include "ui/ui_thread.h"
+#include "ui/window_request.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr const char* kQrImageName = "QrcodeGraph.png";
+// Behind the code's transparent pixels: the white of its frame.
+constexpr QRgb kQrBackground = 0xFFFAFAFA;
+
+}  // namespace
+
+// The payment dialog as its store requests see it: the fetch on a worker, the status poll on the UI
+// thread. Whatever reaches the dialog goes through the UI thread and is dropped once it has ended.
+class PaymentRequest : public QrCodeWindow {
+public:
+    explicit PaymentRequest(HWND window) : window_(std::make_shared<WindowRequest>(window)) {}
+
+    void showMessage(MessageOwner owner, const std::string& text) override {
+        if (!OnUiThread()) {
+            window_->showMessage(owner, text);
+            return;
+        }
+        // The poll's own messages: shown here, the tick waits for them.
+        if (!window_->ended()) {
+            ShowMessage(text, owner == MessageOwner::MainWindow ? MainWindowHandle() : owner == MessageOwner::ThisWindow
+                                                                                          ? window_->window()
+                                                                                          : 0);
+        }
+    }
+    void end(int code, std::function<void()> apply = {}) override { window_->end(code, std::move(apply)); }
+    bool ended() const override { return window_->ended(); }
+
+    void showQrCode(std::string picture) override {
+        RunOnUiThread([window = window_, picture = std::move(picture)] {
+            if (window->ended()) {
+                return;
+            }
+            if (auto* dialog = dynamic_cast<CQrcodeDlg*>(CWindowWnd::FromHandle(window->window()))) {
+                dialog->ShowQrCode(picture);
+            }
+        });
+    }
+    void stopPolling() override {
+        RunOnUiThread([window = window_] {
+            if (auto* dialog = dynamic_cast<CQrcodeDlg*>(CWindowWnd::FromHandle(window->window()))) {
+                dialog->StopPolling();
+            }
+        });
+        if (OnUiThread()) {
+            if (auto* dialog = dynamic_cast<CQrcodeDlg*>(CWindowWnd::FromHandle(window_->window()))) {
+                dialog->StopPolling();
+            }
+        }
+    }
+
+    // UI thread: the dialog ends itself; true when this call ended it.
+    bool endByWindow() { return window_->endByWindow(); }
+
+private:
+    std::shared_ptr<WindowRequest> window_;
+};
+
+CQrcodeDlg::CQrcodeDlg(HWND owner)
+    : CDialogBase("QrcodeDlg.xml"), owner_(owner), createdAt_(SteadyNowNanoseconds()) {}
+
+CQrcodeDlg::~CQrcodeDlg() = default;
+
+LRESULT CQrcodeDlg::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& handled) {
+    handled = false;
+    if (uMsg == WM_TIMER && wParam == kStatusTimer) {
+        handled = true;
+        PollStatus();
+    } else if (uMsg == WM_CLOSE) {
+        StopPolling();
+        // Whoever closes the dialog, the fetch has nothing left to show in it.
+        if (request_ != nullptr) {
+            request_->endByWindow();
+        }
+    }
+    return 0;
+}
+
+void CQrcodeDlg::StartPayment() {
+    const CGlobal& global = *CGlobal::Instance();
+    auto* logo = FindControl("PayLogo");
+    auto* hint = FindControl("PayText");
+    if (logo != nullptr && hint != nullptr) {
+        const bool alipay = global.payMethod == kPayAlipay;
+        hint->SetText(alipay ? kPayAlipayHint : kPayWechatHint);
+        logo->SetBkImage(alipay ? "file='Images/ali.png'" : "file='Images/we.png'");
+    }
+    loadingAnim_ = FindControl("Loading");
+    if (auto* gif = dynamic_cast<CGifAnimUI*>(loadingAnim_)) {
+        gif->PlayGif();
+    }
+    qrPages_ = dynamic_cast<CTabLayoutUI*>(FindControl("QrLayout"));
+    if (qrPages_ != nullptr) {
+        qrPages_->SelectItem(0);
+    }
+
+    // Read here, on the UI thread: the worker never touches the application state.
+    qrUrl_ = global.createReply.data.url;
+    orderNo_ = global.createReply.data.order;
+    request_ = std::make_shared<PaymentRequest>(GetHWND());
+    try {
+        // The future is dropped: the job reports through the dialog's request.
+        ThreadPool::Instance()->commit(
+            [request = request_, url = qrUrl_, order = orderNo_] { requestQrImage(url, order, *request); });
+    } catch (const std::runtime_error&) {
+        EndByItself(0);
+    }
+}
+
+void CQrcodeDlg::ShowQrCode(const std::string& picture) {
+    QImage image;
+    if (image.loadFromData(reinterpret_cast<const uchar*>(picture.data()), static_cast<int>(picture.size()))) {
+        QImage flat(image.size(), QImage::Format_ARGB32);
+        flat.fill(kQrBackground);
+        {
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, image);
+        }
+        paintManager_.RemoveImage(kQrImageName);
+        paintManager_.AddImage(kQrImageName, flat);
+        if (CControlUI* code = FindControl("QRcode")) {
+            code->SetBkImage(kQrImageName);
+            code->Invalidate();
+        }
+    }
+    createdAt_ = SteadyNowNanoseconds();
+    timerId_ = SetTimer(kStatusTimer, kPollMs) ? kStatusTimer : 0;
+    if (qrPages_ != nullptr) {
+        qrPages_->SelectItem(1);
+    }
+    if (auto* gif = dynamic_cast<CGifAnimUI*>(loadingAnim_)) {
+        gif->StopGif();
+    }
+}
+
+void CQrcodeDlg::StopPolling() {
+    if (timerId_ != 0) {
+        KillTimer(timerId_);
+        timerId_ = 0;
+    }
+}
+
+void CQrcodeDlg::PollStatus() {
+    if (busy_ || request_ == nullptr) {
+        return;
+    }
+    busy_ = true;
+    // Kept alive across the request: a message it shows runs a modal loop in which the dialog may end.
+    const std::shared_ptr<PaymentRequest> request = request_;
+    const HWND self = GetHWND();
+    const std::optional<int16_t> status = requestStatus(orderNo_, *request);
+    if (request->ended() || CWindowWnd::FromHandle(self) != this) {
+        return;
+    }
+    busy_ = false;
+    if (status == 1) {
+        if (CControlUI* label = FindControl("QrScaned")) {
+            label->SetText(kPayScannedText);
+        }
+    } else if (status == 2) {
+        StopPolling();
+        if (CControlUI* label = FindControl("QrScaned")) {
+            label->SetText(kPayDoneText);
+        }
+        EndByItself(1);
+        return;
+    }
+    if ((SteadyNowNanoseconds() - createdAt_) / kNanosecondsPerSecond > kLimitSeconds) {
+        StopPolling();
+        busy_ = true;  // no tick may start a poll while the message is up
+        ShowMessage(kPayExpiredText, self);
+        if (CWindowWnd::FromHandle(self) == this) {
+            EndByItself(0);
+        }
+    }
+}
+
+void CQrcodeDlg::EndByItself(UINT code) {
+    if (request_ == nullptr || request_->endByWindow()) {
+        Close(code);
+    }
+}
+
+void CQrcodeDlg::OnClick(TNotifyUI& msg) {
+    const std::string& name = msg.pSender->GetName();
+    if (ui_attr::IEquals(name, "closebtn")) {
+        EndByItself(0);
+    } else if (ui_attr::IEquals(name, "License")) {
+        ::PostMessage(MainWindowHandle(), frame_msg::kShowLicense, static_cast<WPARAM>(GetHWND()));
+    }
+}
+
+int RunPayment(HWND owner) {
+    return static_cast<int>(CDialogBase::RunModal(new CQrcodeDlg(owner), owner, "payframe"));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/CDialogBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CControlUI;
+class CTabLayoutUI;
+class PaymentRequest;
+
+// The payment dialog of the order in createReply: it fetches the order's QR code on a worker, shows it
+// with the pay method's logo and hint, and then asks for the payment status every 1.5 seconds. It ends
+// with 1 once the order is paid, and with 0 when the user closes it, the service refuses, the code
+// cannot be fetched, or more than 60 whole seconds have passed since the code appeared.
+class CQrcodeDlg : public CDialogBase {
+public:
+    explicit CQrcodeDlg(HWND owner);
+    ~CQrcodeDlg() override;
+
+    static constexpr UINT kStatusTimer = 1298;
+    static constexpr UINT kPollMs = 1500;
+    static constexpr int kLimitSeconds = 60;
+
+    // UI thread, from the fetch: the picture bytes become the code, and the status poll starts.
+    void ShowQrCode(const std::string& picture);
+    void StopPolling();
+
+protected:
+    std::string_view GetWindowClassName() const override { return "UIPayView"; }
+    void InitDialog() override { StartPayment(); }
+    void OnClick(TNotifyUI& msg) override;
+    LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void StartPayment();
+    void PollStatus();
+    // Ends the dialog with `code` unless the fetch has ended it already.
+    void EndByItself(UINT code);
+
+    CControlUI* loadingAnim_ = nullptr;
+    CTabLayoutUI* qrPages_ = nullptr;
+    UINT timerId_ = 0;
+    bool busy_ = false;
+    HWND owner_;
+    std::string qrUrl_;
+    std::string orderNo_;
+    std::int64_t createdAt_;
+    std::shared_ptr<PaymentRequest> request_;
+};
+
+inline constexpr const char* kPayScannedText = "扫码成功，请支付！";
+inline constexpr const char* kPayDoneText = "付款完成，您可以下载游戏啦！";
+inline constexpr const char* kPayExpiredText = "等待时间过长，二维码已经失效！";
+inline constexpr const char* kPayAlipayHint = "请使用支付宝扫码支付";
+inline constexpr const char* kPayWechatHint = "请使用微信扫码支付";
+
+// Pays the order of createReply in the payment dialog, modal over `owner`: 1 when it has been paid,
+// 0 otherwise. UI thread only.
+int RunPayment(HWND owner);
