@@ -69,9 +69,9 @@ CFrameWnd::CFrameWnd() {
     ThreadPool::Instance();
     centerView_.SetManager(&paintManager_, this);
     AddVirtualWnd(kCenterFrame, &centerView_);
-    detailsView_.SetManager(&paintManager_);
+    detailsView_.SetManager(&paintManager_, this);
     AddVirtualWnd(kDetailFrame, &detailsView_);
-    orderView_.SetManager(&paintManager_);
+    orderView_.SetManager(&paintManager_, this);
     AddVirtualWnd(kCreateOrderFrame, &orderView_);
     memberView_.SetManager(&paintManager_);
     AddVirtualWnd(kPayMemberFrame, &memberView_);
