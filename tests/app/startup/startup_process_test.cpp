@@ -5,6 +5,7 @@
 #include "support/temp_home.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,22 @@ protected:
     }
 
     fs::path installDir() const { return home.dataHome() / "Tavrinel2"; }
+
+    // An installed copy a test started and that did not end by itself is ended here, by its process id.
+    void TearDown() override {
+        const fs::path installed = installDir() / "Tavrinel2";
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::error_code ignored;
+            if (fs::read_symlink(entry.path() / "exe", ignored) == installed) {
+                ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+            }
+        }
+    }
 
     testing_support::TempHome home;
     testing_support::TempDir downloads;
