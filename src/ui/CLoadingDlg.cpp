@@ -65,8 +65,11 @@ LRESULT CLoadingDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             KillTimer(kLimitTimer);
             break;
         case WM_SYSCOMMAND:
-            // Nothing but the request (or the time limit) ends this window, and it never changes size.
-            return 0;
+            // The window keeps its size; closing it the user's way ends it with 0.
+            if ((wParam & 0xFFF0) == SC_MAXIMIZE) {
+                return 0;
+            }
+            break;
         default:
             break;
     }
