@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <openssl/ssl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,15 @@ private:
     void routes() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
         server_.set_keep_alive_timeout(2);
+        // The client opens a connection per request, and a connection kept open costs it dearly: the reply
+        // goes out as two writes and, without TCP_NODELAY (which this server library cannot set on the
+        // sockets it accepts), the second waits for the client's delayed acknowledgement, about 40 ms. A
+        // connection that closes after its reply sends everything at once. For the same reason no TLS 1.3
+        // session ticket is sent: it would go out as a write of its own before the first reply.
+        server_.set_keep_alive_max_count(1);
+        if (SSL_CTX* ctx = server_.ssl_context()) {
+            SSL_CTX_set_num_tickets(ctx, 0);
+        }
         server_.set_payload_max_length(kMaxFormBody);
         // httplib would cut every reply to a Range header by itself, without checking the range against
         // the content; the files route answers ranges itself and nothing else honours them.
