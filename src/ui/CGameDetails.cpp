@@ -38,9 +38,9 @@ bool CGameDetails::OnNotifyMap(TNotifyUI& msg) {
     return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
 }
 
-void CGameDetails::ShowGameDetails() {
+bool CGameDetails::ShowGameDetails() {
     if (manager_ == nullptr) {
-        return;
+        return false;
     }
     const CGlobal& global = *CGlobal::Instance();
     const auto entry = global.gameCache.find(global.currentGameId);
@@ -48,7 +48,7 @@ void CGameDetails::ShowGameDetails() {
         if (auto* pages = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("RightTablayout"))) {
             pages->SelectItem(0);
         }
-        return;
+        return false;
     }
     const GameProfile game = entry->second.data.game;
 
@@ -80,7 +80,7 @@ void CGameDetails::ShowGameDetails() {
 
     auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("VersionList"));
     if (list == nullptr) {
-        return;
+        return true;
     }
     list->RemoveAll();
     const bool member = global.homeReply.data.advanced == 1;
@@ -120,6 +120,7 @@ void CGameDetails::ShowGameDetails() {
             delete row;
         }
     }
+    return true;
 }
 
 void CGameDetails::OnDetailsClick(TNotifyUI& msg) {

@@ -15,8 +15,9 @@ public:
         builderCallback_ = builderCallback;
     }
 
-    // The main window calls this as it shows the page.
-    void ShowGameDetails();
+    // The main window calls this before it shows the page. False when the game's details are not in the
+    // cache: the catalogue is shown instead and the page stays as it was.
+    bool ShowGameDetails();
     void OnDetailsClick(TNotifyUI& msg);
 
 protected:
