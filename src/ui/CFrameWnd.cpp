@@ -306,8 +306,9 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
             CLicenseDlg::Run(GetHWND());
             return 0;
         case frame_msg::kShowDetails:
-            detailsView_.ShowGameDetails();
-            SelectPage(kDetailsPage);
+            if (detailsView_.ShowGameDetails()) {
+                SelectPage(kDetailsPage);
+            }
             return 0;
         case frame_msg::kShowCreateOrder:
             orderView_.ShowOrderPage();

@@ -334,6 +334,7 @@ TEST_F(FrameTest, PageMessagesSelectTheirPages) {
     post(frame_msg::kShowCreateOrder, 101);
     EXPECT_EQ(page(), CFrameWnd::kCreateOrderPage);
     EXPECT_TRUE(dynamic_cast<COptionUI*>(control("Wepay1"))->IsSelected());
+    global().gameCache[global().currentGameId];  // the details page shows a game whose details are loaded
     post(frame_msg::kShowDetails);
     EXPECT_EQ(page(), CFrameWnd::kDetailsPage);
     post(frame_msg::kShowOrders);
