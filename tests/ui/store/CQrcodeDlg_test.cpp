@@ -1,0 +1,173 @@
+#include "ui/CQrcodeDlg.h"
+
+#include "service/store_texts.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+
+#include "payment_fixture.h"
+
+#include <QTimer>
+
+#include <set>
+
+namespace {
+
+using namespace store_ui;
+using testing_support::FakeSteadyClock;
+
+class PaymentDialogTest : public StoreUiTest {
+protected:
+    void order(const std::string& reply) {
+        global().createReply = {};
+        json::decode(reply, global().createReply);
+    }
+
+    // Every text "QrScaned" showed while the dialog was up, in order, without repeats.
+    void recordProgress() {
+        sampler.setInterval(5);
+        QObject::connect(&sampler, &QTimer::timeout, [this] {
+            CWindowWnd* dialog = findWindow("payframe");
+            if (dialog == nullptr) {
+                return;
+            }
+            const std::string text = textOf(findControl(dialog, "QrScaned"));
+            if (progress.empty() || progress.back() != text) {
+                progress.push_back(text);
+            }
+            if (CControlUI* code = findControl(dialog, "QRcode")) {
+                pictureShown = pictureShown || (code->GetBkImage() == "QrcodeGraph.png" &&
+                                                code->GetManager()->GetImage("QrcodeGraph.png") != nullptr);
+            }
+        });
+        sampler.start();
+    }
+
+    QTimer sampler;
+    std::vector<std::string> progress;
+    bool pictureShown = false;
+};
+
+TEST_F(PaymentDialogTest, ScannedThenPaidEndsWithOneOnTheFourthPoll) {
+    PaymentScript store(server, {0, 1, 1, 2});
+    order(store.createReply);
+    recordProgress();
+    EXPECT_EQ(RunPayment(0), 1);
+    EXPECT_EQ(store.polls(), 4u);
+    EXPECT_TRUE(pictureShown);
+    const std::vector<std::string> expected{"请在二维码失效前完成支付", kPayScannedText};
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(progress.begin(), progress.begin() + 2), expected);
+    // The order number is one path segment, the picture is asked for that order.
+    EXPECT_EQ(server.requestsTo("/game/v2/status/SN20240131").size(), 4u);
+    const auto qr = server.requestsTo("/pay/qr");
+    ASSERT_EQ(qr.size(), 1u);
+    EXPECT_NE(qr.front().body.find("order=SN20240131"), std::string::npos) << qr.front().body;
+}
+
+// The limit counts whole seconds from the moment the code appeared: 60.9 s still polls, 61.1 s ends.
+TEST_F(PaymentDialogTest, CodeNeverPaidEndsWithZeroAtTheFirstPollAfterSixtyOneSeconds) {
+    FakeSteadyClock clock;
+    PaymentScript store(server, {0});
+    store.onPoll([&clock](std::size_t poll) {
+        clock.advance(poll == 1 ? std::chrono::milliseconds(60'900) : std::chrono::milliseconds(200));
+    });
+    order(store.createReply);
+    std::string told;
+    watch.onWindow("msgframe", [&](CWindowWnd* message) {
+        told = textOf(findControl(message, "Output"));
+        testing_support::click(findControl(message, "confirm_btn"));
+    });
+    EXPECT_EQ(RunPayment(0), 0);
+    EXPECT_EQ(store.polls(), 2u);
+    EXPECT_EQ(told, kPayExpiredText);
+    processEvents(1600ms);
+    EXPECT_EQ(store.polls(), 2u);
+}
+
+TEST_F(PaymentDialogTest, PayMethodChoosesHintAndLogo) {
+    struct Case {
+        int32_t payMethod;
+        const char* hint;
+        const char* logo;
+    };
+    const Case cases[] = {{1, kPayAlipayHint, "file='Images/ali.png'"},
+                          {2, kPayWechatHint, "file='Images/we.png'"},
+                          {999, kPayWechatHint, "file='Images/we.png'"}};
+    Reply slow = pictureReply();
+    slow.delayMs = 300;
+    server.reply("/pay/qr", slow);
+    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() + R"(/pay/qr"}})");
+    for (const Case& c : cases) {
+        global().payMethod = c.payMethod;
+        std::string hint;
+        std::string logo;
+        watch.onWindow("payframe", [&](CWindowWnd* dialog) {
+            hint = textOf(findControl(dialog, "PayText"));
+            logo = findControl(dialog, "PayLogo")->GetBkImage();
+            testing_support::click(findControl(dialog, "closebtn"));
+        });
+        EXPECT_EQ(RunPayment(0), 0) << c.payMethod;
+        EXPECT_EQ(hint, c.hint) << c.payMethod;
+        EXPECT_EQ(logo, c.logo) << c.payMethod;
+    }
+    // Each dialog was closed while its picture was on the way: the late pictures start no poll.
+    processEvents(2500ms);
+    EXPECT_TRUE(server.requestsTo("/game/v2/status/").empty());
+}
+
+TEST_F(PaymentDialogTest, FetchThatFailsEndsWithZeroAndSaysWhy) {
+    struct Case {
+        const char* name;
+        Reply qrReply;
+        bool withAddress;
+        const char* told;  // nullptr: silently
+    };
+    Reply refused = jsonReply(R"({"code":403,"message":"订单已关闭","data":{}})");
+    Reply refusedWithoutCode = jsonReply(R"({"code":0,"message":"","data":{}})");
+    Reply broken;
+    broken.status = 500;
+    broken.body = "internal server error";
+    const Case cases[] = {
+        {"refused", refused, true, "订单已关闭"},
+        {"refused without a code", refusedWithoutCode, true, store_text::kServerError},
+        {"server error", broken, true, store_text::kServerError},
+        {"no address", pictureReply(), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        server.reply("/pay/qr", c.qrReply);
+        const std::string url = c.withAddress ? "https://" + server.hostPort() + "/pay/qr" : "";
+        order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":")" + url + R"("}})");
+        std::string told;
+        HWND owner = 0;
+        HWND dialog = 0;
+        watch.onWindow("msgframe", [&](CWindowWnd* message) {
+            told = textOf(findControl(message, "Output"));
+            owner = message->GetOwner();
+            if (CWindowWnd* pay = findWindow("payframe")) {
+                dialog = pay->GetHWND();
+            }
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
+        EXPECT_EQ(RunPayment(0), 0) << c.name;
+        if (c.told != nullptr) {
+            EXPECT_EQ(told, c.told) << c.name;
+            EXPECT_EQ(owner, dialog) << c.name;
+        } else {
+            processEvents(100ms);
+            EXPECT_TRUE(told.empty()) << c.name;
+        }
+    }
+    EXPECT_TRUE(server.requestsTo("/game/v2/status/").empty());
+}
+
+// A picture nothing can read still shows the page of the code and polls until paid.
+TEST_F(PaymentDialogTest, UnreadablePictureStillPolls) {
+    PaymentScript store(server, {2});
+    server.reply("/pay/qr", pictureReply("these bytes are not a picture"));
+    order(store.createReply);
+    recordProgress();
+    EXPECT_EQ(RunPayment(0), 1);
+    EXPECT_FALSE(pictureShown);
+    EXPECT_EQ(store.polls(), 1u);
+}
+
+}  // namespace
