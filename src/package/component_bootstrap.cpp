@@ -5,6 +5,7 @@
 #include "package/zip_archive.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "platform/json_parse.h"
 #include "platform/process.h"
 #include "platform/rapidjson_config.h"
 
@@ -28,51 +29,12 @@ constexpr const char* kConfigFile = "Config.dat";
 constexpr const char* kInstalledExecutable = "Tavrinel2";
 constexpr int kMaxJsonDepth = 64;
 
-// Builds the document while refusing nesting deeper than kMaxJsonDepth.
-class DepthLimitedHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthLimitedHandler> {
-public:
-    explicit DepthLimitedHandler(rapidjson::Document& doc) : doc_(doc) {}
-    bool Null() { return doc_.Null(); }
-    bool Bool(bool b) { return doc_.Bool(b); }
-    bool Int(int i) { return doc_.Int(i); }
-    bool Uint(unsigned u) { return doc_.Uint(u); }
-    bool Int64(int64_t i) { return doc_.Int64(i); }
-    bool Uint64(uint64_t u) { return doc_.Uint64(u); }
-    bool Double(double d) { return doc_.Double(d); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
-    bool StartObject() { return ++depth_ <= kMaxJsonDepth && doc_.StartObject(); }
-    bool EndObject(rapidjson::SizeType n) {
-        --depth_;
-        return doc_.EndObject(n);
-    }
-    bool StartArray() { return ++depth_ <= kMaxJsonDepth && doc_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) {
-        --depth_;
-        return doc_.EndArray(n);
-    }
-
-private:
-    rapidjson::Document& doc_;
-    int depth_ = 0;
-};
-
 // The parsed "Files.json" when it is a JSON object.
 std::optional<rapidjson::Document> parseObject(const std::vector<std::uint8_t>& bytes) {
     rapidjson::Document doc;
-    bool ok = false;
-    auto generate = [&](rapidjson::Document& target) {
-        rapidjson::MemoryStream memory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        DepthLimitedHandler handler(target);
-        rapidjson::Reader reader;
-        // The iterative parser keeps its state on the heap, whatever the nesting.
-        ok = !reader.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(stream, handler)
-                  .IsError();
-        return ok;
-    };
-    doc.Populate(generate);
-    if (!ok || !doc.IsObject()) {
+    rapidjson::MemoryStream memory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    if (parseDepthLimited(doc, stream, kMaxJsonDepth).IsError() || !doc.IsObject()) {
         return std::nullopt;
     }
     return doc;

@@ -1,5 +1,7 @@
 #include "service/json_mapping.h"
 
+#include "platform/json_parse.h"
+
 #include <cstring>
 #include <sstream>
 
@@ -43,54 +45,13 @@ namespace {
 // run out of stack.
 constexpr int kMaxDepth = 256;
 
-// Forwards the parser's events to the document, counting nesting on the way.
-class DepthLimitedHandler {
-public:
-    explicit DepthLimitedHandler(rapidjson::Document& doc) : doc_(doc) {}
-
-    bool Null() { return doc_.Null(); }
-    bool Bool(bool b) { return doc_.Bool(b); }
-    bool Int(int i) { return doc_.Int(i); }
-    bool Uint(unsigned u) { return doc_.Uint(u); }
-    bool Int64(int64_t i) { return doc_.Int64(i); }
-    bool Uint64(uint64_t u) { return doc_.Uint64(u); }
-    bool Double(double d) { return doc_.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
-    bool StartObject() { return ++depth_ <= kMaxDepth && doc_.StartObject(); }
-    bool EndObject(rapidjson::SizeType n) {
-        --depth_;
-        return doc_.EndObject(n);
-    }
-    bool StartArray() { return ++depth_ <= kMaxDepth && doc_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) {
-        --depth_;
-        return doc_.EndArray(n);
-    }
-
-private:
-    rapidjson::Document& doc_;
-    int depth_ = 0;
-};
-
-// The iterative parser keeps its state on the heap, so a hostile reply cannot exhaust the stack.
-constexpr unsigned kParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag;
-
 }  // namespace
 
 JsonDecoder::JsonDecoder(const std::string& text) : JsonDecoder(text.c_str()) {}
 
 JsonDecoder::JsonDecoder(const char* text) : key_(""), hasKey_(true), document_(new rapidjson::Document) {
-    rapidjson::Reader reader;
-    rapidjson::ParseResult result;
-    auto generate = [&](rapidjson::Document& doc) {
-        rapidjson::StringStream stream(text);
-        DepthLimitedHandler handler(doc);
-        result = reader.Parse<kParseFlags>(stream, handler);
-        return !result.IsError();
-    };
-    document_->Populate(generate);
+    rapidjson::StringStream stream(text);
+    const rapidjson::ParseResult result = parseDepthLimited(*document_, stream, kMaxDepth);
     if (result.IsError()) {
         const size_t offset = result.Offset();
         const size_t length = std::strlen(text);
