@@ -66,11 +66,11 @@ Engine::~Engine() {
     }
 }
 
-uint64_t Engine::createTask(TaskSpec spec) {
+uint64_t Engine::createTask(TaskSetup setup) {
     const uint64_t id = g_nextId++;
     std::lock_guard lock(mutex_);
     Entry& entry = tasks_[id];
-    entry.task = std::make_unique<Task>(std::move(spec));
+    entry.task = std::make_unique<Task>(std::move(setup));
     return id;
 }
 
@@ -136,7 +136,7 @@ bool Engine::queryTask(uint64_t id, EngineTaskInfo& info) {
     const TaskReport& report = found->second.report;
     info.status = report.status;
     info.failureCode = report.status == kXlFailed ? report.failureCode : 0;
-    utf8ToField(found->second.task->spec().fileName.value_or(""), info.fileName, kXlInfoNameChars);
+    utf8ToField(found->second.task->setup().fileName.value_or(""), info.fileName, kXlInfoNameChars);
     info.fileSize = report.size >= 0 ? report.size : report.done;
     if (report.status == kXlFinished) {
         info.progress = 1.0f;

@@ -29,7 +29,7 @@ public:
     // False when libcurl or the thread could not be set up.
     bool running() const { return thread_.joinable(); }
 
-    uint64_t createTask(TaskSpec spec);
+    uint64_t createTask(TaskSetup setup);
     bool startTask(uint64_t id);
     bool stopTask(uint64_t id);
     // Returns once the engine thread has stopped the task: no byte of it is written afterwards.

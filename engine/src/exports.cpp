@@ -37,19 +37,19 @@ auto withEngine(Call call, decltype(call(std::declval<Engine&>())) failed) noexc
     }
 }
 
-xldl::TaskSpec specOf(const EngineTaskParams& params) {
-    xldl::TaskSpec spec;
-    spec.url = xldl::fieldToUtf8(params.url, kXlUrlChars);
-    spec.referrer = xldl::fieldToUtf8(params.referrer, kXlReferrerChars).value_or("");
-    spec.fileName = xldl::fieldToUtf8(params.fileName, kXlFileNameChars);
-    spec.saveDir = xldl::fieldToUtf8(params.saveDir, kXlSaveDirChars);
+xldl::TaskSetup setupOf(const EngineTaskParams& params) {
+    xldl::TaskSetup setup;
+    setup.url = xldl::fieldToUtf8(params.url, kXlUrlChars);
+    setup.referrer = xldl::fieldToUtf8(params.referrer, kXlReferrerChars).value_or("");
+    setup.fileName = xldl::fieldToUtf8(params.fileName, kXlFileNameChars);
+    setup.saveDir = xldl::fieldToUtf8(params.saveDir, kXlSaveDirChars);
     if (params.maxSegments != 0) {
-        spec.maxSegments = static_cast<int>(std::min<uint32_t>(params.maxSegments, 16));
+        setup.maxSegments = static_cast<int>(std::min<uint32_t>(params.maxSegments, 16));
     }
     if (params.stallSeconds != 0) {
-        spec.stallSeconds = static_cast<long>(std::min<uint32_t>(params.stallSeconds, 3600));
+        setup.stallSeconds = static_cast<long>(std::min<uint32_t>(params.stallSeconds, 3600));
     }
-    return spec;
+    return setup;
 }
 
 std::optional<std::string> textOf(const XlChar* text, size_t capacity) {
@@ -92,7 +92,7 @@ XLDL_EXPORT XlTaskHandle XL_CreateTask(const EngineTaskParams* params) {
         return nullptr;
     }
     return withEngine(
-        [&](Engine& engine) { return reinterpret_cast<XlTaskHandle>(engine.createTask(specOf(*params))); },
+        [&](Engine& engine) { return reinterpret_cast<XlTaskHandle>(engine.createTask(setupOf(*params))); },
         XlTaskHandle{nullptr});
 }
 

@@ -81,7 +81,7 @@ std::vector<Segment> planSegments(int64_t size, int maxSegments) {
     return segments;
 }
 
-Task::Task(TaskSpec spec) : spec_(std::move(spec)) {}
+Task::Task(TaskSetup setup) : setup_(std::move(setup)) {}
 
 Task::~Task() {
     dropAllWorkers();
@@ -102,15 +102,15 @@ void Task::start(TaskContext& ctx) {
     lastJudged_ = {};
     splitJudged_ = false;
     oneIsEnough_ = false;
-    if (!spec_.url || !isHttpAddress(*spec_.url)) {
+    if (!setup_.url || !isHttpAddress(*setup_.url)) {
         fail(kXlInvalidAddress);
         return;
     }
-    if (!spec_.fileName || !spec_.saveDir) {
+    if (!setup_.fileName || !setup_.saveDir) {
         fail(kXlCreateFileFailed);
         return;
     }
-    if (const int code = part_.openFolder(*spec_.saveDir, *spec_.fileName); code != 0) {
+    if (const int code = part_.openFolder(*setup_.saveDir, *setup_.fileName); code != 0) {
         fail(code);
         return;
     }
@@ -142,7 +142,7 @@ void Task::stop() {
 }
 
 int Task::segmentLimit() const {
-    return rangesOk_ ? std::clamp(spec_.maxSegments, 1, 16) : 1;
+    return rangesOk_ ? std::clamp(setup_.maxSegments, 1, 16) : 1;
 }
 
 int Task::workerLimit() const {
@@ -222,7 +222,7 @@ void Task::addWorker(TaskContext& ctx, std::unique_ptr<Worker> worker) {
     if (settings.maxBytesPerSecond > 0) {
         settings.maxBytesPerSecond = std::max<int64_t>(settings.maxBytesPerSecond / segmentLimit(), 1);
     }
-    if (!worker->configure(*spec_.url, spec_.referrer, spec_.stallSeconds, settings) ||
+    if (!worker->configure(*setup_.url, setup_.referrer, setup_.stallSeconds, settings) ||
         curl_multi_add_handle(ctx.multi, worker->easy()) != CURLM_OK) {
         if (worker->segment >= 0) {
             segments_[worker->segment].owner = nullptr;

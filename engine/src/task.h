@@ -18,7 +18,7 @@ namespace xldl {
 
 // What a task downloads, read out of its parameter record. A field that could not be read is empty,
 // and the task fails when started.
-struct TaskSpec {
+struct TaskSetup {
     std::optional<std::string> url;
     std::string referrer;
     std::optional<std::string> fileName;
@@ -60,12 +60,12 @@ std::vector<Segment> planSegments(int64_t size, int maxSegments);
 // One download. Lives on the engine thread: every method runs there, the workers' callbacks included.
 class Task {
 public:
-    explicit Task(TaskSpec spec);
+    explicit Task(TaskSetup setup);
     ~Task();
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
 
-    const TaskSpec& spec() const { return spec_; }
+    const TaskSetup& setup() const { return setup_; }
     bool running() const { return phase_ == Phase::Running; }
 
     // Begins, or resumes with what was already written.
@@ -106,7 +106,7 @@ private:
     int workerLimit() const;
     void judgeSplitting(SpeedMeter::Clock::time_point now);
 
-    TaskSpec spec_;
+    TaskSetup setup_;
     CURLM* multi_ = nullptr;
     Phase phase_ = Phase::Idle;
     int failure_ = 0;

@@ -27,14 +27,14 @@ std::optional<ByteRange> parseRange(const std::string& value, size_t size) {
     if (value.rfind("bytes=", 0) != 0 || size == 0) {
         return std::nullopt;
     }
-    const std::string spec = value.substr(6);
-    const size_t dash = spec.find('-');
+    const std::string rangeText = value.substr(6);
+    const size_t dash = rangeText.find('-');
     if (dash == std::string::npos || dash == 0) {
         return std::nullopt;
     }
     ByteRange range;
-    range.first = std::stoull(spec.substr(0, dash));
-    range.last = dash + 1 < spec.size() ? std::stoull(spec.substr(dash + 1)) : size - 1;
+    range.first = std::stoull(rangeText.substr(0, dash));
+    range.last = dash + 1 < rangeText.size() ? std::stoull(rangeText.substr(dash + 1)) : size - 1;
     range.last = std::min(range.last, size - 1);
     if (range.first > range.last) {
         return std::nullopt;

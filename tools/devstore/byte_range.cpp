@@ -29,12 +29,12 @@ ByteRange parseByteRange(std::string_view header, uint64_t size) {
     header = trim(header);
     constexpr std::string_view kUnit = "bytes=";
     if (!header.starts_with(kUnit)) return {};
-    const std::string_view spec = trim(header.substr(kUnit.size()));
-    if (spec.find(',') != std::string_view::npos) return {};
-    const size_t dash = spec.find('-');
+    const std::string_view rangeText = trim(header.substr(kUnit.size()));
+    if (rangeText.find(',') != std::string_view::npos) return {};
+    const size_t dash = rangeText.find('-');
     if (dash == std::string_view::npos) return {};
-    const std::string_view from = trim(spec.substr(0, dash));
-    const std::string_view to = trim(spec.substr(dash + 1));
+    const std::string_view from = trim(rangeText.substr(0, dash));
+    const std::string_view to = trim(rangeText.substr(dash + 1));
 
     ByteRange range;
     if (from.empty()) {  // the last n bytes
