@@ -59,15 +59,15 @@ public:
         });
     }
     void stopPolling() override {
-        RunOnUiThread([window = window_] {
+        auto stop = [window = window_] {
             if (auto* dialog = dynamic_cast<CQrcodeDlg*>(CWindowWnd::FromHandle(window->window()))) {
                 dialog->StopPolling();
             }
-        });
+        };
         if (OnUiThread()) {
-            if (auto* dialog = dynamic_cast<CQrcodeDlg*>(CWindowWnd::FromHandle(window_->window()))) {
-                dialog->StopPolling();
-            }
+            stop();
+        } else {
+            RunOnUiThread(stop);
         }
     }
 

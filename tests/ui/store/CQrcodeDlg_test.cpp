@@ -7,7 +7,8 @@
 
 #include <QTimer>
 
-#include <set>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -33,9 +34,14 @@ protected:
             if (progress.empty() || progress.back() != text) {
                 progress.push_back(text);
             }
-            if (CControlUI* code = findControl(dialog, "QRcode")) {
-                pictureShown = pictureShown || (code->GetBkImage() == "QrcodeGraph.png" &&
-                                                code->GetManager()->GetImage("QrcodeGraph.png") != nullptr);
+            if (CControlUI* code = findControl(dialog, "QRcode"); code != nullptr && !pictureShown) {
+                pictureShown = code->GetBkImage() == "QrcodeGraph.png" &&
+                               code->GetManager()->GetImage("QrcodeGraph.png") != nullptr;
+                // For looking at: the dialog as the code appears, when TAVRINEL_GRAB_DIR is set.
+                const char* folder = std::getenv("TAVRINEL_GRAB_DIR");
+                if (pictureShown && folder != nullptr) {
+                    testing_support::grabToPng(dialog, std::filesystem::path(folder) / "payment.png");
+                }
             }
         });
         sampler.start();
