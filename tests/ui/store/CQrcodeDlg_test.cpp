@@ -165,6 +165,33 @@ TEST_F(PaymentDialogTest, FetchThatFailsEndsWithZeroAndSaysWhy) {
     EXPECT_TRUE(server.requestsTo("/game/v2/status/").empty());
 }
 
+// The poll runs on the UI thread: a failed poll is reported and the poll goes on, a refusal ends the dialog.
+TEST_F(PaymentDialogTest, FailedPollIsReportedAndARefusalEndsWithZero) {
+    server.reply("/pay/qr", pictureReply());
+    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() + R"(/pay/qr"}})");
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    server.handle("/game/v2/status/", [polls](const testing_support::ReceivedRequest&) {
+        if (polls->fetch_add(1) == 0) {
+            Reply broken;
+            broken.status = 502;
+            broken.body = "bad gateway, nothing here";
+            return broken;
+        }
+        return jsonReply(R"({"code":410,"message":"订单已取消","data":{}})");
+    });
+    std::vector<std::string> told;
+    for (int i = 0; i < 2; ++i) {
+        watch.onWindow("msgframe", [&](CWindowWnd* message) {
+            told.push_back(textOf(findControl(message, "Output")));
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
+    }
+    EXPECT_EQ(RunPayment(0), 0);
+    EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, "订单已取消"}));
+    processEvents(1600ms);
+    EXPECT_EQ(polls->load(), 2);
+}
+
 // A picture nothing can read still shows the page of the code and polls until paid.
 TEST_F(PaymentDialogTest, UnreadablePictureStillPolls) {
     PaymentScript store(server, {2});
