@@ -223,6 +223,24 @@ TEST_F(StorePagesTest, PaidOrderEndsOnTheOrdersPageAfterTheMessage) {
     }
 }
 
+TEST_F(StorePagesTest, AgreementOpensOverTheMainWindowWhileThePaymentStaysOpen) {
+    PaymentScript store(server, {0});
+    json::decode(store.createReply, global().createReply);
+    open();
+    bool paymentOpen = false;
+    HWND agreementOwner = 0;
+    watch.clickIn("payframe", "License");
+    watch.onWindow("licenseframe", [&](CWindowWnd* agreement) {
+        agreementOwner = agreement->GetOwner();
+        paymentOpen = findWindow("payframe") != nullptr;
+        testing_support::pressKey(agreement, Qt::Key_Escape);
+        watch.clickIn("payframe", "closebtn");
+    });
+    EXPECT_EQ(RunPayment(frame->GetHWND()), 0);
+    EXPECT_TRUE(paymentOpen);
+    EXPECT_EQ(agreementOwner, frame->GetHWND());
+}
+
 TEST_F(StorePagesTest, MembershipOfferComparesWithTheUndiscountedPrice) {
     struct Case {
         const char* options;
