@@ -40,6 +40,7 @@ constexpr const char* kDetailFrame = "DetailFrame";
 constexpr const char* kCreateOrderFrame = "CreateOrder";
 constexpr const char* kPayMemberFrame = "PayMember";
 constexpr const char* kOrdersFrame = "OrdersFrame";
+constexpr const char* kDownloadFrame = "DownloadFrame";
 
 constexpr const char* kMemberAdText = "您已是永久会员，全场游戏及修改器地图包免费畅玩！";
 constexpr const char* kMemberButtonText = "{b}尊贵永久会员{/b}";
@@ -77,11 +78,15 @@ CFrameWnd::CFrameWnd() {
     AddVirtualWnd(kPayMemberFrame, &memberView_);
     ordersView_.SetManager(&paintManager_);
     AddVirtualWnd(kOrdersFrame, &ordersView_);
+    downloadView_.SetManager(&paintManager_, this);
+    AddVirtualWnd(kDownloadFrame, &downloadView_);
 }
 
 CFrameWnd::~CFrameWnd() {
     KillTimer(kSlideTimer);
     KillTimer(kDownloadTimer);
+    // Unfinished downloads are abandoned with their temporary files; finished files stay.
+    downloadView_.removeAll(false);
     if (CWindowWnd* menu = CWindowWnd::FromHandle(menu_)) {
         menu->DestroyWindow();
     }
@@ -89,7 +94,7 @@ CFrameWnd::~CFrameWnd() {
         DestroyWindow();
     }
     mainWindowHandle.store(0);
-    for (const char* name : {kCenterFrame, kDetailFrame, kCreateOrderFrame, kPayMemberFrame, kOrdersFrame}) {
+    for (const char* name : {kCenterFrame, kDetailFrame, kCreateOrderFrame, kPayMemberFrame, kOrdersFrame, kDownloadFrame}) {
         RemoveVirtualWnd(name);
     }
     // Lets every queued request finish and joins the workers.
@@ -289,7 +294,9 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
         case WM_TIMER:
             if (wParam == kSlideTimer) {
                 NextSlide();
-            } else if (wParam != kDownloadTimer) {
+            } else if (wParam == kDownloadTimer) {
+                downloadView_.pollTasks();
+            } else {
                 bHandled = false;
             }
             return 0;
@@ -325,6 +332,9 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
             return 0;
         case frame_msg::kShowOrders:
             ShowOrdersPage();
+            return 0;
+        case frame_msg::kAddDownload:
+            downloadView_.addTask(std::unique_ptr<AddTaskRequest>(reinterpret_cast<AddTaskRequest*>(wParam)));
             return 0;
         case frame_msg::kShowDownloads:
             SelectPage(kDownloadsPage);
@@ -430,9 +440,22 @@ void CFrameWnd::OnMenuCommand(MenuCmd* command) {
         return;
     }
     const std::string name = command->szName;
+    const std::string key = command->szUserData;
     delete command;
     if (ui_attr::IEquals(name, "ToOpenDir")) {
         openSaveFolder();
+    } else if (name == "PauseTask") {
+        downloadView_.pauseTask(key);
+    } else if (name == "StartTask") {
+        downloadView_.startTask(key);
+    } else if (name == "DeleteTask") {
+        downloadView_.deleteTask(key);
+    } else if (name == "SelectTask") {
+        downloadView_.revealFile(key);
+    } else if (name == "PauseAll") {
+        downloadView_.pauseAll();
+    } else if (name == "RemoveAll") {
+        downloadView_.removeAll();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tasks/singleton.h"
+#include "download/CGameDownload.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CGameCenter.h"
 #include "ui/CGameDetails.h"
@@ -41,6 +42,7 @@ public:
     void ShowOrdersPage();
     // Opens the download folder of the settings.
     void openSaveFolder();
+    CGameDownload& Downloads() { return downloadView_; }
 
     // OnFrameNotify: the title buttons, then the views' and this window's message maps.
     void Notify(TNotifyUI& msg) override;
@@ -79,6 +81,7 @@ private:
     CCreateOrder orderView_;
     CPayMember memberView_;
     CGameOrders ordersView_;
+    CGameDownload downloadView_;
     CControlUI* closeBtn_ = nullptr;
     CControlUI* minBtn_ = nullptr;
     CControlUI* menuBtn_ = nullptr;

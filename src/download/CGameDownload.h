@@ -1,0 +1,92 @@
+#pragma once
+
+#include "download/CDownWrapper.h"
+#include "ui/toolkit/CNotifyPump.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CContainerUI;
+class CControlUI;
+class CMenuWnd;
+class CPaintManagerUI;
+class IDialogBuilderCallback;
+
+// One file the order files window asks to download; the main window takes it over with its message.
+struct AddTaskRequest {
+    std::int32_t gameId = 0;
+    std::int32_t versionId = 0;
+    std::string displayName;
+    std::string fileName;
+    std::string downloadUrl;
+};
+
+struct DownloadTask {
+    DownEngine::TaskHandle engineHandle = nullptr;
+    DownEngine::EngineTaskInfo engineInfo{};
+    DownEngine::EngineTaskParams engineParams{};
+    std::int32_t gameId = 0;
+    std::int32_t versionId = 0;
+    std::string displayName;
+    std::string fileName;
+    std::string downloadUrl;
+    std::uint32_t handled = 0;
+};
+
+// The downloads page: owns every download task, one row per task, refreshed from the engine by the
+// main window's timer. Tasks live in memory only. UI thread only.
+class CGameDownload : public CNotifyPump {
+public:
+    CGameDownload();
+    ~CGameDownload() override;
+
+    void SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback);
+
+    void addTask(std::unique_ptr<AddTaskRequest> request);
+    void pollTasks();
+    void pauseTask(const std::string& key);
+    void startTask(const std::string& key);
+    void deleteTask(const std::string& key);
+    void revealFile(const std::string& key);
+    void pauseAll();
+    // Stops every task and deletes its temporary files; with `clearRows`, the rows go as well.
+    void removeAll(bool clearRows = true);
+    void openSaveFolder();
+
+    // Tests put a recorder in place of the completion sound.
+    static void SetCompletionSound(std::function<void()> player);
+
+protected:
+    bool OnNotifyMap(TNotifyUI& msg) override;
+
+private:
+    void OnClick(TNotifyUI& msg);
+    void OpenTaskMenu(const std::string& key);
+    void OpenMenu(bool atCursorBelow);
+    CContainerUI* List() const;
+    CControlUI* RowOf(const std::string& key) const;
+    // The task of `key` queried afresh, or null when it is gone, has no handle or the query failed.
+    DownloadTask* QueriedTask(const std::string& key);
+    void RemoveRow(const std::string& key);
+
+    std::unique_ptr<CMenuWnd> menu_;
+    CPaintManagerUI* manager_ = nullptr;
+    IDialogBuilderCallback* builderCallback_ = nullptr;
+    std::mutex taskLock;
+    std::map<std::string, std::unique_ptr<DownloadTask>> taskMap;
+};
+
+// A file name the store gives for a download: only a plain name inside the save folder is taken.
+bool IsPlainFileName(const std::string& name);
+
+// "%0.2fMB" of a byte count and "%0.2fMB/s" of a speed, in single precision.
+std::string FormatMegabytes(std::int64_t bytes);
+std::string FormatSpeed(std::int32_t bytesPerSecond);
+
+inline constexpr const char* kAlreadyDownloadedText = " 已经下载过，点击“确定”将打开下载目录查看！";
+inline constexpr const char* kDownloadFailedText = " 下载失败，请联系客服处理！\r\n错误原因：";
+inline constexpr const char* kBadFileNameText = " 不是有效的文件名，无法下载，请联系客服处理！";
