@@ -1,6 +1,7 @@
 #include "ui/CGameDetails.h"
 
 #include "app/CGlobal.h"
+#include "ui/COrderFiles.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/CContainerUI.h"
@@ -138,7 +139,7 @@ void CGameDetails::OnDetailsClick(TNotifyUI& msg) {
         const int32_t version = tagOf(msg.pSender);
         if (version != 0) {
             CGlobal::Instance()->currentVersionId = version;
-            // The order files window opens here once it exists; a member's download starts from it.
+            RunOrderFiles(mainWindow, 0, 1);
         }
     }
 }

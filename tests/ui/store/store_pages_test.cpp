@@ -132,7 +132,10 @@ TEST_F(StorePagesTest, MemberDownloadsInsteadOfBuying) {
         EXPECT_EQ(rows->GetItemAt(i)->FindControl("BuyGame"), nullptr);
         EXPECT_EQ(textOf(rows->GetItemAt(i)->FindControl("VipDown")), "下载");
     }
+    // The member's files window opens; the user closes it.
+    watch.clickIn("filesframe", "closebtn");
     ASSERT_TRUE(testing_support::click(rows->GetItemAt(0)->FindControl("VipDown")));
+    ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
     processEvents(50ms);
     EXPECT_EQ(global().currentVersionId, 101);
     EXPECT_EQ(page(), CFrameWnd::kDetailsPage);

@@ -1,0 +1,182 @@
+#include "ui/COrderFiles.h"
+
+#include "app/CGlobal.h"
+#include "app/store/files_requests.h"
+#include "download/CGameDownload.h"
+#include "tasks/thread_pool.h"
+#include "ui/CMessage.h"
+#include "ui/frame_messages.h"
+#include "ui/main_window.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CGifAnimUI.h"
+#include "ui/toolkit/COptionUI.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/ui_thread.h"
+#include "ui/window_request.h"
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+// The files window as its store requests see it. The fetch runs on a worker and hands what it found to
+// the UI thread, where it is dropped once the user has closed the window.
+class FilesRequest : public FilesWindow {
+public:
+    explicit FilesRequest(HWND window) : window_(std::make_shared<WindowRequest>(window)) {}
+
+    void showMessage(MessageOwner owner, const std::string& text) override {
+        if (!OnUiThread()) {
+            window_->showMessage(owner, text);
+        } else if (!window_->ended()) {
+            ShowMessage(text, owner == MessageOwner::ThisWindow ? window_->window() : MainWindowHandle());
+        }
+    }
+    void end(int code, std::function<void()> apply = {}) override { window_->end(code, std::move(apply)); }
+    bool ended() const override { return window_->ended(); }
+
+    void showFiles(ServiceReply<OrderFilesData> reply) override {
+        RunOnUiThread([window = window_, reply = std::move(reply)]() mutable {
+            if (auto* files = Open(*window)) {
+                files->ShowFiles(std::move(reply));
+            }
+        });
+    }
+    void showFailed() override {
+        RunOnUiThread([window = window_] {
+            if (auto* files = Open(*window)) {
+                files->ShowFailed();
+            }
+        });
+    }
+    void addDownload(int32_t gameId, int32_t versionId, const OrderFile& file) override {
+        auto request = new AddTaskRequest{gameId, versionId, file.name, file.file, file.url};
+        // The main window owns the request once the message is posted.
+        if (!::PostMessage(MainWindowHandle(), frame_msg::kAddDownload, reinterpret_cast<WPARAM>(request))) {
+            delete request;
+        }
+    }
+
+    bool endByWindow() { return window_->endByWindow(); }
+
+private:
+    static COrderFiles* Open(const WindowRequest& window) {
+        return window.ended() ? nullptr : dynamic_cast<COrderFiles*>(CWindowWnd::FromHandle(window.window()));
+    }
+
+    std::shared_ptr<WindowRequest> window_;
+};
+
+COrderFiles::COrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode)
+    : CDialogBase("OrderFiles.xml"), owner_(owner), orderIndex(orderIndex), membershipMode(membershipMode) {}
+
+COrderFiles::~COrderFiles() = default;
+
+LRESULT COrderFiles::HandleDialogMessage(UINT uMsg, WPARAM, LPARAM, bool& handled) {
+    handled = false;
+    if (uMsg == WM_CLOSE && request_ != nullptr) {
+        // Whoever closes the window, the fetch has nothing left to show in it.
+        request_->endByWindow();
+    }
+    return 0;
+}
+
+void COrderFiles::InitDialog() {
+    fileList_ = dynamic_cast<CContainerUI*>(FindControl("FileList"));
+    createTask_ = FindControl("CreateTask");
+    if (createTask_ != nullptr) {
+        createTask_->SetVisible(false);
+    }
+    if (auto* gif = dynamic_cast<CGifAnimUI*>(FindControl("Loading"))) {
+        gif->PlayGif();
+    }
+    if (auto* bar = dynamic_cast<CTabLayoutUI*>(FindControl("FilesBar"))) {
+        bar->SelectItem(1);
+    }
+    request_ = std::make_shared<FilesRequest>(GetHWND());
+    try {
+        if (membershipMode != 0) {
+            ThreadPool::Instance()->commit(
+                [request = request_] { requestMemberFiles(*CGlobal::Instance(), *request); });
+        } else {
+            ThreadPool::Instance()->commit(
+                [request = request_, index = orderIndex] { requestOrderFiles(*CGlobal::Instance(), index, *request); });
+        }
+    } catch (const std::runtime_error&) {
+        ShowFailed();
+    }
+}
+
+void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
+    filesReply = std::move(reply);
+    assignIndexes(filesReply.data);
+    int count = 0;
+    const std::optional<std::string> layout = CPaintManagerUI::LoadResource("FileItem.xml");
+    for (const OrderFile& file : filesReply.data.files) {
+        if (fileList_ == nullptr || !layout) {
+            break;
+        }
+        CDialogBuilder builder;
+        CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_);
+        if (row == nullptr) {
+            continue;
+        }
+        if (CControlUI* name = row->FindControl("Name")) {
+            name->SetText(file.name);
+        }
+        if (CControlUI* tick = row->FindControl("IsDown")) {
+            tick->SetTag(static_cast<std::uintptr_t>(file.index));
+        }
+        if (fileList_->Add(row)) {
+            ++count;
+        } else {
+            delete row;
+        }
+    }
+    if (CControlUI* fileCount = FindControl("FileCount")) {
+        char text[64];
+        std::snprintf(text, sizeof text, kFileCountFormat, count);
+        fileCount->SetText(text);
+    }
+    if (auto* bar = dynamic_cast<CTabLayoutUI*>(FindControl("FilesBar"))) {
+        bar->SelectItem(0);
+    }
+    if (createTask_ != nullptr) {
+        createTask_->SetVisible(true);
+    }
+}
+
+void COrderFiles::ShowFailed() {
+    if (CControlUI* failed = FindControl("Failed")) {
+        failed->SetVisible(true);
+    }
+}
+
+void COrderFiles::OnClick(TNotifyUI& msg) {
+    if (msg.pSender == nullptr) {
+        return;
+    }
+    const std::string& name = msg.pSender->GetName();
+    if (name == "closebtn") {
+        Close(0);
+    } else if (name == "CreateTask") {
+        StartDownloads();
+    }
+}
+
+void COrderFiles::StartDownloads() {
+    std::vector<int32_t> ticked;
+    for (int i = 0; fileList_ != nullptr && i < fileList_->GetCount(); ++i) {
+        CControlUI* row = fileList_->GetItemAt(i);
+        auto* tick = dynamic_cast<COptionUI*>(row->FindControl("IsDown"));
+        if (tick != nullptr && tick->IsSelected() && row->FindControl("Name") != nullptr) {
+            ticked.push_back(static_cast<int32_t>(tick->GetTag()));
+        }
+    }
+    requestStartDownload(filesReply, ticked, *request_);
+}
+
+UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode) {
+    return CDialogBase::RunModal(new COrderFiles(owner, orderIndex, membershipMode), owner, "filesframe");
+}

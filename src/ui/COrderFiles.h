@@ -1,0 +1,47 @@
+#pragma once
+
+#include "service/order_files.h"
+#include "service/service_reply.h"
+#include "ui/CDialogBase.h"
+
+#include <cstdint>
+#include <memory>
+
+class CContainerUI;
+class CControlUI;
+class FilesRequest;
+
+// The files of a purchase, ticked to download: those of the order numbered `orderIndex` in ordersReply,
+// or in membership mode a member's files of currentGameId and currentVersionId. The list is fetched on a
+// worker; confirming hands each ticked file to the download list through the main window.
+class COrderFiles : public CDialogBase {
+public:
+    COrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode);
+    ~COrderFiles() override;
+
+    // UI thread, from the fetch.
+    void ShowFiles(ServiceReply<OrderFilesData> reply);
+    void ShowFailed();
+
+protected:
+    std::string_view GetWindowClassName() const override { return "UIFilesView"; }
+    void InitDialog() override;
+    void OnClick(TNotifyUI& msg) override;
+    LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+private:
+    void StartDownloads();
+
+    HWND owner_;
+    std::int32_t orderIndex;
+    std::int32_t membershipMode;
+    ServiceReply<OrderFilesData> filesReply;
+    CContainerUI* fileList_ = nullptr;
+    CControlUI* createTask_ = nullptr;
+    std::shared_ptr<FilesRequest> request_;
+};
+
+inline constexpr const char* kFileCountFormat = "共计：%d 个文件";
+
+// Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.
+UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode);

@@ -1,0 +1,176 @@
+#include "ui/COrderFiles.h"
+
+#include "service/store_texts.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/COptionUI.h"
+
+#include "scripted_engine.h"
+#include "store_ui_fixture.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace store_ui;
+
+constexpr const char* kThreeFiles =
+    R"({"code":200,"message":"ok","data":{"status":2,"id":11,"version":101,"files":[)"
+    R"({"name":"本体","url":"https://files.test/a.zip","file":"a.zip"},)"
+    R"({"name":"补丁","url":"https://files.test/b.zip","file":"b.zip"},)"
+    R"({"name":"插件","url":"https://files.test/c.zip","file":"c.zip"}]}})";
+constexpr const char* kStarted = R"({"code":200,"message":"ok"})";
+
+class OrderFilesTest : public StoreUiTest {
+protected:
+    void SetUp() override {
+        StoreUiTest::SetUp();
+        ASSERT_NE(engine.set, nullptr);
+        engine.reset();
+        SetEngineBinding(std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
+        global().settings.saveDir = (home.path() / "Games").string();
+        std::filesystem::create_directories(global().settings.saveDir);
+        json::decode(catalogueReply({{11, "星海远征"}}), global().homeReply);
+        global().ordersReply.data.orders.resize(1);
+        global().ordersReply.data.orders[0].index = 1;
+        global().ordersReply.data.orders[0].order = "T0001";
+        frame = openFrame();
+    }
+
+    // Runs the window; `inWindow` acts in it once it is up, then `thenMessage` answers a message.
+    UINT run(int orderIndex, int membership, std::function<void(CWindowWnd*)> inWindow, bool thenMessage = false) {
+        watch.onWindow("filesframe", std::move(inWindow));
+        if (thenMessage) {
+            answerMessage();
+        }
+        const UINT code = RunOrderFiles(frame->GetHWND(), orderIndex, membership);
+        processEvents(20ms);
+        return code;
+    }
+    static CContainerUI* fileList(CWindowWnd* window) {
+        return dynamic_cast<CContainerUI*>(findControl(window, "FileList"));
+    }
+    std::vector<std::string> downloads() {
+        std::vector<std::string> files;
+        auto* list = dynamic_cast<CContainerUI*>(findControl(frame, "DownloadList"));
+        for (int i = 0; i < list->GetCount(); ++i) {
+            files.push_back(list->GetItemAt(i)->FindControl("Filename")->GetText());
+        }
+        return files;
+    }
+    void answerMessage() {
+        watch.onWindow("msgframe", [this](CWindowWnd* message) {
+            told.push_back(textOf(findControl(message, "Output")));
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
+    }
+
+    scripted::ScriptedEngine engine;
+    CFrameWnd* frame = nullptr;
+    std::vector<std::string> told;
+};
+
+TEST_F(OrderFilesTest, TickedFilesGoToTheDownloadListInRowOrder) {
+    server.reply("/game/v2/download", jsonReply(kThreeFiles));
+    server.reply("/game/v2/startdl", jsonReply(kStarted));
+    std::string count;
+    const UINT code = run(1, 0, [&](CWindowWnd* window) {
+        ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+        count = textOf(findControl(window, "FileCount"));
+        EXPECT_TRUE(findControl(window, "CreateTask")->IsVisible());
+        for (int row : {2, 1}) {
+            testing_support::click(fileList(window)->GetItemAt(row)->FindControl("IsDown"));
+        }
+        testing_support::click(findControl(window, "CreateTask"));
+    });
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(count, "共计：3 个文件");
+    EXPECT_TRUE(waitUntil([&] { return downloads().size() == 2; }));
+    EXPECT_EQ(downloads(), (std::vector<std::string>{"b.zip", "c.zip"}));
+    const auto asked = server.requestsTo("/game/v2/download");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].body.find("T0001"), std::string::npos) << asked[0].body;
+    const auto started = server.requestsTo("/game/v2/startdl");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_NE(started[0].body.find("gameid=11"), std::string::npos) << started[0].body;
+}
+
+TEST_F(OrderFilesTest, NothingTickedPostsNothingAndEndsWithZero) {
+    server.reply("/game/v2/download", jsonReply(kThreeFiles));
+    server.reply("/game/v2/startdl", jsonReply(kStarted));
+    const UINT code = run(1, 0, [&](CWindowWnd* window) {
+        ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+        testing_support::click(findControl(window, "CreateTask"));
+    });
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(downloads().empty());
+}
+
+TEST_F(OrderFilesTest, MembershipFilesAreAcceptedOnlyWithTheirOwnSuccessCode) {
+    global().currentGameId = 11;
+    global().currentVersionId = 101;
+    // 200 is the orders' success code; the membership list answers 201.
+    server.reply("/game/v2/create", jsonReply(R"({"code":200,"message":"会员已过期","data":{}})"));
+    answerMessage();
+    EXPECT_EQ(run(0, 1, [](CWindowWnd*) {}), 0u);
+    EXPECT_EQ(told, std::vector<std::string>{"会员已过期"});
+    ASSERT_EQ(server.requestsTo("/game/v2/create").size(), 1u);
+    EXPECT_NE(server.requestsTo("/game/v2/create")[0].body.find("versionid=101"), std::string::npos);
+    EXPECT_EQ(server.requestsTo("/game/v2/download").size(), 1u);
+}
+
+TEST_F(OrderFilesTest, FailuresMarkTheWindowOrEndIt) {
+    Reply broken;
+    broken.status = 502;
+    broken.body = "bad gateway, nothing here";
+    server.reply("/game/v2/download", broken);
+    bool failedShown = false;
+    EXPECT_EQ(run(
+                  1, 0,
+                  [&](CWindowWnd* window) {
+                      failedShown = waitUntil([&] { return findControl(window, "Failed")->IsVisible(); });
+                      testing_support::click(findControl(window, "closebtn"));
+                  },
+                  true),
+              0u);
+    EXPECT_TRUE(failedShown);
+    EXPECT_EQ(told, std::vector<std::string>{store_text::kServerError});
+    told.clear();
+
+    // No such order: the mark without asking anyone.
+    EXPECT_EQ(run(7, 0,
+                  [&](CWindowWnd* window) {
+                      EXPECT_TRUE(waitUntil([&] { return findControl(window, "Failed")->IsVisible(); }));
+                      testing_support::click(findControl(window, "closebtn"));
+                  }),
+              0u);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(server.requestsTo("/game/v2/download").size(), 1u);
+
+    // The start refused: told, nothing handed over.
+    server.reply("/game/v2/download", jsonReply(kThreeFiles));
+    server.reply("/game/v2/startdl", jsonReply(R"({"code":500,"message":"no"})"));
+    EXPECT_EQ(run(
+                  1, 0,
+                  [&](CWindowWnd* window) {
+                      ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+                      testing_support::click(fileList(window)->GetItemAt(0)->FindControl("IsDown"));
+                      testing_support::click(findControl(window, "CreateTask"));
+                  },
+                  true),
+              0u);
+    EXPECT_EQ(told, std::vector<std::string>{store_text::kStartFailed});
+    EXPECT_TRUE(downloads().empty());
+}
+
+TEST_F(OrderFilesTest, ListArrivingAfterTheUserClosedTheWindowTouchesNothing) {
+    Reply slow = jsonReply(kThreeFiles);
+    slow.delayMs = 300;
+    server.reply("/game/v2/download", slow);
+    EXPECT_EQ(run(1, 0, [](CWindowWnd* window) { testing_support::click(findControl(window, "closebtn")); }), 0u);
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/game/v2/download").size() == 1; }));
+    processEvents(400ms);
+    EXPECT_EQ(findWindow("filesframe"), nullptr);
+    EXPECT_TRUE(downloads().empty());
+}
+
+}  // namespace
