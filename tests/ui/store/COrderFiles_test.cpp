@@ -115,7 +115,8 @@ TEST_F(OrderFilesTest, MembershipFilesAreAcceptedOnlyWithTheirOwnSuccessCode) {
     EXPECT_EQ(told, std::vector<std::string>{"会员已过期"});
     ASSERT_EQ(server.requestsTo("/game/v2/create").size(), 1u);
     EXPECT_NE(server.requestsTo("/game/v2/create")[0].body.find("versionid=101"), std::string::npos);
-    EXPECT_EQ(server.requestsTo("/game/v2/download").size(), 1u);
+    // The membership list comes from the create call alone; the orders' list is never asked for.
+    EXPECT_TRUE(server.requestsTo("/game/v2/download").empty());
 }
 
 TEST_F(OrderFilesTest, FailuresMarkTheWindowOrEndIt) {
