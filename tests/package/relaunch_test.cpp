@@ -1,7 +1,7 @@
 // The hand-over between real processes: a packed executable installs itself, starts the installed copy
 // and ends; the installed copy goes on.
 #include "package_fixture.h"
-#include "run_program.h"
+#include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
 
@@ -16,6 +16,8 @@
 namespace {
 
 using namespace package_fixture;
+using testing_support::ProgramResult;
+using testing_support::runProgram;
 namespace fs = std::filesystem;
 
 const fs::path kRespack = RESPACK_PATH;

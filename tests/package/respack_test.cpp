@@ -3,7 +3,7 @@
 #include "platform/rapidjson_config.h"
 
 #include "package_fixture.h"
-#include "run_program.h"
+#include "support/run_program.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 namespace {
 
 using namespace package_fixture;
+using testing_support::ProgramResult;
+using testing_support::runProgram;
 namespace fs = std::filesystem;
 
 const fs::path kRespack = RESPACK_PATH;

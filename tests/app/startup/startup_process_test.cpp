@@ -2,12 +2,10 @@
 // damaged, when the bootstrap fails, and how a download hands over to the installed copy.
 #include "package/CResReader.h"
 #include "support/https_test_server.h"
+#include "support/run_program.h"
 #include "support/temp_home.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -35,55 +32,13 @@ const fs::path kRespack = RESPACK_PATH;
 
 constexpr const char* kDamagedText = "数据加载失败，文件可能被破坏，请重新下载使用！";
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // standard output and error together
-};
+using Outcome = testing_support::ProgramResult;
 
-// Runs `program` with exactly the environment `env` (no display unless it says so).
+// Runs `program` with exactly the environment `env` (no display unless it says so), collecting its standard
+// output and error together.
 Outcome run(const fs::path& program, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& env) {
-    Outcome outcome;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return outcome;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    std::vector<std::string> argStorage{program.string()};
-    argStorage.insert(argStorage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStorage) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> envStorage;
-    for (const auto& [name, value] : env) {
-        envStorage.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (auto& e : envStorage) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (rc == 0) {
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-            outcome.output.append(buffer, static_cast<std::size_t>(n));
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(pipeFds[0]);
-    return outcome;
+    return testing_support::runProgram(program, args, {.environment = env, .withStandardError = true});
 }
 
 class StartupProcessTest : public ::testing::Test {
