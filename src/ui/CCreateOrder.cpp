@@ -5,11 +5,12 @@
 #include "ui/CMessage.h"
 #include "ui/CQrcodeDlg.h"
 #include "ui/frame_messages.h"
+#include "ui/list_rows.h"
 #include "ui/loading_request.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/CContainerUI.h"
-#include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/ui_thread.h"
 
@@ -43,10 +44,6 @@ VersionItem chosenVersion(const GameInfo* game) {
     return {};
 }
 
-int32_t tagOf(const CControlUI* control) {
-    return static_cast<int32_t>(static_cast<std::intptr_t>(control->GetTag()));
-}
-
 // The ids of the ticked plugin rows, in row order.
 std::vector<int32_t> tickedPlugins(CContainerUI* list) {
     std::vector<int32_t> ids;
@@ -55,7 +52,7 @@ std::vector<int32_t> tickedPlugins(CContainerUI* list) {
     }
     for (int i = 0; i < list->GetCount(); ++i) {
         CControlUI* row = list->GetItemAt(i);
-        const int32_t id = tagOf(row);
+        const int32_t id = TagId(row);
         auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
         if (id >= 0 && plugin != nullptr && plugin->IsSelected()) {
             ids.push_back(id);
@@ -118,14 +115,15 @@ void CCreateOrder::ShowOrderPage() {
 
     if (auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList"))) {
         list->RemoveAll();
-        const std::vector<PluginItem> plugins = game != nullptr ? game->game.plugins : std::vector<PluginItem>{};
+        const std::vector<PluginItem> plugins =
+            game != nullptr ? game->game.plugins : std::vector<PluginItem>{};
         for (const PluginItem& item : plugins) {
             CDialogBuilder builder;
             CControlUI* row = builder.Create("PluginItem.xml", builderCallback_, manager_);
             if (row == nullptr) {
                 continue;
             }
-            row->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(item.id)));
+            SetTagId(row, item.id);
             if (auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"))) {
                 plugin->SetText("+" + StreamPrice(item.price) + "元 " + item.product);
                 if (item.selected) {
@@ -150,7 +148,8 @@ void CCreateOrder::UpdateTotal() {
     const GameInfo* game = currentGame();
     float total = chosenVersion(game).price;
     if (game != nullptr) {
-        for (const int32_t id : tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")))) {
+        for (const int32_t id :
+             tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")))) {
             for (const PluginItem& plugin : game->game.plugins) {
                 if (plugin.id == id) {
                     total += plugin.price;
@@ -185,7 +184,8 @@ void CCreateOrder::OnOrderClick(TNotifyUI& msg) {
         if (manager_ == nullptr) {
             return;
         }
-        global.selectedPlugins = tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")));
+        global.selectedPlugins =
+            tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")));
         if (RunLoading(LoadingArgument(loading_method::kCreateOrder), mainWindow) != 1) {
             return;
         }

@@ -76,7 +76,7 @@ CFrameWnd::CFrameWnd() {
     AddVirtualWnd(kCreateOrderFrame, &orderView_);
     memberView_.SetManager(&paintManager_);
     AddVirtualWnd(kPayMemberFrame, &memberView_);
-    ordersView_.SetManager(&paintManager_);
+    ordersView_.SetManager(&paintManager_, this);
     AddVirtualWnd(kOrdersFrame, &ordersView_);
     downloadView_.SetManager(&paintManager_, this);
     AddVirtualWnd(kDownloadFrame, &downloadView_);

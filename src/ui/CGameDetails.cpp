@@ -3,13 +3,14 @@
 #include "app/CGlobal.h"
 #include "ui/COrderFiles.h"
 #include "ui/frame_messages.h"
+#include "ui/list_rows.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/CContainerUI.h"
-#include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/CWindowWnd.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kBlueRow = "file='Images/Blue.png' source='0,0,720,66' fade='180'";
-constexpr const char* kBrownRow = "file='Images/Brown.png' source='0,0,720,66' fade='180'";
 constexpr std::uint32_t kSlideBackground = 0xFF202126;
 
 template <class... Args>
@@ -26,10 +25,6 @@ std::string format(const char* pattern, Args... args) {
     char text[256];
     std::snprintf(text, sizeof text, pattern, args...);
     return text;
-}
-
-int32_t tagOf(const CControlUI* control) {
-    return static_cast<int32_t>(static_cast<std::intptr_t>(control->GetTag()));
 }
 
 }  // namespace
@@ -99,7 +94,7 @@ bool CGameDetails::ShowGameDetails() {
         }
         row->SetBkImage(blue ? kBlueRow : kBrownRow);
         if (CControlUI* buy = row->FindControl("BuyGame")) {
-            buy->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(version.id)));
+            SetTagId(buy, version.id);
             if (member) {
                 buy->SetText("下载");
                 buy->SetName("VipDown");
@@ -130,13 +125,13 @@ void CGameDetails::OnDetailsClick(TNotifyUI& msg) {
     if (ui_attr::IEquals(name, "PayVip")) {
         ::PostMessage(mainWindow, frame_msg::kShowMembership);
     } else if (ui_attr::IEquals(name, "BuyGame")) {
-        const int32_t version = tagOf(msg.pSender);
+        const int32_t version = TagId(msg.pSender);
         if (version != 0) {
             CGlobal::Instance()->currentVersionId = version;
             ::PostMessage(mainWindow, frame_msg::kShowCreateOrder, static_cast<WPARAM>(version));
         }
     } else if (ui_attr::IEquals(name, "VipDown")) {
-        const int32_t version = tagOf(msg.pSender);
+        const int32_t version = TagId(msg.pSender);
         if (version != 0) {
             CGlobal::Instance()->currentVersionId = version;
             RunOrderFiles(mainWindow, 0, 1);

@@ -2,18 +2,44 @@
 
 #include "ui/toolkit/CNotifyPump.h"
 
-class CPaintManagerUI;
+#include <cstdint>
+#include <string>
 
-// The my-orders page (page 2): this machine's orders and their states.
-// The page's own content is still to come; so far the view takes the page's place among the virtual
-// windows and the main window's calls.
+class CPaintManagerUI;
+class IDialogBuilderCallback;
+struct OrderInfo;
+
+// The my-orders page (page 2): one row per order the store holds for this machine, fetched anew each time
+// the page is shown. An unpaid order can be paid again from its row; a paid one opens its files.
 class CGameOrders : public CNotifyPump {
 public:
-    void SetManager(CPaintManagerUI* manager) { manager_ = manager; }
+    // The main window's paint manager and its builder callback, for finding controls and making rows.
+    void SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback = nullptr) {
+        manager_ = manager;
+        builderCallback_ = builderCallback;
+    }
 
-    // The main window calls this as it shows the page.
-    void refreshOrders() {}
+    // Fetches the orders through the loading window and rebuilds the rows; a failed fetch keeps the rows
+    // of the last one. The main window calls this as it shows the page.
+    void refreshOrders();
+
+protected:
+    bool OnNotifyMap(TNotifyUI& msg) override;
 
 private:
+    void OnOrdersClick(TNotifyUI& msg);
+    void AddOrderRow(const OrderInfo& order, bool alternate);
+    void PayOrder(std::int32_t index);
+    void OpenOrderFiles(std::int32_t index);
+    void ShowEmptyPage();
+
     CPaintManagerUI* manager_ = nullptr;
+    IDialogBuilderCallback* builderCallback_ = nullptr;
 };
+
+// What a row of my orders says the order bought.
+std::string OrderTitle(const OrderInfo& order);
+
+inline constexpr const char* kMembershipTitle = "永久会员";
+inline constexpr const char* kRepaidMembershipText = "尊贵的永久用户，请自行下载享用游戏！";
+inline constexpr const char* kRepaidOrderText = "付款完成，请自行下载游戏！";

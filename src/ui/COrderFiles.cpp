@@ -6,6 +6,7 @@
 #include "tasks/thread_pool.h"
 #include "ui/CMessage.h"
 #include "ui/frame_messages.h"
+#include "ui/list_rows.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
@@ -100,8 +101,9 @@ void COrderFiles::InitDialog() {
             ThreadPool::Instance()->commit(
                 [request = request_] { requestMemberFiles(*CGlobal::Instance(), *request); });
         } else {
-            ThreadPool::Instance()->commit(
-                [request = request_, index = orderIndex] { requestOrderFiles(*CGlobal::Instance(), index, *request); });
+            ThreadPool::Instance()->commit([request = request_, index = orderIndex] {
+                requestOrderFiles(*CGlobal::Instance(), index, *request);
+            });
         }
     } catch (const std::runtime_error&) {
         ShowFailed();
@@ -126,7 +128,7 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
             name->SetText(file.name);
         }
         if (CControlUI* tick = row->FindControl("IsDown")) {
-            tick->SetTag(static_cast<std::uintptr_t>(file.index));
+            SetTagId(tick, file.index);
         }
         if (fileList_->Add(row)) {
             ++count;

@@ -149,6 +149,9 @@ protected:
         });
         SetEngineBinding(
             std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(TAVRINEL_ENGINE_LIBRARY_PATH)));
+        // My orders are fetched whenever their page shows: none unless a test says otherwise.
+        server.reply("/game/v2/orders",
+                     jsonReply(R"({"code":200,"message":"ok","data":{"advanced":0,"orders":[]}})"));
     }
 
     void TearDown() override {

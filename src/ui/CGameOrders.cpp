@@ -1,0 +1,177 @@
+#include "ui/CGameOrders.h"
+
+#include "app/CGlobal.h"
+#include "ui/CLoadingDlg.h"
+#include "ui/CMessage.h"
+#include "ui/COrderFiles.h"
+#include "ui/CQrcodeDlg.h"
+#include "ui/frame_messages.h"
+#include "ui/list_rows.h"
+#include "ui/loading_request.h"
+#include "ui/main_window.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/CWindowWnd.h"
+
+namespace {
+
+constexpr int kTitleFont = 7;
+constexpr std::uint32_t kMembershipGold = 0xFFFFCE47;
+
+const OrderInfo* findOrder(std::int32_t index) {
+    for (const OrderInfo& order : CGlobal::Instance()->ordersReply.data.orders) {
+        if (order.index == index) {
+            return &order;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string OrderTitle(const OrderInfo& order) {
+    if (order.game.id == kMembershipGameId) {
+        return kMembershipTitle;
+    }
+    std::string title = order.game.name + " " + order.version.name;
+    if (!order.plugins.empty()) {
+        title += " 包含：";
+        for (const OrderRef& plugin : order.plugins) {
+            title += plugin.name + " ";
+        }
+    }
+    return title;
+}
+
+bool CGameOrders::OnNotifyMap(TNotifyUI& msg) {
+    static constexpr NotifyMapEntry<CGameOrders> map[] = {{"click", "", &CGameOrders::OnOrdersClick}};
+    return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
+}
+
+void CGameOrders::refreshOrders() {
+    if (RunLoading(LoadingArgument(loading_method::kMyOrders), MainWindowHandle()) == 1 &&
+        manager_ != nullptr) {
+        if (auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("OrderList"))) {
+            list->RemoveAll();
+            bool alternate = true;
+            for (const OrderInfo& order : CGlobal::Instance()->ordersReply.data.orders) {
+                alternate = !alternate;
+                AddOrderRow(order, alternate);
+            }
+        }
+    }
+    ShowEmptyPage();
+}
+
+void CGameOrders::ShowEmptyPage() {
+    if (manager_ == nullptr) {
+        return;
+    }
+    auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("OrderList"));
+    auto* pages = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("SellFrame"));
+    if (list != nullptr && pages != nullptr) {
+        pages->SelectItem(list->GetCount() == 0 ? 1 : 0);
+    }
+}
+
+void CGameOrders::AddOrderRow(const OrderInfo& order, bool alternate) {
+    auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("OrderList"));
+    CDialogBuilder builder;
+    CControlUI* row = list != nullptr ? builder.Create("OrderItem.xml", builderCallback_, manager_) : nullptr;
+    if (row == nullptr) {
+        return;
+    }
+    const bool membershipOrder = order.game.id == kMembershipGameId;
+    if (CControlUI* background = row->FindControl("Background")) {
+        background->SetBkImage(alternate ? kBrownRow : kBlueRow);
+    }
+    if (CControlUI* title = row->FindControl("Title")) {
+        title->SetText(OrderTitle(order));
+        if (auto* label = dynamic_cast<CLabelUI*>(title); label != nullptr && membershipOrder) {
+            label->SetFont(kTitleFont);
+            label->SetTextColor(kMembershipGold);
+        }
+    }
+    if (CControlUI* createdAt = row->FindControl("CreateAt")) {
+        createdAt->SetText(order.create_at);
+    }
+    const bool paid = order.status == 2;
+    if (CControlUI* status = row->FindControl("Status")) {
+        status->SetText(paid ? "已支付" : "未支付");
+    }
+    if (CControlUI* handle = row->FindControl("Handle")) {
+        SetTagId(handle, order.index);
+        handle->SetText(paid ? "下载" : "支付");
+        handle->SetName(paid ? "Download" : "Payoff");
+        if (membershipOrder && CGlobal::Instance()->homeReply.data.advanced == 1) {
+            handle->SetName("NoAction");
+            handle->SetVisible(false);
+        }
+    }
+    if (!list->Add(row)) {
+        delete row;
+    }
+}
+
+void CGameOrders::OnOrdersClick(TNotifyUI& msg) {
+    if (msg.pSender == nullptr) {
+        return;
+    }
+    const std::int32_t index = TagId(msg.pSender);
+    if (index <= 0) {
+        return;
+    }
+    const std::string& name = msg.pSender->GetName();
+    if (name == "Payoff") {
+        PayOrder(index);
+    } else if (name == "Download") {
+        OpenOrderFiles(index);
+    }
+}
+
+void CGameOrders::PayOrder(std::int32_t index) {
+    const OrderInfo* found = findOrder(index);
+    if (found == nullptr) {
+        return;
+    }
+    // The payment runs a modal loop in which the orders may be fetched anew: work on a copy.
+    const OrderInfo order = *found;
+    CGlobal& global = *CGlobal::Instance();
+    global.currentGameId = 0;
+    global.currentVersionId = 0;
+    global.selectedPlugins.clear();
+    const bool membershipOrder = order.game.id == kMembershipGameId;
+    if (membershipOrder) {
+        global.currentGameId = kMembershipGameId;
+    } else {
+        global.currentGameId = order.game.id;
+        global.currentVersionId = order.version.id;
+        for (const OrderRef& plugin : order.plugins) {
+            global.selectedPlugins.push_back(plugin.id);
+        }
+    }
+    global.payMethod = order.payby;
+    global.createReply.data.order = order.order;
+    global.createReply.data.url = order.qrcode;
+
+    const HWND mainWindow = MainWindowHandle();
+    if (RunPayment(mainWindow) != 1) {
+        return;
+    }
+    if (membershipOrder) {
+        global.homeReply.data.advanced = 1;
+        ShowMessage(kRepaidMembershipText, mainWindow);
+    } else {
+        ShowMessage(kRepaidOrderText, mainWindow);
+    }
+    ::PostMessage(mainWindow, frame_msg::kShowOrders);
+}
+
+void CGameOrders::OpenOrderFiles(std::int32_t index) {
+    if (findOrder(index) != nullptr) {
+        RunOrderFiles(MainWindowHandle(), index, 0);
+    }
+}
