@@ -1,8 +1,9 @@
 #include "download/CGameDownload.h"
 
 #include "app/CGlobal.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
-#include "platform/process.h"
+#include "platform/sound.h"
 #include "service/store_settings.h"
 #include "ui/CMessage.h"
 #include "ui/engine_binding.h"
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -41,16 +44,33 @@ std::function<void()>& completionSound() {
     return player;
 }
 
+}  // namespace
+
+std::filesystem::path CompletionSoundFile() {
+    const std::optional<std::string> sound = CPaintManagerUI::LoadResource("Sounds/download-complete.wav");
+    if (!sound || sound->empty()) {
+        return {};
+    }
+    const std::filesystem::path file = cacheHome() / "Tavrinel2" / "Sounds" / "download-complete.wav";
+    std::ifstream cached(file, std::ios::binary);
+    const std::string held{std::istreambuf_iterator<char>(cached), std::istreambuf_iterator<char>()};
+    if (held == *sound) {
+        return file;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    return writeFileAtomically(file, *sound, 0644) ? file : std::filesystem::path();
+}
+
+namespace {
+
 void playCompletionSound() {
     if (completionSound()) {
         completionSound()();
         return;
     }
-    // The sound sits beside the program; without a player on the machine the download stays silent.
-    const std::filesystem::path sound = executableDir() / "Sounds" / "download-complete.wav";
-    std::error_code error;
-    if (std::filesystem::exists(sound, error) && std::filesystem::exists("/usr/bin/aplay", error)) {
-        launchDetached("/usr/bin/aplay", {"-q", sound.string()});
+    if (const std::filesystem::path file = CompletionSoundFile(); !file.empty()) {
+        playSoundFile(file);
     }
 }
 
@@ -62,9 +82,8 @@ std::string savedPath(const std::string& fileName) {
     return (std::filesystem::path(saveDir()) / fileName).string();
 }
 
-// There is no file manager call that selects a file on every desktop: the folder holding it opens.
 void revealPath(const std::string& path) {
-    ShellOpen(std::filesystem::path(path).parent_path().string());
+    ShellReveal(path);
 }
 
 void setLook(CControlUI* control, const char* const (&look)[2]) {
@@ -243,7 +262,8 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
 
         auto task = std::make_unique<DownloadTask>();
         task->engineInfo.status = kXlPaused;
-        if (DownEngine::buildTaskParams(task->engineParams, request->downloadUrl, request->fileName, saveDir()) &&
+        if (DownEngine::buildTaskParams(task->engineParams, request->downloadUrl, request->fileName,
+                                        saveDir()) &&
             DownEngine::setReferrer(task->engineParams, "https://" + filesHost() + "/getfiles")) {
             task->engineHandle = EngineBinding().createTask(task->engineParams);
         }
@@ -290,7 +310,8 @@ void CGameDownload::pollTasks() {
             const auto found = taskMap.find(key);
             task = found != taskMap.end() ? found->second.get() : nullptr;
         }
-        if (row == nullptr || task == nullptr || !EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo)) {
+        if (row == nullptr || task == nullptr ||
+            !EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo)) {
             continue;
         }
         const EngineTaskInfo& info = task->engineInfo;

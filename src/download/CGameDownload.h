@@ -4,6 +4,7 @@
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +83,10 @@ private:
 
 // A file name the store gives for a download: only a plain name inside the save folder is taken.
 bool IsPlainFileName(const std::string& name);
+
+// The skin's completion sound as a file the sound server can play: copied into the user's cache folder,
+// and written again whenever the skin brings another one. Empty when the skin has none.
+std::filesystem::path CompletionSoundFile();
 
 // "%0.2fMB" of a byte count and "%0.2fMB/s" of a speed, in single precision.
 std::string FormatMegabytes(std::int64_t bytes);

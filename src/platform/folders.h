@@ -6,6 +6,7 @@
 std::filesystem::path homeDir();
 std::filesystem::path configHome();  // $XDG_CONFIG_HOME, default ~/.config
 std::filesystem::path dataHome();    // $XDG_DATA_HOME, default ~/.local/share
+std::filesystem::path cacheHome();   // $XDG_CACHE_HOME, default ~/.cache
 std::filesystem::path desktopDir();  // XDG_DESKTOP_DIR from user-dirs.dirs, default ~/Desktop
 
 // Where the client installs itself: dataHome()/Tavrinel2.

@@ -40,6 +40,10 @@ fs::path dataHome() {
     return fromEnv("XDG_DATA_HOME", homeDir() / ".local" / "share");
 }
 
+fs::path cacheHome() {
+    return fromEnv("XDG_CACHE_HOME", homeDir() / ".cache");
+}
+
 fs::path desktopDir() {
     // user-dirs.dirs holds lines like XDG_DESKTOP_DIR="$HOME/Schreibtisch".
     std::ifstream in(configHome() / "user-dirs.dirs");

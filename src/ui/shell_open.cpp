@@ -13,6 +13,15 @@ std::function<bool(const std::string&)>& opener() {
     return current;
 }
 
+bool revealFile(const std::string& file) {
+    return revealInFileManager(file);
+}
+
+std::function<bool(const std::string&)>& revealer() {
+    static std::function<bool(const std::string&)> current = revealFile;
+    return current;
+}
+
 bool startsWithNoCase(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char wanted, char given) {
@@ -28,6 +37,14 @@ bool ShellOpen(const std::string& target) {
 
 void SetShellOpener(std::function<bool(const std::string&)> replacement) {
     opener() = replacement ? std::move(replacement) : std::function<bool(const std::string&)>(shellOpen);
+}
+
+bool ShellReveal(const std::string& file) {
+    return revealer()(file);
+}
+
+void SetShellRevealer(std::function<bool(const std::string&)> replacement) {
+    revealer() = replacement ? std::move(replacement) : std::function<bool(const std::string&)>(revealFile);
 }
 
 bool IsWebAddress(const std::string& target) {

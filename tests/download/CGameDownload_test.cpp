@@ -3,6 +3,8 @@
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/CMenuWnd.h"
+#include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
@@ -23,7 +25,8 @@ protected:
         StoreUiTest::SetUp();
         ASSERT_NE(engine.set, nullptr) << dlerror();
         engine.reset();
-        SetEngineBinding(std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
+        SetEngineBinding(
+            std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
         saveDir = home.path() / "Games";
         std::filesystem::create_directories(saveDir);
         global().settings.saveDir = saveDir.string();
@@ -48,7 +51,9 @@ protected:
     }
     CContainerUI* list() { return dynamic_cast<CContainerUI*>(findControl(frame, "DownloadList")); }
     int rows() { return list()->GetCount(); }
-    std::string rowText(int row, const char* name) { return list()->GetItemAt(row)->FindControl(name)->GetText(); }
+    std::string rowText(int row, const char* name) {
+        return list()->GetItemAt(row)->FindControl(name)->GetText();
+    }
     int progress(int row) {
         return dynamic_cast<CProgressUI*>(list()->GetItemAt(row)->FindControl("Progress"))->GetValue();
     }
@@ -62,6 +67,13 @@ protected:
                 testing_support::click(findControl(message, button));
             });
         }
+    }
+
+    // The menu window the last click opened.
+    CMenuUI* openMenu() {
+        processEvents(20ms);
+        auto* menu = dynamic_cast<CMenuWnd*>(findWindow("menuwnd"));
+        return menu != nullptr ? menu->GetMenuUI() : nullptr;
     }
 
     ScriptedEngine engine;
@@ -101,20 +113,21 @@ TEST_F(GameDownloadTest, EngineThatWillNotStartLeavesNoRowButStillShowsThePage) 
     EXPECT_EQ(rows(), 1);
 }
 
-TEST_F(GameDownloadTest, FileAlreadySavedAsksAndOpensOnlyItsFolderWhenConfirmed) {
+TEST_F(GameDownloadTest, FileAlreadySavedAsksAndShowsOnlyThatFileWhenConfirmed) {
     testing_support::writeFile(saveDir / "a.zip", "done");
     answerMessages("confirm_btn", 1);
     add("a.zip");
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], std::string("a.zip") + kAlreadyDownloadedText);
-    EXPECT_EQ(opened, std::vector<std::string>{saveDir.string()});
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "a.zip").string()});
+    EXPECT_TRUE(opened.empty());
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kCreate), 0);
 
     answerMessages("cancel_btn", 1);
     add("a.zip");
     EXPECT_EQ(told.size(), 2u);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(revealed.size(), 1u);
     EXPECT_EQ(rows(), 0);
 }
 
@@ -169,7 +182,8 @@ TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {
     }
     EXPECT_EQ(sounds, 1);
     EXPECT_EQ(rowText(0, "Size"), "已完成");
-    EXPECT_EQ(dynamic_cast<CLabelUI*>(list()->GetItemAt(0)->FindControl("Size"))->GetTextColor(), 0xFFFFCE47u);
+    EXPECT_EQ(dynamic_cast<CLabelUI*>(list()->GetItemAt(0)->FindControl("Size"))->GetTextColor(),
+              0xFFFFCE47u);
     EXPECT_EQ(progress(0), 100);
 }
 
@@ -181,7 +195,8 @@ TEST_F(GameDownloadTest, FailedTaskIsToldOnceRemovedAndCanBeAskedForAgain) {
     view().pollTasks();
     view().pollTasks();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], std::string("a.zip") + kDownloadFailedText + DownEngine::failureText(kXlInvalidAddress));
+    EXPECT_EQ(told[0],
+              std::string("a.zip") + kDownloadFailedText + DownEngine::failureText(kXlInvalidAddress));
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(rowText(0, "Filename"), "b.zip");
     EXPECT_EQ(engine.calls(kDelete), 1);
@@ -212,7 +227,7 @@ TEST_F(GameDownloadTest, MenuCommandsActOnlyInTheirStatus) {
     view().startTask("a.zip");
     EXPECT_EQ(engine.calls(kStart), 2);
     view().revealFile("a.zip");
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(revealed.empty());
 
     engine.status(1, kXlDownloading);
     view().pauseTask("a.zip");
@@ -225,7 +240,81 @@ TEST_F(GameDownloadTest, MenuCommandsActOnlyInTheirStatus) {
     add("b.zip");
     engine.status(2, kXlFinished);
     view().revealFile("b.zip");
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "b.zip").string()});
+}
+
+TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
+    struct Case {
+        int status;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {kXlDownloading, {"PauseTask", "DeleteTask"}},
+        {kXlPaused, {"StartTask", "DeleteTask"}},
+        {kXlFailed, {"DeleteTask"}},
+        {kXlFinished, {"DeleteTask", "SelectTask"}},
+        {kXlStarting, {}},
+    };
+    add("a.zip");
+    for (const Case& c : cases) {
+        engine.status(1, c.status);
+        ASSERT_TRUE(testing_support::click(list()->GetItemAt(0)->FindControl("Control")));
+        CMenuUI* menu = openMenu();
+        ASSERT_NE(menu, nullptr) << c.status;
+        std::vector<std::string> items;
+        for (int i = 0; i < menu->GetCount(); ++i) {
+            items.push_back(menu->GetItemAt(i)->GetName());
+            EXPECT_EQ(menu->GetItemAt(i)->GetUserData(), "a.zip");
+        }
+        EXPECT_EQ(items, c.items) << c.status;
+    }
+
+    // The finished file is shown from its menu, then the task deleted from it.
+    engine.status(1, kXlFinished);
+    for (const char* item : {"SelectTask", "DeleteTask"}) {
+        ASSERT_TRUE(testing_support::click(list()->GetItemAt(0)->FindControl("Control")));
+        ASSERT_NE(openMenu(), nullptr);
+        ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
+        processEvents(20ms);
+    }
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "a.zip").string()});
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelete), 1);
+}
+
+TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
+    add("a.zip");
+    add("b.zip");
+    const auto choose = [&](const char* item) {
+        ASSERT_TRUE(testing_support::click(findControl(frame, "DownMore")));
+        ASSERT_NE(openMenu(), nullptr);
+        ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
+        processEvents(20ms);
+    };
+    choose("PauseAll");
+    EXPECT_EQ(engine.calls(kForceStop), 2);
+    EXPECT_EQ(rows(), 2);
+    choose("ToOpenDir");
     EXPECT_EQ(opened, std::vector<std::string>{saveDir.string()});
+    choose("RemoveAll");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelTemp), 2);
+    EXPECT_EQ(engine.calls(kDelete), 2);
+    view().pollTasks();
+    EXPECT_EQ(taskPage(), 1);
+}
+
+TEST_F(GameDownloadTest, CompletionSoundIsTheSkinsOwnCopiedIntoTheCache) {
+    const std::optional<std::string> skinSound =
+        CPaintManagerUI::LoadResource("Sounds/download-complete.wav");
+    ASSERT_TRUE(skinSound.has_value());
+    const std::filesystem::path file = CompletionSoundFile();
+    EXPECT_EQ(file, home.path() / ".cache" / "Tavrinel2" / "Sounds" / "download-complete.wav");
+    EXPECT_EQ(testing_support::readFile(file), *skinSound);
+    // A sound left by an older skin is replaced.
+    testing_support::writeFile(file, "RIFF old");
+    EXPECT_EQ(CompletionSoundFile(), file);
+    EXPECT_EQ(testing_support::readFile(file), *skinSound);
 }
 
 TEST_F(GameDownloadTest, ClosingTheWindowStopsEveryTaskAndDeletesItsTemporaryFiles) {

@@ -147,6 +147,10 @@ protected:
             opened.push_back(target);
             return true;
         });
+        SetShellRevealer([this](const std::string& file) {
+            revealed.push_back(file);
+            return true;
+        });
         SetEngineBinding(
             std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(TAVRINEL_ENGINE_LIBRARY_PATH)));
         // My orders are fetched whenever their page shows: none unless a test says otherwise.
@@ -162,6 +166,7 @@ protected:
         ThreadPool::Destroy();
         processEvents();
         SetShellOpener({});
+        SetShellRevealer({});
         COptionDlg::SetFolderChooser({});
     }
 
@@ -181,6 +186,7 @@ protected:
     testing_support::ScopedEnv trust{"TAVRINEL_CA_FILE", testing_support::testCaFile()};
     WindowWatch watch;
     std::vector<std::string> opened;
+    std::vector<std::string> revealed;
 };
 
 }  // namespace store_ui
