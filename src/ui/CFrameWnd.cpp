@@ -258,6 +258,12 @@ void CFrameWnd::OnTabSelect(TNotifyUI& msg) {
     if (previousBtn_ != nullptr) {
         previousBtn_->SetVisible(index > 3);
     }
+    // The navigation follows pages selected by the program too (a paid order lands on my orders).
+    for (COptionUI* nav : paintManager_.GetOptionGroup("nav")) {
+        if (nav->GetBoundTabIndex() == index && nav->GetBoundTabLayout() == "RightTablayout") {
+            nav->Selected(true, false);
+        }
+    }
     if (index == kOrdersPage) {
         ShowOrdersPage();
     }

@@ -13,6 +13,10 @@ bool COptionUI::Activate() {
         GetManager()->SendNotify(this, "click");
     }
     if (!group_.empty()) {
+        // A click on the selected option of a group shows its page again, wherever the layout went since.
+        if (selected_) {
+            SelectBoundPage();
+        }
         Selected(true);
     } else {
         Selected(!selected_);

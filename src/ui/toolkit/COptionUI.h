@@ -18,6 +18,9 @@ public:
     // its group that this unticks.
     virtual void Selected(bool selected, bool notify = true);
     const std::string& GetGroup() const { return group_; }
+    // The tab layout page this option shows when selected ("bindtablayoutname", "bindtabindex").
+    const std::string& GetBoundTabLayout() const { return bindTabLayout_; }
+    int GetBoundTabIndex() const { return bindTabIndex_; }
     void SetGroup(std::string_view group) { group_ = std::string(group); }
 
     void SetAttribute(std::string_view name, std::string_view value) override;

@@ -326,6 +326,23 @@ TEST_F(FrameTest, MembershipButtonOpensTheMembershipPage) {
     EXPECT_TRUE(dynamic_cast<COptionUI*>(control("Wepay2"))->IsSelected());
 }
 
+TEST_F(FrameTest, NavigationFollowsThePageAndBringsItsPageBack) {
+    open();
+    const auto selected = [&](const char* nav) { return dynamic_cast<COptionUI*>(control(nav))->IsSelected(); };
+    post(frame_msg::kShowOrders);
+    EXPECT_EQ(page(), CFrameWnd::kOrdersPage);
+    EXPECT_TRUE(selected("NavOrders"));
+    EXPECT_FALSE(selected("NavGames"));
+    // From a page below the catalogue, its navigation button, still selected, brings the catalogue back.
+    ASSERT_TRUE(testing_support::click(control("NavGames")));
+    global().gameCache[global().currentGameId];
+    post(frame_msg::kShowDetails);
+    ASSERT_EQ(page(), CFrameWnd::kDetailsPage);
+    EXPECT_TRUE(selected("NavGames"));
+    ASSERT_TRUE(testing_support::click(control("NavGames")));
+    EXPECT_EQ(page(), CFrameWnd::kCataloguePage);
+}
+
 TEST_F(FrameTest, PageMessagesSelectTheirPages) {
     global().payMethod = kPayWechat;
     open();
