@@ -147,8 +147,14 @@ void CFrameWnd::InitFrame() {
 
 void CFrameWnd::UpdateMembershipTexts() {
     const CGlobal& global = *CGlobal::Instance();
-    CControlUI* buttons[] = {paintManager_.FindControl("PayVip1"), paintManager_.FindControl("PayVip2"),
-                             paintManager_.FindControl("PayVip3")};
+    // The buttons are renamed below, so they are found by their layout names only the first time.
+    const char* const names[] = {"PayVip1", "PayVip2", "PayVip3"};
+    for (int i = 0; i < 3; ++i) {
+        if (vipButtons_[i] == nullptr) {
+            vipButtons_[i] = paintManager_.FindControl(names[i]);
+        }
+    }
+    auto& buttons = vipButtons_;
     CControlUI* adText = paintManager_.FindControl("VipAdText");
     CControlUI* sale = paintManager_.FindControl("VIPSale");
     auto setText = [](CControlUI* control, const std::string& text, bool html) {
@@ -337,6 +343,8 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
             ShowMembershipPage();
             return 0;
         case frame_msg::kShowOrders:
+            // A payment that ends here may have made the user a member: the offer must not stay up.
+            UpdateMembershipTexts();
             ShowOrdersPage();
             return 0;
         case frame_msg::kAddDownload:

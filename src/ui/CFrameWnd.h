@@ -86,6 +86,7 @@ private:
     CControlUI* minBtn_ = nullptr;
     CControlUI* menuBtn_ = nullptr;
     CControlUI* previousBtn_ = nullptr;
+    CControlUI* vipButtons_[3] = {};  // "PayVip1" to "PayVip3", whatever they are named now
     CTabLayoutUI* pages_ = nullptr;
     std::int32_t serviceClicks_ = 0;
     HWND menu_ = 0;

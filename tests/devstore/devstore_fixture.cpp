@@ -87,7 +87,8 @@ std::string sha256OfFile(const std::filesystem::path& file) {
     return sha256Hex(text.str());
 }
 
-RunningStore::RunningStore(const std::string& catalogueText) : folder_(devstore::dataFolderAt(dir_.path() / "store")) {
+RunningStore::RunningStore(const std::string& catalogueText, std::uint64_t filesBytesPerSecond)
+    : folder_(devstore::dataFolderAt(dir_.path() / "store")) {
     std::string error;
     auto catalogue = devstore::parseCatalogue(catalogueText, error);
     if (!catalogue) throw std::runtime_error("catalogue: " + error);
@@ -95,6 +96,7 @@ RunningStore::RunningStore(const std::string& catalogueText) : folder_(devstore:
     if (!db) throw std::runtime_error("data folder: " + error);
     devstore::ServerSettings settings;
     settings.port = 0;
+    settings.filesBytesPerSecond = filesBytesPerSecond;
     server_ = devstore::DevstoreServer::create(folder_, std::move(*catalogue), std::move(db), settings, error);
     if (!server_) throw std::runtime_error("server: " + error);
     caEnv_ = std::make_unique<testing_support::ScopedEnv>("TAVRINEL_CA_FILE", caFile());

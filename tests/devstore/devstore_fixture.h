@@ -30,7 +30,8 @@ std::string sha256OfFile(const std::filesystem::path& file);
 // test. The client's settings (store host, files host, CA file) point at it for the fixture's life.
 class RunningStore {
 public:
-    explicit RunningStore(const std::string& catalogueText = smallCatalogueText());
+    explicit RunningStore(const std::string& catalogueText = smallCatalogueText(),
+                          std::uint64_t filesBytesPerSecond = 0);
     ~RunningStore();
 
     devstore::DevstoreServer& server() { return *server_; }

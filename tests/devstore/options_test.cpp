@@ -32,6 +32,8 @@ TEST(Options, CommandsAndTheirDefaults) {
     EXPECT_EQ(serve->dataDir, "/d");
     EXPECT_EQ(serve->catalogueFile, "/c.json");
     EXPECT_EQ(serve->address, "localhost");
+    EXPECT_EQ(serve->filesRateKb, 0u);
+    EXPECT_EQ(parseOptions({"--files-rate", "64"}, "/seed.json", error)->filesRateKb, 64u);
 
     const auto pay = parseOptions({"pay", "2025010112000000001", "--data", "/d"}, "/seed.json", error);
     ASSERT_TRUE(pay);
@@ -46,6 +48,7 @@ TEST(Options, NonsenseIsRefusedWithAReason) {
         {"--port"},          {"--port", "65536"}, {"--port", "-1"},     {"--port", "http"},
         {"--address", "0.0.0.0"}, {"--data", ""},  {"pay"},               {"pay", "1", "2"},
         {"refund", "1"},     {"--verbose"},       {"serve", "extra"},
+        {"--files-rate", "-5"}, {"--files-rate", "fast"},
     };
     for (const auto& args : cases) {
         std::string error;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -75,6 +76,16 @@ struct FileStream {
     UniqueFd fd;
     uint64_t start = 0;
     std::vector<char> buffer = std::vector<char>(kFileChunk);
+    uint64_t bytesPerSecond = 0;  // 0: unpaced
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    uint64_t sent = 0;
+
+    // Waits until the next bytes are due at the pace asked for; a tenth of a second's worth at most per chunk.
+    size_t pacedChunk(size_t want) {
+        if (bytesPerSecond == 0) return want;
+        std::this_thread::sleep_until(began + std::chrono::microseconds(sent * 1'000'000 / bytesPerSecond));
+        return std::min<size_t>(want, std::max<uint64_t>(1, bytesPerSecond / 10));
+    }
 };
 
 }  // namespace
@@ -269,6 +280,7 @@ private:
             return;
         }
         auto stream = std::make_shared<FileStream>();
+        stream->bytesPerSecond = settings_.filesBytesPerSecond;
         stream->fd.reset(::open((folder_.filesDir / name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         struct stat st {};
         if (!stream->fd || ::fstat(stream->fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -301,7 +313,7 @@ private:
         res.set_content_provider(
             static_cast<size_t>(length), "application/octet-stream",
             [stream](size_t offset, size_t remaining, httplib::DataSink& sink) {
-                const size_t want = std::min(remaining, stream->buffer.size());
+                const size_t want = stream->pacedChunk(std::min(remaining, stream->buffer.size()));
                 ssize_t got;
                 do {
                     got = ::pread(stream->fd.get(), stream->buffer.data(), want,
@@ -309,6 +321,7 @@ private:
                 } while (got < 0 && errno == EINTR);
                 // A file that shrank under us ends the connection rather than padding the reply.
                 if (got <= 0) return false;
+                stream->sent += static_cast<uint64_t>(got);
                 return sink.write(stream->buffer.data(), static_cast<size_t>(got));
             });
     }

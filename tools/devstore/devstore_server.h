@@ -4,6 +4,7 @@
 #include "devstore/data_folder.h"
 #include "devstore/store_db.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ struct ServerSettings {
     std::string address = "127.0.0.1";  // 127.0.0.1 or localhost: what the certificate names
     int port = kDefaultPort;            // 0 for any free port
     std::function<void(const std::string&)> log;  // one line per request; none when empty
+    // Paid files are sent at most this fast, per download (0: as fast as the line goes); lets the
+    // download list be watched at work.
+    std::uint64_t filesBytesPerSecond = 0;
 };
 
 // The store on HTTPS: the store API, the pictures, the QR code and the payment simulator, and the

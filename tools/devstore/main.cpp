@@ -51,6 +51,7 @@ int serve(const Options& options) {
     ServerSettings settings;
     settings.address = options.address;
     settings.port = options.port;
+    settings.filesBytesPerSecond = options.filesRateKb * 1024;
     settings.log = [](const std::string& line) { std::cerr << line << std::endl; };
     auto server = DevstoreServer::create(folder, std::move(*catalogue), std::move(db), settings, error);
     if (!server) {

@@ -42,6 +42,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
                 return std::nullopt;
             }
             options.port = *port;
+        } else if (arg == "--files-rate") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const auto rate = parseInt(*v);
+            if (!rate || *rate < 0 || *rate > 1'000'000) {
+                error = "--files-rate must be a number of KB per second from 0 (unpaced) to 1000000";
+                return std::nullopt;
+            }
+            options.filesRateKb = static_cast<std::uint64_t>(*rate);
         } else if (arg == "--data") {
             const auto v = value();
             if (!v || v->empty()) {
@@ -85,13 +94,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
 
 std::string usage() {
     return "usage: devstore [serve] [--address 127.0.0.1|localhost] [--port N] [--data DIR] [--catalogue FILE]\n"
+           "                [--files-rate KB]\n"
            "       devstore pay ORDER [--data DIR]\n"
            "\n"
            "serve (the default) runs the development store on HTTPS: the store API, the QR codes, the payment\n"
            "simulator and the paid files. The first start makes the data folder (default\n"
            "$XDG_DATA_HOME/Tavrinel2-devstore) with a CA, the database and the paid files.\n"
            "pay marks an order paid, as confirming on its payment page does.\n"
-           "--port 0 takes any free port.\n";
+           "--port 0 takes any free port. --files-rate sends each paid file at most that many KB per second,\n"
+           "to watch the download list at work (0, the default: as fast as the line goes).\n";
 }
 
 }  // namespace devstore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ struct Options {
     std::filesystem::path dataDir;         // set to the default data folder by parseOptions
     std::filesystem::path catalogueFile;   // set to the seed catalogue by parseOptions
     std::string order;                     // the order of "pay"
+    std::uint64_t filesRateKb = 0;         // --files-rate: paid files at most this many KB/s, 0 unpaced
 };
 
 // Reads the arguments after the program name. `seedCatalogue` is the catalogue used without

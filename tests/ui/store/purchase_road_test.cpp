@@ -1,6 +1,7 @@
 // The road of a purchase against a running devstore, the way a user walks it: a game bought with a plugin
 // and paid in the store's payment simulator, its files downloaded from my orders; then the membership,
 // and a version downloaded as a member.
+#include "app/store/store_options.h"
 #include "devstore/devstore_fixture.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CLoadingDlg.h"
@@ -12,6 +13,7 @@
 
 #include "store_ui_fixture.h"
 
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -30,6 +32,7 @@ protected:
         std::filesystem::create_directories(saveDir);
         global().settings.saveDir = saveDir.string();
         ASSERT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0), 1);
+        applyStoreOptions(global());
         frame = openFrame();
     }
 
@@ -88,7 +91,38 @@ protected:
         return devstore_testing::sha256OfFile(store.folder().filesDir / file);
     }
 
-    devstore_testing::RunningStore store;
+    // With TAVRINEL_GRAB_DIR set, the main window is saved to PNG files there along the road, and the store
+    // sends its files slowly enough to catch the download list at work.
+    static const char* grabDir() { return std::getenv("TAVRINEL_GRAB_DIR"); }
+    void grab(const char* name) {
+        if (grabDir() != nullptr) {
+            processEvents(100ms);
+            testing_support::grabToPng(frame,
+                                       std::filesystem::path(grabDir()) / (std::string(name) + ".png"));
+        }
+    }
+    void grabWhileDownloading(const char* name) {
+        if (grabDir() == nullptr) {
+            return;
+        }
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                auto* downloads = list("DownloadList");
+                for (int i = 0; i < downloads->GetCount(); ++i) {
+                    if (textOf(downloads->GetItemAt(i)->FindControl("Speed")).find("MB/s") !=
+                        std::string::npos) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20s));
+        processEvents(600ms);
+        grab(name);
+    }
+
+    devstore_testing::RunningStore store{devstore_testing::smallCatalogueText(),
+                                         grabDir() != nullptr ? 40 * 1024 : 0};
     std::filesystem::path saveDir;
     CFrameWnd* frame = nullptr;
 };
@@ -121,10 +155,13 @@ TEST_F(PurchaseRoadTest, BuyPayDownloadThenBecomeAMemberAndDownloadAsOne) {
     CControlUI* row = list("OrderList")->GetItemAt(0);
     EXPECT_EQ(textOf(row->FindControl("Title")), "星落远征 标准版 包含：原声音乐集 新手礼包 ");
     EXPECT_EQ(textOf(row->FindControl("Status")), "已支付");
+    grab("road-1-orders");
     downloadEveryFile(2);
     ASSERT_TRUE(testing_support::click(row->FindControl("Download")));
     ASSERT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDownloadsPage; }, 10s));
+    grabWhileDownloading("road-2-downloading");
     ASSERT_TRUE(allDownloaded(2));
+    grab("road-3-downloaded");
     for (const char* file : {"alpha-setup.bin", "alpha-music.bin"}) {
         EXPECT_EQ(savedDigest(file), storeDigest(file)) << file;
     }
@@ -140,11 +177,15 @@ TEST_F(PurchaseRoadTest, BuyPayDownloadThenBecomeAMemberAndDownloadAsOne) {
         [&] { return page() == CFrameWnd::kOrdersPage && list("OrderList")->GetCount() == 2; }, 30s));
     EXPECT_EQ(told, kMemberPaidText);
     EXPECT_EQ(global().homeReply.data.advanced, 1);
+    // The offer beside the pages now greets a member instead of selling the membership again.
+    EXPECT_EQ(textOf(control("VipAdText")), "您已是永久会员，全场游戏及修改器地图包免费畅玩！");
+    EXPECT_EQ(control("PayVip"), nullptr);
     std::set<std::string> titles;
     for (int i = 0; i < 2; ++i) {
         titles.insert(textOf(list("OrderList")->GetItemAt(i)->FindControl("Title")));
     }
     EXPECT_EQ(titles.count("永久会员"), 1u);
+    grab("road-4-member-orders");
 
     // As a member, the second game's version downloads without an order of its own.
     ASSERT_TRUE(testing_support::click(control("NavGames")));
@@ -153,6 +194,7 @@ TEST_F(PurchaseRoadTest, BuyPayDownloadThenBecomeAMemberAndDownloadAsOne) {
     ASSERT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDetailsPage; }, 10s));
     downloadEveryFile(1);
     ASSERT_TRUE(testing_support::click(list("VersionList")->GetItemAt(0)->FindControl("VipDown")));
+    grabWhileDownloading("road-5-member-downloading");
     ASSERT_TRUE(allDownloaded(3));
     EXPECT_EQ(savedDigest("beta-setup.bin"), storeDigest("beta-setup.bin"));
 }
