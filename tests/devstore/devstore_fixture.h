@@ -3,6 +3,7 @@
 #include "devstore/catalogue.h"
 #include "devstore/data_folder.h"
 #include "devstore/devstore_server.h"
+#include "service/common_values.h"
 #include "service/transport.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
@@ -25,6 +26,11 @@ std::string md5Hex(const std::string& text);
 std::string hwidOf(const std::string& verify);
 std::string sha256Hex(const std::string& bytes);
 std::string sha256OfFile(const std::filesystem::path& file);
+
+// The client's common values as on the machine of kVerify, whose identifier devstore accepts.
+inline void actAsTheTestMachine() {
+    setCommonValues({.channel = "main", .hwid = hwidOf(kVerify), .verify = kVerify, .version = 20240131235959});
+}
 
 // A devstore on an ephemeral 127.0.0.1 port with a data folder of its own, served on a thread of the
 // test. The client's settings (store host, files host, CA file) point at it for the fixture's life.

@@ -15,10 +15,7 @@ class DevstoreCatalogueTest : public StoreUiTest {
 protected:
     void SetUp() override {
         StoreUiTest::SetUp();
-        setCommonValues({.channel = "main",
-                         .hwid = devstore_testing::hwidOf(devstore_testing::kVerify),
-                         .verify = devstore_testing::kVerify,
-                         .version = 20240131235959});
+        devstore_testing::actAsTheTestMachine();
     }
 
     // Declared after the test server's settings, so the client's settings point here.

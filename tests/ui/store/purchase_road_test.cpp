@@ -24,10 +24,7 @@ class PurchaseRoadTest : public StoreUiTest {
 protected:
     void SetUp() override {
         StoreUiTest::SetUp();
-        setCommonValues({.channel = "main",
-                         .hwid = devstore_testing::hwidOf(devstore_testing::kVerify),
-                         .verify = devstore_testing::kVerify,
-                         .version = 20240131235959});
+        devstore_testing::actAsTheTestMachine();
         saveDir = home.path() / "Games";
         std::filesystem::create_directories(saveDir);
         global().settings.saveDir = saveDir.string();
