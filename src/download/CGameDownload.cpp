@@ -38,6 +38,11 @@ constexpr const char* kPauseLook[] = {"file='Common/Pause.png' source='0,0,16,16
 constexpr const char* kResumeLook[] = {"file='Common/Resume.png' source='0,0,16,16' dest='0,0,16,16'",
                                        "file='Common/Resume.png' source='16,0,32,16' dest='0,0,16,16'"};
 constexpr std::uint32_t kFinishedColour = 0xFFFFCE47;
+// The task menu's icons, beside those of the general menu.
+constexpr const char* kPauseIcon = "file='Menu/PauseAll.png'";
+constexpr const char* kStartIcon = "file='Menu/Start.png'";
+constexpr const char* kDeleteIcon = "file='Menu/Delete.png'";
+constexpr const char* kLocateIcon = "file='Menu/Locate.png'";
 
 std::function<void()>& completionSound() {
     static std::function<void()> player;
@@ -501,21 +506,26 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
         return;
     }
     menu->RemoveAll();
+    const auto add = [&](const char* name, const char* text, const char* icon) {
+        if (CMenuElementUI* item = menu->AddMenuItem(name, text, key)) {
+            item->SetIcon(icon);
+        }
+    };
     switch (status) {
         case kXlDownloading:
-            menu->AddMenuItem("PauseTask", "暂停任务", key);
-            menu->AddMenuItem("DeleteTask", "删除任务", key);
+            add("PauseTask", "暂停任务", kPauseIcon);
+            add("DeleteTask", "删除任务", kDeleteIcon);
             break;
         case kXlPaused:
-            menu->AddMenuItem("StartTask", "启动任务", key);
-            menu->AddMenuItem("DeleteTask", "删除任务", key);
+            add("StartTask", "启动任务", kStartIcon);
+            add("DeleteTask", "删除任务", kDeleteIcon);
             break;
         case kXlFailed:
-            menu->AddMenuItem("DeleteTask", "删除任务", key);
+            add("DeleteTask", "删除任务", kDeleteIcon);
             break;
         case kXlFinished:
-            menu->AddMenuItem("DeleteTask", "删除任务", key);
-            menu->AddMenuItem("SelectTask", "转到文件", key);
+            add("DeleteTask", "删除任务", kDeleteIcon);
+            add("SelectTask", "转到文件", kLocateIcon);
             break;
         default:
             break;

@@ -265,6 +265,7 @@ TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
         for (int i = 0; i < menu->GetCount(); ++i) {
             items.push_back(menu->GetItemAt(i)->GetName());
             EXPECT_EQ(menu->GetItemAt(i)->GetUserData(), "a.zip");
+            EXPECT_FALSE(dynamic_cast<CMenuElementUI*>(menu->GetItemAt(i))->GetIcon().empty());
         }
         EXPECT_EQ(items, c.items) << c.status;
     }

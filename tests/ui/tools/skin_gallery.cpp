@@ -442,8 +442,8 @@ int main(int argc, char** argv) {
         shoot(*menu, "DownMenu");
         CMenuUI* items = menu->GetMenuUI();
         items->RemoveAll();
-        items->AddMenuItem("PauseTask", "暂停任务", "x");
-        items->AddMenuItem("DeleteTask", "删除任务", "x");
+        items->AddMenuItem("PauseTask", "暂停任务", "x")->SetIcon("file='Menu/PauseAll.png'");
+        items->AddMenuItem("DeleteTask", "删除任务", "x")->SetIcon("file='Menu/Delete.png'");
         menu->ResizeMenu();
         shoot(*menu, "DownMenu-task");
     }
