@@ -4,6 +4,7 @@
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,13 @@ private:
     std::atomic<std::uint32_t> finished_{0};
 };
 
+// Whether this process may run on more than one processor, so that a second thread can run beside it.
+bool mayRunInParallel() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
+}
+
 // Reads `size` bytes at `position` into `into`, unscrambled, and returns their CRC-32.
 //
 // The buffer grows a block at a time: each block is read straight into it and unscrambled while it is
@@ -145,7 +153,7 @@ std::optional<std::uint32_t> readEntryData(const OpenFile& file, std::int64_t po
     into.reserve(size);
     // The only allocation of the data: growing within it keeps the blocks where they are.
     const auto crcs = std::make_shared<BlockCrcs>(into.data(), size);
-    if (size >= kHelpFrom) {
+    if (size >= kHelpFrom && mayRunInParallel()) {
         try {
             // Not joined: we wait for the blocks it took, not for it to be scheduled again to end. The
             // state is shared so that a late start finds every block taken and returns.
