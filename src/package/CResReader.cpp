@@ -4,14 +4,18 @@
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -55,57 +59,130 @@ bool readAt(const OpenFile& file, std::int64_t position, std::uint8_t* into, std
     return true;
 }
 
-// Reads `into.size()` bytes at `position` into `into`, unscrambles them (`into` starts at a multiple
-// of 8 bytes into the unit) and returns their CRC-32. Done in blocks that stay in the cache between
-// the read, the unscrambling and the CRC, rather than in three passes over the whole entry.
-std::optional<std::uint32_t> readUnscrambled(const OpenFile& file, std::int64_t position,
-                                             std::span<std::uint8_t> into,
-                                             std::span<const std::uint8_t, 8> key) {
-    constexpr std::size_t kBlock = 64 * 1024;
-    uLong crc = crc32_z(0, nullptr, 0);
-    for (std::size_t done = 0; done < into.size(); done += kBlock) {
-        // kBlock is a multiple of 8, so every block starts at key byte 0.
-        const std::span<std::uint8_t> block = into.subspan(done, std::min(kBlock, into.size() - done));
-        if (!readAt(file, position + static_cast<std::int64_t>(done), block.data(), block.size())) {
-            return std::nullopt;
-        }
-        package::scramble(block, key);
-        crc = crc32_z(crc, block.data(), block.size());
+// The CRC-32 of an entry's data, computed block by block by whichever thread claims a block first,
+// each block once the reading thread has published it.
+class BlockCrcs {
+public:
+    static constexpr std::size_t kBlock = 256 * 1024;
+
+    BlockCrcs(const std::uint8_t* data, std::size_t size)
+        : data_(data), size_(size), crcs_((size + kBlock - 1) / kBlock) {}
+
+    std::size_t blocks() const { return crcs_.size(); }
+    std::size_t lengthOf(std::size_t block) const { return std::min(kBlock, size_ - block * kBlock); }
+
+    // Blocks [0, count) are read and unscrambled.
+    void publish(std::size_t count) {
+        published_.store(static_cast<std::uint32_t>(count), std::memory_order_release);
+        published_.notify_one();
     }
-    return static_cast<std::uint32_t>(crc);
+    // Nothing more will be published: the blocks still unclaimed are skipped.
+    void abandon() {
+        published_.store(kAbandoned, std::memory_order_release);
+        published_.notify_all();
+    }
+
+    // Claims blocks until none is left, computing the CRC of each once it is published.
+    void work() {
+        for (;;) {
+            const std::size_t block = next_.fetch_add(1, std::memory_order_relaxed);
+            if (block >= blocks()) {
+                return;
+            }
+            std::uint32_t ready = published_.load(std::memory_order_acquire);
+            while (ready <= block) {
+                published_.wait(ready, std::memory_order_acquire);
+                ready = published_.load(std::memory_order_acquire);
+            }
+            if (ready != kAbandoned) {
+                crcs_[block] = static_cast<std::uint32_t>(crc32_z(0, data_ + block * kBlock, lengthOf(block)));
+            }
+            finished_.fetch_add(1, std::memory_order_release);
+            finished_.notify_all();
+        }
+    }
+
+    // Waits until every block is done or skipped; after work() has returned on this thread, no other
+    // thread reads the data any more.
+    void waitForAll() {
+        std::uint32_t finished = finished_.load(std::memory_order_acquire);
+        while (finished < blocks()) {
+            finished_.wait(finished, std::memory_order_acquire);
+            finished = finished_.load(std::memory_order_acquire);
+        }
+    }
+
+    // The CRC of the whole data, after waitForAll().
+    std::uint32_t combined() const {
+        uLong crc = crc32_z(0, nullptr, 0);
+        for (std::size_t block = 0; block < blocks(); ++block) {
+            crc = crc32_combine(crc, crcs_[block], static_cast<z_off_t>(lengthOf(block)));
+        }
+        return static_cast<std::uint32_t>(crc);
+    }
+
+private:
+    static constexpr std::uint32_t kAbandoned = 0xFFFFFFFF;
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::vector<std::uint32_t> crcs_;
+    std::atomic<std::uint32_t> published_{0};
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::uint32_t> finished_{0};
+};
+
+// Whether this process may run on more than one processor, so that a second thread can run beside it.
+bool mayRunInParallel() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
 }
 
-// The same for a whole entry. The CRC is most of the cost, and the skin is read while the user waits
-// for the first window: a large entry is split in two halves read side by side, their CRCs combined.
-std::optional<std::uint32_t> readEntryData(const OpenFile& file, std::int64_t position,
+// Reads `size` bytes at `position` into `into`, unscrambled, and returns their CRC-32.
+//
+// The buffer grows a block at a time: each block is read straight into it and unscrambled while it is
+// in the cache, rather than in passes over the whole entry. The CRC is most of the cost, and the skin
+// is read while the user waits for the first window: for a large entry a second thread computes the
+// CRCs of the blocks already read, and this thread joins in once everything is read.
+std::optional<std::uint32_t> readEntryData(const OpenFile& file, std::int64_t position, std::size_t size,
                                            std::vector<std::uint8_t>& into,
-                                           const std::vector<std::uint8_t>& key) {
-    constexpr std::size_t kSplitFrom = 1024 * 1024;
-    const std::span<const std::uint8_t, 8> unitKey(key.data(), 8);
-    if (into.size() < kSplitFrom) {
-        return readUnscrambled(file, position, into, unitKey);
+                                           std::span<const std::uint8_t, 8> key) {
+    constexpr std::size_t kHelpFrom = 1024 * 1024;
+    into.clear();
+    into.reserve(size);
+    // The only allocation of the data: growing within it keeps the blocks where they are.
+    const auto crcs = std::make_shared<BlockCrcs>(into.data(), size);
+    if (size >= kHelpFrom && mayRunInParallel()) {
+        try {
+            // Not joined: we wait for the blocks it took, not for it to be scheduled again to end. The
+            // state is shared so that a late start finds every block taken and returns.
+            std::thread([crcs] { crcs->work(); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: this one computes every CRC once the data is read.
+        }
     }
-    const std::size_t half = into.size() / 2 / 8 * 8;
-    const std::span<std::uint8_t> first = std::span(into).first(half);
-    const std::span<std::uint8_t> second = std::span(into).subspan(half);
-    std::optional<std::uint32_t> secondCrc;
-    std::thread helper;
-    try {
-        helper = std::thread(
-            [&] { secondCrc = readUnscrambled(file, position + std::int64_t(half), second, unitKey); });
-    } catch (const std::system_error&) {
-        // No thread to spare: this one reads both halves.
-        secondCrc = readUnscrambled(file, position + std::int64_t(half), second, unitKey);
+    bool complete = true;
+    for (std::size_t block = 0; block < crcs->blocks(); ++block) {
+        const std::size_t at = block * BlockCrcs::kBlock;
+        const std::size_t length = crcs->lengthOf(block);
+        into.resize(at + length);
+        const std::span<std::uint8_t> bytes(into.data() + at, length);
+        if (!readAt(file, position + static_cast<std::int64_t>(at), bytes.data(), bytes.size())) {
+            complete = false;
+            crcs->abandon();
+            break;
+        }
+        // kBlock is a multiple of 8, so every block starts at key byte 0.
+        package::scramble(bytes, key);
+        crcs->publish(block + 1);
     }
-    const std::optional<std::uint32_t> firstCrc = readUnscrambled(file, position, first, unitKey);
-    if (helper.joinable()) {
-        helper.join();
-    }
-    if (!firstCrc || !secondCrc) {
+    crcs->work();
+    crcs->waitForAll();
+    if (!complete) {
         return std::nullopt;
     }
-    return static_cast<std::uint32_t>(
-        crc32_combine(*firstCrc, *secondCrc, static_cast<z_off_t>(second.size())));
+    return crcs->combined();
 }
 
 }  // namespace
@@ -190,8 +267,9 @@ bool CResReader::ReadEntry(std::string_view name, std::vector<std::uint8_t>& out
         if (entry.offset < 0 || entry.offset + std::int64_t{entry.size} > file->length) {
             return false;
         }
-        std::vector<std::uint8_t> data(entry.size);
-        const std::optional<std::uint32_t> crc = readEntryData(*file, entry.offset, data, key);
+        std::vector<std::uint8_t> data;
+        const std::optional<std::uint32_t> crc = readEntryData(
+            *file, entry.offset, entry.size, data, std::span<const std::uint8_t, 8>(key.data(), 8));
         if (!crc) {
             return false;
         }
