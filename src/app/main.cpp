@@ -118,7 +118,10 @@ int main() {
     }
 
     TaskQueue::Destroy();
-    // Pictures may still be on their way on the toolkit's threads, and a request that outlived its loading
-    // window on a worker: the process ends without running the exit handlers under them.
-    endProcess(code);
+    if (code != 0) {
+        // A catalogue request that outlived its loading window may still be running on a worker: the
+        // process ends without waiting for it or running the exit handlers under it.
+        endProcess(code);
+    }
+    return 0;
 }
