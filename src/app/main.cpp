@@ -66,6 +66,8 @@ void showStartupError(std::string_view text) {
 }  // namespace
 
 int main() {
+    // Read beside the start-up below, which does not need it: the first window's text does.
+    StartFontSetup();
     g_buildStamp = computeBuildStamp();
 
     BuildUserInfo();
@@ -118,6 +120,7 @@ int main() {
     }
 
     TaskQueue::Destroy();
+    FinishFontSetup();
     if (code != 0) {
         // A catalogue request that outlived its loading window may still be running on a worker: the
         // process ends without waiting for it or running the exit handlers under it.
