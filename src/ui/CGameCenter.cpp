@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
