@@ -6,6 +6,7 @@
 #include "ui/CFrameWnd.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/loading_request.h"
+#include "ui/toolkit/image_store.h"
 
 namespace {
 
@@ -29,5 +30,7 @@ int RunStoreClient() {
     }
     // The main window's end also stops the worker pool, letting queued requests finish.
     CFrameWnd::Destroy();
+    // Tile pictures may still be on their way: they are stopped before the program ends.
+    ImageStore::Instance().StopFetches();
     return 0;
 }

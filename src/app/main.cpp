@@ -66,6 +66,8 @@ void showStartupError(std::string_view text) {
 }  // namespace
 
 int main() {
+    // Read beside the start-up below, which does not need it: the first window's text does.
+    StartFontSetup();
     g_buildStamp = computeBuildStamp();
 
     BuildUserInfo();
@@ -118,7 +120,11 @@ int main() {
     }
 
     TaskQueue::Destroy();
-    // Pictures may still be on their way on the toolkit's threads, and a request that outlived its loading
-    // window on a worker: the process ends without running the exit handlers under them.
-    endProcess(code);
+    FinishFontSetup();
+    if (code != 0) {
+        // A catalogue request that outlived its loading window may still be running on a worker: the
+        // process ends without waiting for it or running the exit handlers under it.
+        endProcess(code);
+    }
+    return 0;
 }

@@ -8,11 +8,51 @@
 #include "ui/main_window.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 
-#include <cstdint>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include <optional>
-#include <string>
+#include <utility>
+
+namespace {
+
+// Starts a timer once a widget has been painted for the first time. The timer fires after the paint
+// is done, so the work it starts never holds up the first picture of the window.
+class StartAfterFirstPaint : public QObject {
+public:
+    StartAfterFirstPaint(QWidget* widget, QTimer* timer) : QObject(widget), timer_(timer) {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            if (timer_) {
+                timer_->start();
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+}  // namespace
+
+CGameCenter::CGameCenter() : batchTimer_(std::make_unique<QTimer>()) {
+    batchTimer_->setSingleShot(true);
+    batchTimer_->setInterval(0);
+    QObject::connect(batchTimer_.get(), &QTimer::timeout, [this] { AddNextBatch(); });
+}
+
+CGameCenter::~CGameCenter() = default;
 
 void CGameCenter::SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback) {
     manager_ = manager;
@@ -24,23 +64,67 @@ bool CGameCenter::OnNotifyMap(TNotifyUI& msg) {
     return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
 }
 
+CContainerUI* CGameCenter::GameList() const {
+    return manager_ != nullptr ? dynamic_cast<CContainerUI*>(manager_->FindControl("GameList")) : nullptr;
+}
+
 void CGameCenter::FillCatalogue() {
-    auto* list =
-        manager_ != nullptr ? dynamic_cast<CContainerUI*>(manager_->FindControl("GameList")) : nullptr;
+    CContainerUI* list = GameList();
     if (list == nullptr) {
         return;
     }
     // Every tile is built from the same layout: it is read from the skin once.
-    const std::optional<std::string> layout = CPaintManagerUI::LoadResource("GameItem.xml");
-    if (!layout) {
+    if (tileLayout_.empty()) {
+        const std::optional<std::string> layout = CPaintManagerUI::LoadResource("GameItem.xml");
+        if (!layout || layout->empty()) {
+            return;
+        }
+        tileLayout_ = *layout;
+    }
+    const bool alreadyFilling = !waiting_.empty();
+    for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
+        if (item.visible) {
+            waiting_.push_back({item.id, item.product, item.logo});
+        }
+    }
+    if (alreadyFilling) {
         return;
     }
-    for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
-        if (!item.visible) {
-            continue;
-        }
+    // A few hundred tiles take far longer to build than the window takes to show: the ones in view come
+    // first, the rest once the window has been painted.
+    auto* grid = dynamic_cast<CListUI*>(list);
+    const int shown = grid != nullptr ? grid->GetShownTileCount() : 0;
+    if (shown <= 0) {
+        AddTiles(*list, waiting_.size());
+        return;
+    }
+    batchSize_ = static_cast<std::size_t>(shown);
+    AddTiles(*list, batchSize_);
+    if (!waiting_.empty()) {
+        new StartAfterFirstPaint(list->GetChildHost(), batchTimer_.get());
+    }
+}
+
+void CGameCenter::AddNextBatch() {
+    CContainerUI* list = GameList();
+    if (list == nullptr) {
+        waiting_.clear();
+        return;
+    }
+    AddTiles(*list, batchSize_);
+    if (!waiting_.empty()) {
+        // One screenful a turn of the event loop, so that input and pictures are handled in between.
+        batchTimer_->start();
+    }
+}
+
+void CGameCenter::AddTiles(CContainerUI& list, std::size_t count) {
+    CContainerUI::LayoutHold hold(list);
+    for (; count > 0 && !waiting_.empty(); --count) {
+        const WaitingTile item = std::move(waiting_.front());
+        waiting_.pop_front();
         CDialogBuilder builder;
-        CControlUI* tile = builder.CreateFromText(*layout, builderCallback_, manager_);
+        CControlUI* tile = builder.CreateFromText(tileLayout_, builderCallback_, manager_);
         if (tile == nullptr) {
             continue;
         }
@@ -51,7 +135,7 @@ void CGameCenter::FillCatalogue() {
         if (CControlUI* product = tile->FindControl("Product")) {
             product->SetText(item.product);
         }
-        if (!list->Add(tile)) {
+        if (!list.Add(tile)) {
             delete tile;
         }
     }

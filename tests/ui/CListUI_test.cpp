@@ -68,6 +68,28 @@ TEST_F(ListTest, TilesFillRowsOfTheWidthThatFits) {
     EXPECT_EQ(tiles->GetContentHeight(), 3 * 120 + 2 * 10);
 }
 
+TEST_F(ListTest, TilesAddedUnderAHoldArePlacedWhenTheLastHoldEnds) {
+    {
+        CContainerUI::LayoutHold outer(*tiles);
+        {
+            CContainerUI::LayoutHold inner(*tiles);
+            for (int i = 0; i < 5; ++i) {
+                ASSERT_TRUE(tiles->Add(row()));
+            }
+        }
+        EXPECT_EQ(tiles->GetContentHeight(), 0);
+    }
+    EXPECT_EQ(tiles->GetItemAt(2)->GetWidget()->geometry(), QRect(0, 130, 100, 120));
+    EXPECT_EQ(tiles->GetItemAt(4)->GetWidget()->geometry(), QRect(0, 260, 100, 120));
+    EXPECT_EQ(tiles->GetContentHeight(), 3 * 120 + 2 * 10);
+}
+
+TEST_F(ListTest, ShownTileCountIncludesARowCutByTheBottomEdge) {
+    // 240 by 300: two columns, and rows at 0, 130 and 260, the last one cut.
+    EXPECT_EQ(tiles->GetShownTileCount(), 6);
+    EXPECT_EQ(rows->GetShownTileCount(), 0);
+}
+
 TEST_F(ListTest, PressingARowSelectsItButItsButtonsStayButtons) {
     for (int i = 0; i < 3; ++i) {
         rows->Add(row());

@@ -7,7 +7,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -82,6 +84,32 @@ TEST_F(RemoteImageTest, UntrustedServerGivesNoPicture) {
     centre();
     ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
     EXPECT_NE(centre(), QColor(Qt::magenta));
+}
+
+// Before the program ends every fetch is told to stop and waited for; a picture that was still on its
+// way is fetched again when a window asks for it later.
+TEST_F(RemoteImageTest, StoppedFetchIsWaitedForAndAskedForAgainLater) {
+    std::atomic<int> started{0};
+    ImageStore::Instance().SetFetcher([&started](const std::string&, const std::atomic<bool>& stop) {
+        ++started;
+        while (!stop) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return std::optional<std::string>();
+    });
+    const std::string url = server.url("/logo.png");
+    icon->SetBkImage(url);
+    centre();
+    ASSERT_TRUE(waitUntil([&] { return started == 1; }));
+    ImageStore::Instance().StopFetches();
+    ImageStore::Instance().SetFetcher(nullptr);
+    testing_support::processEvents(20ms);
+    EXPECT_FALSE(ImageStore::Instance().RemoteSettled(url));
+
+    centre();
+    ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
+    EXPECT_EQ(centre(), QColor(Qt::magenta));
+    EXPECT_EQ(started, 1);
 }
 
 }  // namespace

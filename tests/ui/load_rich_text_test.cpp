@@ -2,11 +2,16 @@
 
 #include "support/temp_home.h"
 #include "ui/toolkit/CRichEditUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
 #include "ui_fixture.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -88,6 +93,37 @@ TEST_F(LoadRichTextTest, RelativeNamesAreTakenFromTheWorkingDirectory) {
     ASSERT_EQ(::chdir(previous), 0);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(edit->GetText(), "使用帮助\n第二行\n");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ui_testing;
+
+constexpr const char* kPages =
+    R"(<Window size="300,200"><TabLayout name="Pages"><Control/><RichEdit name="Late"/></TabLayout></Window>)";
+
+// A long document loaded while its page is hidden is read from its top when the page is shown.
+TEST_F(LoadRichTextTest, DocumentLoadedBeforeItsPageIsShownOpensAtItsTop) {
+    installFiles({{"Pages.xml", kPages}});
+    LayoutWindow pages("Pages.xml");
+    ASSERT_NE(pages.Create(0, "pages", WS_POPUP | WS_VISIBLE, 0), 0u);
+    auto* late = dynamic_cast<CRichEditUI*>(pages.GetManager().FindControl("Late"));
+    ASSERT_NE(late, nullptr);
+    std::string rtf = R"({\rtf1 )";
+    for (int i = 0; i < 200; ++i) {
+        rtf += "line " + std::to_string(i) + R"(\par )";
+    }
+    writeFile(dir.path() / "Long.rtf", rtf + "}");
+    ASSERT_TRUE(LoadRichText(late, dir.path() / "Long.rtf"));
+
+    ASSERT_TRUE(dynamic_cast<CTabLayoutUI*>(pages.GetManager().FindControl("Pages"))->SelectItem(1));
+    testing_support::processEvents(20ms);
+    auto* editor = dynamic_cast<QAbstractScrollArea*>(late->GetWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GT(editor->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(editor->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -104,7 +104,22 @@ QRect CContainerUI::InnerRect() {
     return QRect(QPoint(0, 0), GetWidget()->size()).marginsRemoved(inset_);
 }
 
+CContainerUI::LayoutHold::LayoutHold(CContainerUI& container) : container_(container) {
+    ++container_.layoutHolds_;
+}
+
+CContainerUI::LayoutHold::~LayoutHold() {
+    if (--container_.layoutHolds_ == 0 && container_.layoutWanted_) {
+        container_.layoutWanted_ = false;
+        container_.NeedUpdate();
+    }
+}
+
 void CContainerUI::NeedUpdate() {
+    if (layoutHolds_ > 0) {
+        layoutWanted_ = true;
+        return;
+    }
     if (widget_) {
         LayoutChildren(InnerRect());
         widget_->update();

@@ -34,8 +34,22 @@ public:
 
     // The widget the children's widgets live in.
     virtual QWidget* GetChildHost() { return GetWidget(); }
-    // Places the children again inside the current rectangle.
+    // Places the children again inside the current rectangle; while a LayoutHold is on the container,
+    // once when the last hold ends.
     virtual void NeedUpdate();
+
+    // Many children added one by one would each lay out every child placed before them again: a hold
+    // makes that one pass at its end.
+    class LayoutHold {
+    public:
+        explicit LayoutHold(CContainerUI& container);
+        ~LayoutHold();
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        CContainerUI& container_;
+    };
 
     void SetPos(const QRect& rectInParent) override;
     void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
@@ -56,6 +70,10 @@ protected:
     int childPadding_ = 0;
     // Placement across the stacking direction of children narrower than the layout.
     Qt::Alignment childAlign_ = Qt::AlignLeft | Qt::AlignTop;
+
+private:
+    int layoutHolds_ = 0;
+    bool layoutWanted_ = false;
 };
 
 // Stacks children top to bottom: fixed heights first, the rest share what is left.

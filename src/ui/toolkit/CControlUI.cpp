@@ -118,7 +118,11 @@ QWidget* CControlUI::GetWidget() {
                 widget->setParent(container->GetChildHost());
             }
         }
-        widget->setVisible(visible_);
+        // A widget without a parent yet (a layout still being built) would be shown as a window of its
+        // own; it takes its visibility when it gets its parent.
+        if (widget->parentWidget() != nullptr) {
+            widget->setVisible(visible_);
+        }
     }
     return widget_.data();
 }
@@ -140,7 +144,7 @@ void CControlUI::SetVisible(bool visible) {
         return;
     }
     visible_ = visible;
-    if (widget_) {
+    if (widget_ && widget_->parentWidget() != nullptr) {
         widget_->setVisible(visible);
     }
     NeedParentUpdate();

@@ -46,8 +46,9 @@ public:
         setWidgetResizable(false);
         setAttribute(Qt::WA_NoSystemBackground);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(
-            "QScrollArea { background: transparent; border: none; }"
+        // On the scroll bar alone: a style sheet on the area would restyle every row's widget, which
+        // makes each row added to a long list cost many times what it otherwise does.
+        verticalScrollBar()->setStyleSheet(
             "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
             "QScrollBar::handle:vertical { background: #44464E; border-radius: 2px; min-height: 32px; }"
             "QScrollBar::handle:vertical:hover { background: #5C5E66; }"
@@ -150,6 +151,22 @@ void CListUI::LayoutChildren(const QRect& inner) {
     auto* area = static_cast<QScrollArea*>(GetWidget());
     content_->resize(area->viewport()->width(), std::max(contentHeight_, area->viewport()->height()));
     laying_ = false;
+}
+
+int CListUI::GetShownTileCount() {
+    if (!itemSize_.isValid() || itemSize_.isEmpty()) {
+        return 0;
+    }
+    // The list's own size is known before it is first shown; its viewport's is not.
+    const QSize size = GetWidget()->size();
+    const int width = size.width() - inset_.left() - inset_.right();
+    const int height = size.height() - inset_.top();
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    const int columns = std::max(1, (width + childPadding_) / (itemSize_.width() + childPadding_));
+    const int rowStep = itemSize_.height() + childPadding_;
+    return columns * ((height + rowStep - 1) / rowStep);
 }
 
 bool CListUI::Remove(CControlUI* control) {

@@ -22,6 +22,9 @@ public:
     QSize GetItemSize() const { return itemSize_; }
     // The height of everything in the list, which may be more than is shown.
     int GetContentHeight() const { return contentHeight_; }
+    // How many tiles of the grid form fill the list at its present size, a row cut by the bottom edge
+    // included; 0 for rows, or while the list has no size.
+    int GetShownTileCount();
     // Scrolls so that the row is shown.
     void EnsureVisible(int index);
 

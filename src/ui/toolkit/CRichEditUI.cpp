@@ -25,6 +25,13 @@ protected:
         }
         QTextEdit::paintEvent(event);
     }
+    // Qt scrolls to the cursor when an editor is first shown; a document loaded before that is read
+    // from where the view was, its top.
+    void showEvent(QShowEvent* event) override {
+        const int position = verticalScrollBar()->value();
+        QTextEdit::showEvent(event);
+        verticalScrollBar()->setValue(position);
+    }
 };
 
 }  // namespace

@@ -36,9 +36,13 @@ std::size_t appendPictureBytes(char* data, std::size_t size, std::size_t count, 
     return size * count;
 }
 
+int stopWhenAsked(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
 // A picture is a plain web resource: one GET over https, with the store's trust settings, redirects to
 // https only, and limits so that a stalled server cannot hold a worker for ever.
-std::optional<std::string> fetchPicture(const std::string& url) {
+std::optional<std::string> fetchPicture(const std::string& url, const std::atomic<bool>& stop) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -69,6 +73,10 @@ std::optional<std::string> fetchPicture(const std::string& url) {
     }
     set(CURLOPT_WRITEFUNCTION, appendPictureBytes);
     set(CURLOPT_WRITEDATA, &body);
+    // Called while the transfer waits as well as while it moves: a stop is seen within about a second.
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+    set(CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
     long status = 0;
     if (!ok || curl_easy_perform(curl.get()) != CURLE_OK ||
         curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
@@ -80,7 +88,16 @@ std::optional<std::string> fetchPicture(const std::string& url) {
 
 }  // namespace
 
-ImageStore::ImageStore() : fetcher_(fetchPicture) {}
+ImageStore::ImageStore()
+    : fetcher_(fetchPicture),
+      stop_(std::make_shared<std::atomic<bool>>(false)),
+      threads_(std::make_unique<QThreadPool>()) {}
+
+ImageStore::~ImageStore() {
+    stop_->store(true);
+    threads_->clear();
+    threads_->waitForDone();
+}
 
 ImageStore& ImageStore::Instance() {
     static ImageStore store;
@@ -109,24 +126,38 @@ const QImage* ImageStore::Remote(const std::string& url) {
         return found->second.state == State::Ready ? &found->second.image : nullptr;
     }
     remote_.emplace(url, RemoteEntry{});
-    const std::uint64_t generation = generation_;
-    Fetcher fetcher = fetcher_;
-    QThreadPool::globalInstance()->start([generation, url, fetcher] {
-        std::optional<std::string> bytes;
-        try {
-            bytes = fetcher(url);
-        } catch (...) {
-            bytes.reset();
-        }
-        // The store and every control belong to the UI thread: the result is handed over there.
+    toFetch_.push_back(url);
+    if (!startPosted_) {
+        startPosted_ = true;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [generation, url, bytes = std::move(bytes)]() mutable {
-                ImageStore::Instance().Arrived(generation, url, std::move(bytes));
-            },
+            QCoreApplication::instance(), [] { ImageStore::Instance().StartFetches(); },
             Qt::QueuedConnection);
-    });
+    }
     return nullptr;
+}
+
+void ImageStore::StartFetches() {
+    startPosted_ = false;
+    std::vector<std::string> urls;
+    urls.swap(toFetch_);
+    const std::uint64_t generation = generation_;
+    for (std::string& url : urls) {
+        threads_->start([generation, url = std::move(url), fetcher = fetcher_, stop = stop_] {
+            std::optional<std::string> bytes;
+            try {
+                bytes = fetcher(url, *stop);
+            } catch (...) {
+                bytes.reset();
+            }
+            // The store and every control belong to the UI thread: the result is handed over there.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [generation, url, bytes = std::move(bytes)]() mutable {
+                    ImageStore::Instance().Arrived(generation, url, std::move(bytes));
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 bool ImageStore::RemoteSettled(const std::string& url) const {
@@ -156,8 +187,24 @@ void ImageStore::SetFetcher(Fetcher fetcher) {
     fetcher_ = fetcher ? std::move(fetcher) : Fetcher(fetchPicture);
 }
 
+void ImageStore::NewGeneration() {
+    stop_->store(true);
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    toFetch_.clear();
+    ++generation_;
+}
+
 void ImageStore::Clear() {
     skin_.clear();
     remote_.clear();
-    ++generation_;
+    NewGeneration();
+}
+
+void ImageStore::StopFetches() {
+    NewGeneration();
+    threads_->clear();
+    threads_->waitForDone();
+    // Whatever was on its way is asked for afresh; an answer still queued for the UI thread belongs to
+    // the old generation and is dropped.
+    std::erase_if(remote_, [](const auto& entry) { return entry.second.state == State::Pending; });
 }

@@ -2,27 +2,36 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+class QThreadPool;
 
 // The decoded pictures every window shares: those of the skin archive and those fetched from http or
-// https addresses. Used on the UI thread only; fetches run on Qt's global thread pool and their result
+// https addresses. Used on the UI thread only; fetches run on the store's own threads and their result
 // comes back to the UI thread, which then repaints every window.
 class ImageStore {
 public:
-    // Fetches the bytes behind an address; nothing on failure. Runs on a pool thread.
-    using Fetcher = std::function<std::optional<std::string>(const std::string& url)>;
+    // Fetches the bytes behind an address; nothing on failure, or soon after `stop` has been set. Runs on
+    // a thread of the store.
+    using Fetcher =
+        std::function<std::optional<std::string>(const std::string& url, const std::atomic<bool>& stop)>;
 
     static ImageStore& Instance();
 
     // A picture of the skin, decoded once; nullptr when it is missing or cannot be decoded.
     const QImage* Skin(std::string_view path);
     // The picture behind an address once it has arrived; nullptr while it is on its way and after a
-    // failure. The first call starts the fetch; a failed address is not fetched again.
+    // failure. The first call asks for the fetch, which starts once the event loop runs again (so that a
+    // paint that meets many new addresses is not held up starting them); a failed address is not
+    // fetched again.
     const QImage* Remote(const std::string& url);
     // True once the address has arrived or failed.
     bool RemoteSettled(const std::string& url) const;
@@ -31,9 +40,15 @@ public:
     void SetFetcher(Fetcher fetcher);
     // Forgets every decoded picture (a new skin, or a test starting afresh).
     void Clear();
+    // Stops the fetches on their way and waits until none runs, so that the program can end without a
+    // transfer left on a thread under it. Pictures still wanted are fetched again when asked for.
+    void StopFetches();
 
 private:
     ImageStore();
+    ~ImageStore();
+    ImageStore(const ImageStore&) = delete;
+    ImageStore& operator=(const ImageStore&) = delete;
 
     enum class State { Pending, Ready, Failed };
     struct RemoteEntry {
@@ -41,10 +56,18 @@ private:
         QImage image;
     };
 
+    void StartFetches();
     void Arrived(std::uint64_t generation, const std::string& url, std::optional<std::string> bytes);
+    // Tells the fetches of the current generation to stop and begins a new one.
+    void NewGeneration();
 
     std::unordered_map<std::string, std::optional<QImage>> skin_;
     std::unordered_map<std::string, RemoteEntry> remote_;
+    // Addresses asked for and not yet handed to a thread.
+    std::vector<std::string> toFetch_;
+    bool startPosted_ = false;
     Fetcher fetcher_;
     std::uint64_t generation_ = 0;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::unique_ptr<QThreadPool> threads_;
 };

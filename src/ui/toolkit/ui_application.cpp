@@ -4,6 +4,30 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
+namespace {
+
+std::thread fontSetup;  // started and joined on the UI thread
+
+}  // namespace
+
+void StartFontSetup() {
+    if (!fontSetup.joinable()) {
+        // Fontconfig keeps the configuration it reads here for the whole process, and a later reader
+        // (the toolkit's font database) takes it instead of reading it again.
+        fontSetup = std::thread([] { FcInit(); });
+    }
+}
+
+void FinishFontSetup() {
+    if (fontSetup.joinable()) {
+        fontSetup.join();
+    }
+}
+
 QApplication* EnsureUiApplication() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return existing;

@@ -8,6 +8,12 @@ class QApplication;
 // program has not made its own. Call it on the thread that will be the UI thread.
 QApplication* EnsureUiApplication();
 
+// Reads the system's font configuration on a thread of its own. The first window's first text needs it,
+// and reading it takes longer than anything else the UI thread does before then: started first thing,
+// it is done by the time it is needed. The UI thread never waits for it; the program's end does.
+void StartFontSetup();
+void FinishFontSetup();
+
 // The start-up failure box: caption "错误", a question-mark icon, one OK button, no owner. Blocks until
 // the user answers.
 void ShowStartupError(std::string_view text);

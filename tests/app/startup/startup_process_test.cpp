@@ -188,4 +188,40 @@ TEST_F(StartupProcessTest, DownloadInstallsItselfAndTheInstalledCopyOpensTheMain
     EXPECT_NE(catalogue.front().body.find("channel=abc"), std::string::npos) << catalogue.front().body;
 }
 
+// The installed copy ends normally, with 0, also when its tiles' pictures are still on their way as it
+// quits right after its first paint.
+TEST_F(StartupProcessTest, InstalledCopyEndsWithZeroWhilePicturesAreOnTheirWay) {
+    testing_support::HttpsTestServer store;
+    std::string items;
+    for (int id = 1; id <= 6; ++id) {
+        const std::string logo = "/logo/" + std::to_string(id) + ".png";
+        store.reply(logo, testing_support::Reply{200, "not yet", "image/png", {}, 3000, "", false});
+        items += std::string(items.empty() ? "" : ",") + R"({"id":)" + std::to_string(id) +
+                 R"(,"product":"甲","visible":true,"logo":")" + store.url(logo) + "\"}";
+    }
+    store.reply("/game/v2",
+                testing_support::Reply{200,
+                                       R"({"code":200,"message":"ok","data":{"options":{"pack":1,)"
+                                       R"("price":9.9},"items":[)" +
+                                           items + "]}}",
+                                       "application/json",
+                                       {},
+                                       0,
+                                       "",
+                                       false});
+    const fs::path firstPaint = home.path() / "first-paint.txt";
+    auto env = environment();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    env["TAVRINEL_STORE_HOST"] = store.hostPort();
+    env["TAVRINEL_CA_FILE"] = testing_support::testCaFile();
+    env["TAVRINEL_FIRST_PAINT"] = firstPaint.string();
+
+    // Started the way the installed copy is started, from the installation folder, where the engine is.
+    fs::create_directories(installDir());
+    fs::copy_file(kClient, installDir() / "Tavrinel2");
+    const Outcome outcome = run(installDir() / "Tavrinel2", {"/fix"}, env);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(readFile(firstPaint).rfind("first_paint ", 0), 0u);
+}
+
 }  // namespace

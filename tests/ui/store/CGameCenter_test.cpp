@@ -2,6 +2,7 @@
 
 #include "service/store_texts.h"
 #include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include "store_ui_fixture.h"
@@ -82,6 +83,50 @@ TEST_F(GameCenterTest, TileWithoutAPositiveIdDoesNothing) {
     EXPECT_EQ(findWindow("loading"), nullptr);
     EXPECT_EQ(findWindow("msgframe"), nullptr);
     EXPECT_EQ(global().currentGameId, 0);
+}
+
+// More games than the page shows: the tiles in view are there as soon as the window exists, the rest
+// arrive after it has been painted, still in the store's order and each opening its own game.
+TEST_F(StoreUiTest, LongCatalogueShowsTheTilesInViewFirstAndThenAllInOrder) {
+    std::vector<Game> games;
+    std::vector<std::string> expected;
+    for (int id = 1; id <= 90; ++id) {
+        games.push_back({id, "游戏" + std::to_string(id), id % 7 != 0});
+        if (id % 7 != 0) {
+            expected.push_back("游戏" + std::to_string(id));
+        }
+    }
+    json::decode(catalogueReply(games), global().homeReply);
+    CFrameWnd* frame = CFrameWnd::Instance();
+    ASSERT_NE(frame->Create(0, "Tavrinel2.0", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE), 0u);
+    auto* list = dynamic_cast<CListUI*>(findControl(frame, "GameList"));
+    ASSERT_NE(list, nullptr);
+    const int shown = list->GetShownTileCount();
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, static_cast<int>(expected.size()));
+    EXPECT_EQ(list->GetCount(), shown);
+
+    ASSERT_TRUE(waitUntil([&] { return list->GetCount() == static_cast<int>(expected.size()); }));
+    processEvents(20ms);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        names.push_back(textOf(list->GetItemAt(i)->FindControl("Product")));
+    }
+    EXPECT_EQ(names, expected);
+    // The list has grown past its shown height, and a tile added last is placed below the others.
+    EXPECT_GT(list->GetContentHeight(), list->GetWidget()->height());
+    EXPECT_GT(list->GetItemAt(list->GetCount() - 1)->GetWidget()->geometry().top(),
+              list->GetItemAt(shown - 1)->GetWidget()->geometry().top());
+
+    server.reply("/game/v2/game",
+                 jsonReply(R"({"code":200,"message":"ok","data":{"id":90,"product":"游戏90",)"
+                           R"("visible":true,"logo":"","icon":"","game":{"title":"游戏90",)"
+                           R"("score":"9","slides":[],"items":[{"id":9001,"product":"标准版",)"
+                           R"("price":30}],"plugins":[]}}})"));
+    ASSERT_TRUE(testing_support::click(list->GetItemAt(list->GetCount() - 1)->FindControl("Icon")));
+    auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
+    ASSERT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDetailsPage; }));
+    EXPECT_EQ(global().currentGameId, 90);
 }
 
 }  // namespace
