@@ -1,31 +1,56 @@
 #include "platform/sound.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 
 #include <mutex>
 
 namespace {
 
-// One context for the process, made on first use: connecting to the sound server is the slow part.
+// libcanberra is opened on the first sound rather than linked: the program then does not load it and the
+// codecs it pulls in at every start, for a sound that plays when a download finishes.
 struct SoundContext {
+    using Create = int (*)(ca_context**);
+    using ChangeProps = int (*)(ca_context*, ...);
+    using Play = int (*)(ca_context*, uint32_t, ...);
+    using Destroy = int (*)(ca_context*);
+
     std::mutex lock;
+    void* library = nullptr;
     ca_context* context = nullptr;
-    bool failed = false;
+    Play play = nullptr;
+    Destroy destroy = nullptr;
+    bool tried = false;
 
     ~SoundContext() {
-        if (context != nullptr) {
-            ca_context_destroy(context);
+        if (context != nullptr && destroy != nullptr) {
+            destroy(context);
+        }
+        if (library != nullptr) {
+            ::dlclose(library);
         }
     }
 
-    ca_context* get() {
-        if (context == nullptr && !failed) {
-            failed = ca_context_create(&context) != CA_SUCCESS;
-            if (!failed) {
-                ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tavrinel2", nullptr);
-            }
+    bool open() {
+        if (tried) {
+            return context != nullptr;
         }
-        return context;
+        tried = true;
+        library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return false;
+        }
+        const auto create = reinterpret_cast<Create>(::dlsym(library, "ca_context_create"));
+        const auto changeProps = reinterpret_cast<ChangeProps>(::dlsym(library, "ca_context_change_props"));
+        play = reinterpret_cast<Play>(::dlsym(library, "ca_context_play"));
+        destroy = reinterpret_cast<Destroy>(::dlsym(library, "ca_context_destroy"));
+        if (create == nullptr || changeProps == nullptr || play == nullptr || destroy == nullptr ||
+            create(&context) != CA_SUCCESS) {
+            context = nullptr;
+            return false;
+        }
+        changeProps(context, CA_PROP_APPLICATION_NAME, "Tavrinel2", nullptr);
+        return true;
     }
 };
 
@@ -39,11 +64,10 @@ SoundContext& soundContext() {
 bool playSoundFile(const std::filesystem::path& file) {
     SoundContext& sounds = soundContext();
     const std::lock_guard guard(sounds.lock);
-    ca_context* context = sounds.get();
-    if (context == nullptr) {
+    if (!sounds.open()) {
         return false;
     }
-    // ca_context_play queues the sound and returns; the server plays it.
-    return ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, file.c_str(), CA_PROP_EVENT_DESCRIPTION,
-                           "Download finished", nullptr) == CA_SUCCESS;
+    // The sound server plays the file; this returns as soon as it is queued.
+    return sounds.play(sounds.context, 0, CA_PROP_MEDIA_FILENAME, file.c_str(), CA_PROP_EVENT_DESCRIPTION,
+                       "Download finished", nullptr) == CA_SUCCESS;
 }
