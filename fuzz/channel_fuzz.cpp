@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name(reinterpret_cast<const char*>(data), size);
     const std::string channel = scanChannel(name);
     // A channel ends up in a file and in every request: only letters and digits, and never long.
-    if (channel.size() > kMaxChannelLength ||
-        !std::all_of(channel.begin(), channel.end(), isAsciiAlnum)) {
+    if (channel.size() > kMaxChannelLength || !std::all_of(channel.begin(), channel.end(), isAsciiAlnum)) {
         std::abort();
     }
     if (name.find('\0') == std::string::npos) {

@@ -1,8 +1,8 @@
 // The drive identity parsers: the IDENTIFY words as the system publishes them (hexadecimal text), the
 // unit serial number page, and the rule that decides whether a drive's serial and model are used.
+#include "fuzz_input.h"
 #include "identity/disk_identity.h"
 #include "identity/disk_sources_linux.h"
-#include "fuzz_input.h"
 
 #include <cstddef>
 #include <cstdint>

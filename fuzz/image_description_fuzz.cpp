@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IsRemoteImage(description->file);
     // A part of the picture and its place are never empty or inverted, and the fade stays an opacity.
     if ((description->source && description->source->isEmpty()) ||
-        (description->dest && description->dest->isEmpty()) || description->fade < 0 || description->fade > 255) {
+        (description->dest && description->dest->isEmpty()) || description->fade < 0 ||
+        description->fade > 255) {
         std::abort();
     }
     return 0;

@@ -41,10 +41,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         for (const std::filesystem::path& file : inputsOf(argv[i])) {
             std::ifstream in(file, std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
             // An empty vector's data() may be null; libFuzzer always passes a valid pointer.
             static const std::uint8_t kNothing = 0;
-            const auto* data = bytes.empty() ? &kNothing : reinterpret_cast<const std::uint8_t*>(bytes.data());
+            const auto* data =
+                bytes.empty() ? &kNothing : reinterpret_cast<const std::uint8_t*>(bytes.data());
             LLVMFuzzerTestOneInput(data, bytes.size());
             ++replayed;
         }

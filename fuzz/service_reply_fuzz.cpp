@@ -31,14 +31,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 8) {
-        case 0: decodeReply<HomeData>(body); break;
-        case 1: decodeReply<GameInfo>(body); break;
-        case 2: decodeReply<CreateOrderResult>(body); break;
-        case 3: decodeReply<OrdersData>(body); break;
-        case 4: decodeReply<PayStatus>(body); break;
-        case 5: decodeReply<OrderFilesData>(body); break;
-        case 6: decodeReply<NoData>(body); break;
-        default: decodeReply<StoreOptions>(body); break;
+        case 0:
+            decodeReply<HomeData>(body);
+            break;
+        case 1:
+            decodeReply<GameInfo>(body);
+            break;
+        case 2:
+            decodeReply<CreateOrderResult>(body);
+            break;
+        case 3:
+            decodeReply<OrdersData>(body);
+            break;
+        case 4:
+            decodeReply<PayStatus>(body);
+            break;
+        case 5:
+            decodeReply<OrderFilesData>(body);
+            break;
+        case 6:
+            decodeReply<NoData>(body);
+            break;
+        default:
+            decodeReply<StoreOptions>(body);
+            break;
     }
     return 0;
 }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t entryLength = std::min<std::size_t>(data[0], size - 1);
     const std::string entryPoint(reinterpret_cast<const char*>(data) + 1, entryLength);
     // A table without a usable entry point is still walked, as the newest version would be.
-    const auto version = identity::entryPointVersion(entryPoint).value_or(std::pair<std::uint8_t, std::uint8_t>{3, 2});
+    const auto version =
+        identity::entryPointVersion(entryPoint).value_or(std::pair<std::uint8_t, std::uint8_t>{3, 2});
     identity::SmbiosTable table{version.first, version.second,
                                 std::vector<std::uint8_t>(data + 1 + entryLength, data + size)};
     identity::fieldsFromTable(table);

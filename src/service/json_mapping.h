@@ -208,7 +208,8 @@ void JsonDecoder::decodeScalar(const rapidjson::Value& v, T& out, std::optional<
         }
     } else if constexpr (K == Kind::Real) {
         // Past the float's range is a mismatch like an integer past int's: no price becomes infinite.
-        if (!v.IsNumber() || std::fabs(v.GetDouble()) > std::numeric_limits<float>::max()) fail("type unmatch", key);
+        if (!v.IsNumber() || std::fabs(v.GetDouble()) > std::numeric_limits<float>::max())
+            fail("type unmatch", key);
         out = static_cast<float>(v.GetDouble());
     } else if constexpr (K == Kind::Text) {
         if (!v.IsString()) fail("type unmatch", key);

@@ -119,9 +119,10 @@ TEST_F(GameDownloadTest, FileAlreadySavedAsksAndOpensOnlyItsFolderWhenConfirmed)
 }
 
 TEST_F(GameDownloadTest, NamesThatAreNotPlainFileNamesAreRefusedWithoutATask) {
-    const std::string names[] = {"../a.zip",       "sub/a.zip",   "..",    ".", "", "a\\b.zip", "/etc/passwd",
-                                 "a/../../b.zip",  "a\nb",       std::string("a.zip\0.txt", 11),
-                                 std::string(1000, 'a')};
+    // clang-format off
+    const std::string names[] = {"../a.zip", "sub/a.zip", "..", ".", "", "a\\b.zip", "/etc/passwd", "a/../../b.zip",
+                                 "a\nb", std::string("a.zip\0.txt", 11), std::string(1000, 'a')};
+    // clang-format on
     answerMessages("confirm_btn", static_cast<int>(std::size(names)));
     for (const std::string& name : names) {
         add(name);
