@@ -71,11 +71,21 @@ std::optional<unsigned> ZipArchive::unixMode(std::uint64_t index) const {
     return (attributes >> 16) & 07777;
 }
 
-bool ZipArchive::extract(std::uint64_t index, int fd) const {
+bool ZipArchive::extract(std::uint64_t index, int fd, std::uint64_t maxBytes) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+        stat.size > maxBytes) {
+        return false;
+    }
     std::unique_ptr<zip_file_t, CloseItem> item(zip_fopen_index(archive_.get(), index, 0));
     if (!item) {
         return false;
     }
+    // The stored size is only a claim: the count of what the data really expands to is what stops a
+    // crafted item from filling the disk.
+    const std::uint64_t limit = stat.size;
+    std::uint64_t written = 0;
     std::array<char, 65536> block{};
     while (true) {
         const zip_int64_t n = zip_fread(item.get(), block.data(), block.size());
@@ -83,10 +93,14 @@ bool ZipArchive::extract(std::uint64_t index, int fd) const {
             return false;
         }
         if (n == 0) {
-            return true;
+            return written == limit;
+        }
+        if (static_cast<std::uint64_t>(n) > limit - written) {
+            return false;
         }
         if (!writeAll(fd, block.data(), static_cast<std::size_t>(n))) {
             return false;
         }
+        written += static_cast<std::uint64_t>(n);
     }
 }

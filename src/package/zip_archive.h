@@ -20,8 +20,13 @@ public:
     std::string name(std::uint64_t index) const;
     // The permission bits the item was stored with, if the archive recorded Unix ones.
     std::optional<unsigned> unixMode(std::uint64_t index) const;
-    // Writes the item's content to `fd`; false on a write error or a damaged item (its CRC included).
-    bool extract(std::uint64_t index, int fd) const;
+    // No item of ours comes near this; an archive that says or turns out otherwise is damaged or hostile.
+    static constexpr std::uint64_t kMaxItemBytes = 256u << 20;
+
+    // Writes the item's content to `fd`; false on a write error or a damaged item (its CRC included),
+    // and when the item is larger than `maxBytes` or expands past the size it was stored with: then
+    // at most `maxBytes` reach `fd`.
+    bool extract(std::uint64_t index, int fd, std::uint64_t maxBytes = kMaxItemBytes) const;
 
 private:
     struct Close {

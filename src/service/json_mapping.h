@@ -3,7 +3,9 @@
 #include "platform/rapidjson_config.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -205,7 +207,9 @@ void JsonDecoder::decodeScalar(const rapidjson::Value& v, T& out, std::optional<
             fail("wish bool, but not bool or int", key);
         }
     } else if constexpr (K == Kind::Real) {
-        if (!v.IsNumber()) fail("type unmatch", key);
+        // Past the float's range is a mismatch like an integer past int's: no price becomes infinite.
+        if (!v.IsNumber() || std::fabs(v.GetDouble()) > std::numeric_limits<float>::max())
+            fail("type unmatch", key);
         out = static_cast<float>(v.GetDouble());
     } else if constexpr (K == Kind::Text) {
         if (!v.IsString()) fail("type unmatch", key);

@@ -132,9 +132,12 @@ TEST_F(GameDownloadTest, FileAlreadySavedAsksAndShowsOnlyThatFileWhenConfirmed) 
 }
 
 TEST_F(GameDownloadTest, NamesThatAreNotPlainFileNamesAreRefusedWithoutATask) {
-    const char* names[] = {"../a.zip", "sub/a.zip", "..", ".", "", "a\\b.zip", "/etc/passwd", "a\nb"};
+    // clang-format off
+    const std::string names[] = {"../a.zip", "sub/a.zip", "..", ".", "", "a\\b.zip", "/etc/passwd", "a/../../b.zip",
+                                 "a\nb", std::string("a.zip\0.txt", 11), std::string(1000, 'a')};
+    // clang-format on
     answerMessages("confirm_btn", static_cast<int>(std::size(names)));
-    for (const char* name : names) {
+    for (const std::string& name : names) {
         add(name);
     }
     EXPECT_EQ(told.size(), std::size(names));

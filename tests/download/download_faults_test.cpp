@@ -175,6 +175,7 @@ TEST(TaskRecord, NamesThatLeaveTheSaveFolderFailTheTask) {
         {".", saveDir.string()},
         {"..", saveDir.string()},
         {"../escape.bin", saveDir.string()},
+        {"a/../../escape.bin", saveDir.string()},
         {"sub/inner.bin", saveDir.string()},
         {"back\\slash.bin", saveDir.string()},
         {"file.bin", "relative/folder"},
@@ -191,6 +192,44 @@ TEST(TaskRecord, NamesThatLeaveTheSaveFolderFailTheTask) {
     EXPECT_FALSE(fs::exists(dir.path() / "escape.bin.part"));
     EXPECT_FALSE(fs::exists("relative"));
     EXPECT_TRUE(server.requests().empty()) << "nothing is fetched for a place that cannot be written";
+}
+
+TEST(TaskRecord, LinksInTheSaveFolderNeverCarryTheDownloadOutside) {
+    struct LinkCase {
+        const char* what;
+        const char* linkName;
+        const char* linkTarget;  // below the outside folder
+    };
+    const LinkCase cases[] = {
+        {"link at the part file's name to a file", "file.bin.part", "kept"},
+        {"link at the part file's name to nothing", "file.bin.part", "made"},
+        {"link at the final name to a file", "file.bin", "kept"},
+        {"link at the final name to nothing", "file.bin", "made"},
+    };
+    FaultServer server(body(), Fault::None);
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path saveDir = dir.path() / "save";
+        const fs::path outside = dir.path() / "outside";
+        fs::create_directories(saveDir);
+        fs::create_directories(outside);
+        testing_support::writeFile(outside / "kept", "kept");
+        fs::create_symlink(outside / c.linkTarget, saveDir / c.linkName);
+
+        const auto info = session.waitForEnd(session.start(server.url(), "file.bin", saveDir));
+        if (info.status == kXlFinished) {
+            // The link itself was replaced by the finished file.
+            EXPECT_FALSE(fs::is_symlink(saveDir / "file.bin"));
+            EXPECT_EQ(readFile(saveDir / "file.bin"), body());
+        } else {
+            EXPECT_EQ(info.status, kXlFailed);
+            EXPECT_EQ(info.failureCode, kXlCreateFileFailed);
+        }
+        EXPECT_EQ(readFile(outside / "kept"), "kept");
+        EXPECT_FALSE(fs::exists(outside / "made"));
+    }
 }
 
 TEST(TaskRecord, AddressesOtherThanHttpFailAsInvalid) {

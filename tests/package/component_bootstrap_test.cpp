@@ -322,17 +322,26 @@ TEST_F(BootstrapTest, AnItemThatCannotBeInstalledIsReported) {
 }
 
 TEST_F(BootstrapTest, AnItemDamagedInsideTheArchiveLeavesNoFileBehind) {
-    Bytes zip = zipOf({{"libxldl.so", filler(5000, 'e'), 0644}});
+    const Bytes honest = zipOf({{"libxldl.so", filler(5000, 'e'), 0644}});
     // The item's data follows its 30-byte local header, its name and its extra field; damaged, it fails
     // its decompression or its CRC.
-    const std::size_t dataStart = 30 + std::string("libxldl.so").size() + (zip[28] | zip[29] << 8);
+    Bytes damaged = honest;
+    const std::size_t dataStart = 30 + std::string("libxldl.so").size() + (damaged[28] | damaged[29] << 8);
     for (std::size_t i = dataStart; i < dataStart + 8; ++i) {
-        zip[i] ^= 0x5A;
+        damaged[i] ^= 0x5A;
     }
-    EXPECT_EQ(run(downloaded("Tavrinel2", R"({"files": ["libxldl.so"]})", zip), "main", true), 0);
-    EXPECT_EQ(messages(), std::vector<std::string>{std::string(kMessageEngineFailed)});
-    ASSERT_TRUE(fs::exists(installDir()));
-    EXPECT_TRUE(fs::is_empty(installDir()));
+    const std::pair<const char*, Bytes> cases[] = {
+        {"damaged data", damaged},
+        {"expands past the size it claims", claimingSize(honest, 100)},
+        {"claims more than any item may hold", claimingSize(honest, 0xFFFFFFF0u)},
+    };
+    for (const auto& [what, zip] : cases) {
+        messages_.clear();
+        EXPECT_EQ(run(downloaded("Tavrinel2", R"({"files": ["libxldl.so"]})", zip), "main", true), 0) << what;
+        EXPECT_EQ(messages(), std::vector<std::string>{std::string(kMessageEngineFailed)}) << what;
+        ASSERT_TRUE(fs::exists(installDir())) << what;
+        EXPECT_TRUE(fs::is_empty(installDir())) << what;
+    }
 }
 
 }  // namespace

@@ -82,6 +82,19 @@ inline Bytes zipOf(const std::vector<respack::ZipItem>& items) {
     return *zip;
 }
 
+// An archive of one item that claims `size` as the item's uncompressed size, in its local header and in
+// its central directory entry, with the data left as it is.
+inline Bytes claimingSize(Bytes zip, std::uint32_t size) {
+    constexpr std::uint32_t kCentralSignature = 0x02014b50;
+    package::detail::store32(zip.data() + 22, size);
+    for (std::size_t at = 0; at + 28 <= zip.size(); ++at) {
+        if (package::detail::load32(zip.data() + at) == kCentralSignature) {
+            package::detail::store32(zip.data() + at + 24, size);
+        }
+    }
+    return zip;
+}
+
 inline void writeBytes(const std::filesystem::path& file, const Bytes& bytes, unsigned mode = 0644) {
     std::filesystem::create_directories(file.parent_path());
     {

@@ -106,6 +106,15 @@ TEST(JsonMapping, ValueTypesAcceptWhatTheirTypeAllowsAndNothingElse) {
         {"r", "0.25", "0.250000"},
         {"r", "\"1\"", "error: type unmatch. (path:r)"},
         {"r", "null", "0.000000"},
+        // numbers past every range: past the type is a mismatch, past a double is a parse error
+        {"r", "3.4e38", "339999995214436424907732413799364296704.000000"},
+        {"r", "-1e39", "error: type unmatch. (path:r)"},
+        {"r", "1e400",
+         "error: Parse json string fail. err=Number too big to be stored in double.. offset=1e400}"},
+        {"i", "-99999999999999999999", "error: type unmatch. (path:i)"},
+        {"s", "1e2", "error: type unmatch. (path:s)"},
+        {"l", "-9223372036854775809", "error: type unmatch. (path:l)"},
+        {"b", "18446744073709551616", "error: wish bool, but not bool or int. (path:b)"},
         // text
         {"t", "\"abc\"", "abc"},
         {"t", "\"\\u4e2d\"", "\xe4\xb8\xad"},

@@ -86,4 +86,33 @@ TEST_F(BuilderTest, BadLayoutsBuildNothing) {
     EXPECT_NE(loop, nullptr);
 }
 
+TEST_F(BuilderTest, UnbalancedAndDeepNestingFailsOrStopsWithoutACrash) {
+    const auto nested = [](std::size_t depth, bool closed) {
+        std::string xml;
+        for (std::size_t i = 0; i < depth; ++i) {
+            xml += "<VerticalLayout>";
+        }
+        for (std::size_t i = 0; closed && i < depth; ++i) {
+            xml += "</VerticalLayout>";
+        }
+        return xml;
+    };
+    const struct {
+        const char* what;
+        std::string xml;
+        bool built;
+    } cases[] = {
+        {"unclosed root", "<VerticalLayout><Label/>", false},
+        {"closed twice", "<VerticalLayout></VerticalLayout></VerticalLayout>", false},
+        {"crossed tags", "<VerticalLayout><HorizontalLayout></VerticalLayout></HorizontalLayout>", false},
+        {"a million levels, unclosed", nested(1000000, false), false},
+        // Levels past the builder's depth are left out, the rest is built.
+        {"a hundred thousand levels, closed", nested(100000, true), true},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CControlUI> root(CDialogBuilder().CreateFromText(c.xml, nullptr, &manager));
+        EXPECT_EQ(root != nullptr, c.built) << c.what;
+    }
+}
+
 }  // namespace

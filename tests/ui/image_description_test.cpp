@@ -35,6 +35,9 @@ TEST(ImageDescriptionTest, ParsesTheFormsTheSkinAndTheServiceUse) {
         {"file='e.png' fade='-3'", true, "e.png", none, none, {}, 0},
         {"file='f.png' source='5,5,5,9'", true, "f.png", none, none, {}, 255},  // empty area: ignored
         {"file='g.png' source='a,b,c,d'", true, "g.png", none, none, {}, 255},
+        // Edges so far apart that no int holds the width or height: ignored like an empty area.
+        {"file='h.png' source='-2147483648,0,2147483647,1' dest='0,-2000000000,1,2000000000'", true, "h.png", none,
+         none, {}, 255},
         {"", false, "", none, none, {}, 255},
         {"source='0,0,1,1'", false, "", none, none, {}, 255},
         {"file='unterminated", false, "", none, none, {}, 255},

@@ -48,6 +48,10 @@ public:
                 root = Element(reader, 0);
             }
         }
+        // What follows the root must still be well-formed: a stray closing tag is a broken layout too.
+        while (root != nullptr && !reader.atEnd()) {
+            reader.readNext();
+        }
         if (reader.hasError() && root != nullptr) {
             delete root;
             return nullptr;

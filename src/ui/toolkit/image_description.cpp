@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -44,7 +46,13 @@ std::optional<QRect> edges(std::string_view text) {
     if (!n || (*n)[2] <= (*n)[0] || (*n)[3] <= (*n)[1]) {
         return std::nullopt;
     }
-    return QRect((*n)[0], (*n)[1], (*n)[2] - (*n)[0], (*n)[3] - (*n)[1]);
+    // Edges far apart (-2000000000 and 2000000000) give a width no int holds: refused like inverted ones.
+    const std::int64_t width = std::int64_t{(*n)[2]} - (*n)[0];
+    const std::int64_t height = std::int64_t{(*n)[3]} - (*n)[1];
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return QRect((*n)[0], (*n)[1], static_cast<int>(width), static_cast<int>(height));
 }
 
 bool iequals(std::string_view a, std::string_view b) {

@@ -108,7 +108,7 @@ private:
         if (window == nullptr || window->GetWidget() == nullptr || !window->GetWidget()->isVisible()) {
             return;
         }
-        auto action = std::move(pending_.front().action);
+        Pending next = std::move(pending_.front());
         pending_.erase(pending_.begin());
         // Run from the event loop rather than inside this timer's tick: a modal loop the action starts
         // then still sees the ticks that answer its dialogs.
@@ -116,9 +116,13 @@ private:
         ++*running_;
         QMetaObject::invokeMethod(
             &timer_,
-            [handle, action = std::move(action), running = running_] {
+            [this, handle, next = std::move(next), running = running_]() mutable {
                 if (CWindowWnd* shown = CWindowWnd::FromHandle(handle)) {
-                    action(shown);
+                    next.action(shown);
+                } else {
+                    // A window an earlier action had just closed, seen again before it went away: the
+                    // action is for the next window of that name.
+                    pending_.insert(pending_.begin(), std::move(next));
                 }
                 --*running;
             },
