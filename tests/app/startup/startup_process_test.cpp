@@ -77,6 +77,17 @@ protected:
                 {"PATH", std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"}};
     }
 
+    // The environment of a client that talks to `store`, offscreen, and notes its first paint in `firstPaint`.
+    std::map<std::string, std::string> clientEnvironment(const testing_support::HttpsTestServer& store,
+                                                         const fs::path& firstPaint) const {
+        auto env = environment();
+        env["QT_QPA_PLATFORM"] = "offscreen";
+        env["TAVRINEL_STORE_HOST"] = store.hostPort();
+        env["TAVRINEL_CA_FILE"] = testing_support::testCaFile();
+        env["TAVRINEL_FIRST_PAINT"] = firstPaint.string();
+        return env;
+    }
+
     fs::path installDir() const { return home.dataHome() / "Tavrinel2"; }
 
     // An installed copy a test started and that did not end by itself is ended here, by its process id.
@@ -165,11 +176,7 @@ TEST_F(StartupProcessTest, DownloadInstallsItselfAndTheInstalledCopyOpensTheMain
                                 "",
                                 false});
     const fs::path firstPaint = home.path() / "first-paint.txt";
-    auto env = environment();
-    env["QT_QPA_PLATFORM"] = "offscreen";
-    env["TAVRINEL_STORE_HOST"] = store.hostPort();
-    env["TAVRINEL_CA_FILE"] = testing_support::testCaFile();
-    env["TAVRINEL_FIRST_PAINT"] = firstPaint.string();
+    const auto env = clientEnvironment(store, firstPaint);
 
     const Outcome outcome = run(download("Tavrinel2_abc"), {}, env);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
@@ -210,11 +217,7 @@ TEST_F(StartupProcessTest, InstalledCopyEndsWithZeroWhilePicturesAreOnTheirWay) 
                                        "",
                                        false});
     const fs::path firstPaint = home.path() / "first-paint.txt";
-    auto env = environment();
-    env["QT_QPA_PLATFORM"] = "offscreen";
-    env["TAVRINEL_STORE_HOST"] = store.hostPort();
-    env["TAVRINEL_CA_FILE"] = testing_support::testCaFile();
-    env["TAVRINEL_FIRST_PAINT"] = firstPaint.string();
+    const auto env = clientEnvironment(store, firstPaint);
 
     // Started the way the installed copy is started, from the installation folder, where the engine is.
     fs::create_directories(installDir());
