@@ -1,22 +1,17 @@
 #include "app/hwid.h"
 
-#include <openssl/evp.h>
+#include <QByteArray>
+#include <QCryptographicHash>
 
+// Qt's own MD5: the program loads QtCore anyway, while OpenSSL's first digest would load and configure
+// libcrypto on the start-up path before the user identifier is known.
 std::string md5Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &digestLength, EVP_md5(), nullptr) != 1 ||
-        digestLength != 16) {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Md5);
+    if (digest.size() != 16) {
         return {};
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * digestLength);
-    for (unsigned int i = 0; i < digestLength; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
+    return digest.toHex().toStdString();
 }
 
 std::string deriveHwid(std::string& userInfo) {

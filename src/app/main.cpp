@@ -10,6 +10,7 @@
 #include "package/CResReader.h"
 #include "platform/folders.h"
 #include "service/common_values.h"
+#include "service/curl_library.h"
 #include "tasks/task_queue.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/ui_application.h"
@@ -66,8 +67,11 @@ void showStartupError(std::string_view text) {
 }  // namespace
 
 int main() {
-    // Read beside the start-up below, which does not need it: the first window's text does.
+    // Both made ready beside the start-up below, which needs neither: the first window's text needs the
+    // fonts, the catalogue request libcurl. The font thread starts first, since creating a thread waits
+    // while a library is being opened.
     StartFontSetup();
+    preloadCurlLibrary();
     g_buildStamp = computeBuildStamp();
 
     BuildUserInfo();

@@ -1,11 +1,9 @@
 #include "service/transport.h"
 
+#include "service/curl_library.h"
 #include "service/store_settings.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace {
@@ -15,19 +13,16 @@ constexpr long kConnectTimeoutSeconds = 120;
 constexpr long kMaxRedirects = 50;
 
 struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const CurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
 struct SlistCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slistFreeAll(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistCleanup>;
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -65,27 +60,27 @@ size_t appendHeaderLine(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-HeaderList requestHeaders() {
+HeaderList requestHeaders(const CurlLibrary& curl) {
     curl_slist* list = nullptr;
     for (const char* line : {"Content-Type: application/x-www-form-urlencoded",
                              // An empty value stops libcurl from sending "Expect: 100-continue" on larger
                              // bodies, which would only cost a round trip.
                              "Expect:"}) {
-        curl_slist* grown = curl_slist_append(list, line);
+        curl_slist* grown = curl.slistAppend(list, line);
         if (grown == nullptr) {
-            curl_slist_free_all(list);
-            return nullptr;
+            curl.slistFreeAll(list);
+            return HeaderList(nullptr, SlistCleanup{&curl});
         }
         list = grown;
     }
-    return HeaderList(list);
+    return HeaderList(list, SlistCleanup{&curl});
 }
 
-bool configure(CURL* curl, const std::string& url, const std::string& body, curl_slist* headers,
-               const std::string& trustedCa, TransferResult& result) {
+bool configure(const CurlLibrary& library, CURL* curl, const std::string& url, const std::string& body,
+               curl_slist* headers, const std::string& trustedCa, TransferResult& result) {
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
+        ok = ok && library.easySetopt(curl, option, value) == CURLE_OK;
     };
 
     set(CURLOPT_URL, url.c_str());
@@ -142,7 +137,10 @@ std::string percentEncode(std::string_view text) {
 }
 
 TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields) {
-    initCurlOnce();
+    const CurlLibrary* library = curlLibrary();
+    if (library == nullptr) {
+        return {};
+    }
 
     std::string fullUrl = url;
     if (!queryFields.empty()) {
@@ -153,22 +151,22 @@ TransferResult postForm(const std::string& url, const FormFields& bodyFields, co
     const std::string body = formEncode(bodyFields);
     const std::string trustedCa = caFile();
 
-    EasyHandle curl(curl_easy_init());
-    HeaderList headers = requestHeaders();
+    EasyHandle curl(library->easyInit(), EasyCleanup{library});
+    HeaderList headers = requestHeaders(*library);
     if (!curl || !headers) {
         return {};
     }
 
     TransferResult result;
-    if (!configure(curl.get(), fullUrl, body, headers.get(), trustedCa, result)) {
+    if (!configure(*library, curl.get(), fullUrl, body, headers.get(), trustedCa, result)) {
         return {};
     }
     // A transfer cut off half-way must not pass for an answer, whatever status it started with.
-    if (curl_easy_perform(curl.get()) != CURLE_OK) {
+    if (library->easyPerform(curl.get()) != CURLE_OK) {
         return {};
     }
     long status = 0;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+    if (library->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
         return {};
     }
     result.status = static_cast<int32_t>(status);

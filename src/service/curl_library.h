@@ -1,0 +1,23 @@
+#pragma once
+
+#include <curl/curl.h>
+
+// libcurl, opened at run time rather than linked: its chain of TLS, Kerberos, LDAP and SSH libraries
+// takes longer to load than the rest of the program's libraries together, and every start would wait for
+// it before `main`. A thread of its own opens it while start-up does other work.
+struct CurlLibrary {
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+    void (*slistFreeAll)(curl_slist*) = nullptr;
+};
+
+// The library, opened and initialised on the first call; a call on another thread meanwhile waits for
+// that one. nullptr when libcurl cannot be opened: every transfer then fails as one that found no server.
+const CurlLibrary* curlLibrary();
+
+// Starts opening the library on a thread of its own, so that the first transfer finds it ready.
+void preloadCurlLibrary();
