@@ -8,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/toolkit/CGifAnimUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/image_store.h"
 #include "ui/toolkit/ui_clock.h"
 #include "ui/ui_thread.h"
 #include "ui/window_request.h"
@@ -40,9 +41,9 @@ public:
         }
         // The poll's own messages: shown here, the tick waits for them.
         if (!window_->ended()) {
-            ShowMessage(text, owner == MessageOwner::MainWindow ? MainWindowHandle() : owner == MessageOwner::ThisWindow
-                                                                                          ? window_->window()
-                                                                                          : 0);
+            ShowMessage(text, owner == MessageOwner::MainWindow   ? MainWindowHandle()
+                              : owner == MessageOwner::ThisWindow ? window_->window()
+                                                                  : 0);
         }
     }
     void end(int code, std::function<void()> apply = {}) override { window_->end(code, std::move(apply)); }
@@ -130,8 +131,7 @@ void CQrcodeDlg::StartPayment() {
 }
 
 void CQrcodeDlg::ShowQrCode(const std::string& picture) {
-    QImage image;
-    if (image.loadFromData(reinterpret_cast<const uchar*>(picture.data()), static_cast<int>(picture.size()))) {
+    if (const QImage image = DecodePicture(picture); !image.isNull()) {
         QImage flat(image.size(), QImage::Format_ARGB32);
         flat.fill(kQrBackground);
         {

@@ -19,13 +19,49 @@ using testing_support::Reply;
 using testing_support::ScopedEnv;
 using testing_support::waitUntil;
 
-std::string pngOf(QColor color) {
+std::string encoded(QColor color, const char* format) {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes.toStdString();
+}
+
+std::string pngOf(QColor color) {
+    return encoded(color, "PNG");
+}
+
+// The signature names the decoder; a picture without a known one is still found by the toolkit, and
+// bytes that only start like a picture decode to nothing.
+TEST(DecodePictureTest, FormatComesFromTheBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* format;
+        bool decodes;
+    };
+    const std::string png = encoded(Qt::red, "PNG");
+    const Case cases[] = {
+        {"png", png, "png", true},
+        {"jpeg", encoded(Qt::red, "JPEG"), "jpeg", true},
+        {"bmp", encoded(Qt::red, "BMP"), "bmp", true},
+        {"ppm, no signature of ours", encoded(Qt::red, "PPM"), "", true},
+        {"png cut short", png.substr(0, 20), "png", false},
+        {"empty", "", "", false},
+        {"text", "not a picture at all", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PictureFormat(c.bytes), QByteArray(c.format));
+        const QImage image = DecodePicture(c.bytes);
+        EXPECT_EQ(!image.isNull(), c.decodes);
+        if (c.decodes) {
+            EXPECT_EQ(image.size(), QSize(8, 8));
+        }
+    }
+    EXPECT_EQ(PictureFormat("GIF89a..."), QByteArray("gif"));
+    EXPECT_EQ(PictureFormat("GIF87a..."), QByteArray("gif"));
 }
 
 constexpr const char* kTile = R"(<Window size="64,64"><Control name="Icon"/></Window>)";

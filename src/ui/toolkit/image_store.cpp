@@ -1,5 +1,6 @@
 #include "ui/toolkit/image_store.h"
 
+#include "service/curl_library.h"
 #include "service/store_settings.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/skin_archive.h"
@@ -8,10 +9,9 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -19,9 +19,8 @@ namespace {
 
 std::string lowerKey(std::string_view path) {
     std::string key(path);
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) {
-        return c == '\\' ? '/' : static_cast<char>(std::tolower(c));
-    });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return c == '\\' ? '/' : static_cast<char>(std::tolower(c)); });
     return key;
 }
 
@@ -43,9 +42,11 @@ int stopWhenAsked(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // A picture is a plain web resource: one GET over https, with the store's trust settings, redirects to
 // https only, and limits so that a stalled server cannot hold a worker for ever.
 std::optional<std::string> fetchPicture(const std::string& url, const std::atomic<bool>& stop) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CurlLibrary* library = curlLibrary();
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(library->easyInit(), library->easyCleanup);
     if (!curl) {
         return std::nullopt;
     }
@@ -53,7 +54,7 @@ std::optional<std::string> fetchPicture(const std::string& url, const std::atomi
     const std::string trustedCa = caFile();
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(curl.get(), option, value) == CURLE_OK;
+        ok = ok && library->easySetopt(curl.get(), option, value) == CURLE_OK;
     };
     set(CURLOPT_URL, url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
@@ -78,8 +79,8 @@ std::optional<std::string> fetchPicture(const std::string& url, const std::atomi
     set(CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
     set(CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
     long status = 0;
-    if (!ok || curl_easy_perform(curl.get()) != CURLE_OK ||
-        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
+    if (!ok || library->easyPerform(curl.get()) != CURLE_OK ||
+        library->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
         status > 299 || body.empty()) {
         return std::nullopt;
     }
@@ -87,6 +88,36 @@ std::optional<std::string> fetchPicture(const std::string& url, const std::atomi
 }
 
 }  // namespace
+
+QByteArray PictureFormat(std::string_view bytes) {
+    static constexpr struct {
+        std::string_view signature;
+        const char* format;
+    } kSignatures[] = {
+        {"\x89PNG\r\n\x1a\n", "png"},
+        {"\xff\xd8\xff", "jpeg"},
+        {"GIF87a", "gif"},
+        {"GIF89a", "gif"},
+        {"BM", "bmp"},
+    };
+    for (const auto& [signature, format] : kSignatures) {
+        if (bytes.starts_with(signature)) {
+            return QByteArray(format);
+        }
+    }
+    return {};
+}
+
+QImage DecodePicture(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return {};
+    }
+    const QByteArray format = PictureFormat(bytes);
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()),
+                       format.isEmpty() ? nullptr : format.constData());
+    return image;
+}
 
 ImageStore::ImageStore()
     : fetcher_(fetchPicture),
@@ -110,8 +141,7 @@ const QImage* ImageStore::Skin(std::string_view path) {
     if (found == skin_.end()) {
         std::optional<QImage> decoded;
         if (const auto bytes = CPaintManagerUI::LoadResource(path)) {
-            QImage image;
-            if (image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()))) {
+            if (const QImage image = DecodePicture(*bytes); !image.isNull()) {
                 decoded = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             }
         }
@@ -173,8 +203,8 @@ void ImageStore::Arrived(std::uint64_t generation, const std::string& url, std::
     if (found == remote_.end()) {
         return;
     }
-    QImage image;
-    if (bytes && image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()))) {
+    const QImage image = bytes ? DecodePicture(*bytes) : QImage();
+    if (!image.isNull()) {
         found->second.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         found->second.state = State::Ready;
         CPaintManagerUI::InvalidateAll();

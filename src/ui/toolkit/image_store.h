@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
 #include <atomic>
@@ -13,6 +14,14 @@
 #include <vector>
 
 class QThreadPool;
+
+// The format of picture bytes by their signature ("png", "jpeg", "gif", "bmp"); empty when it is none of
+// these. Decoding with the format named spares the toolkit trying every image plugin it has (and loading
+// each one) before its built-in decoders.
+QByteArray PictureFormat(std::string_view bytes);
+// The picture in `bytes`, of a format named by its signature or else found by the toolkit; a null image
+// when it cannot be decoded.
+QImage DecodePicture(std::string_view bytes);
 
 // The decoded pictures every window shares: those of the skin archive and those fetched from http or
 // https addresses. Used on the UI thread only; fetches run on the store's own threads and their result
