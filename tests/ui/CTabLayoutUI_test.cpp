@@ -1,5 +1,6 @@
 #include "ui/toolkit/CTabLayoutUI.h"
 
+#include "ui/toolkit/CRichEditUI.h"
 #include "ui_fixture.h"
 
 #include <memory>
@@ -86,6 +87,105 @@ TEST_F(TabLayoutTest, RefillingStartsAtTheFirstPage) {
     tabs->Remove(tabs->GetItemAt(0));
     EXPECT_EQ(tabs->GetCurSel(), 1);
     EXPECT_TRUE(tabs->GetItemAt(1)->IsVisible());
+}
+
+constexpr const char* kPages = R"(<Window size="200,100">
+  <TabLayout name="Pages">
+    <VerticalLayout name="First"><Label name="Hello" text="hello"/></VerticalLayout>
+    <Container name="Second">
+      <Control name="Under"/>
+      <Control name="Middle" visible="false"/>
+      <Control name="Over" float="true" pos="0,0,50,50"/>
+      <RichEdit name="Doc" font="0"/>
+    </Container>
+  </TabLayout>
+</Window>)";
+
+// Where each child's widget sits among its siblings' (the later, the higher); -1 without a widget.
+int stackPlace(CControlUI* control) {
+    if (!control->HasWidget()) {
+        return -1;
+    }
+    QWidget* widget = control->GetWidget();
+    return widget->parentWidget() != nullptr ? static_cast<int>(widget->parentWidget()->children().indexOf(widget))
+                                             : -1;
+}
+
+class LazyPagesTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        installFiles({{"Pages.xml", kPages}});
+        window = std::make_unique<LayoutWindow>("Pages.xml");
+        ASSERT_NE(window->Create(0, "pages", WS_POPUP | WS_VISIBLE, 0), 0u);
+        tabs = findControlAs<CTabLayoutUI>(window.get(), "Pages");
+        ASSERT_NE(tabs, nullptr);
+    }
+
+    CControlUI* control(const char* name) { return window->GetManager().FindControl(name); }
+
+    std::unique_ptr<LayoutWindow> window;
+    CTabLayoutUI* tabs = nullptr;
+};
+
+// A page not shown costs no widgets; selected, it gets them with what was set on its controls meanwhile,
+// stacked in the layout's order, and a child shown later still goes under the ones after it.
+TEST_F(LazyPagesTest, HiddenPageGetsItsWidgetsWhenFirstShown) {
+    EXPECT_TRUE(control("Hello")->HasWidget());
+    for (const char* name : {"Second", "Under", "Middle", "Over", "Doc"}) {
+        EXPECT_FALSE(control(name)->HasWidget()) << name;
+    }
+    control("Under")->SetText("set while hidden");
+
+    ASSERT_TRUE(tabs->SelectItem(1));
+    for (const char* name : {"Second", "Under", "Over", "Doc"}) {
+        ASSERT_TRUE(control(name)->HasWidget()) << name;
+        EXPECT_TRUE(control(name)->GetWidget()->isVisible()) << name;
+    }
+    EXPECT_EQ(control("Under")->GetText(), "set while hidden");
+    EXPECT_EQ(control("Second")->GetWidget()->size(), QSize(200, 100));
+    EXPECT_FALSE(control("Middle")->HasWidget());
+    EXPECT_LT(stackPlace(control("Under")), stackPlace(control("Over")));
+
+    control("Middle")->SetVisible(true);
+    ASSERT_TRUE(control("Middle")->HasWidget());
+    EXPECT_TRUE(control("Middle")->GetWidget()->isVisible());
+    EXPECT_LT(stackPlace(control("Under")), stackPlace(control("Middle")));
+    EXPECT_LT(stackPlace(control("Middle")), stackPlace(control("Over")));
+}
+
+// Asking for the widget of a control on a hidden page makes it, under its page, and keeps it hidden.
+TEST_F(LazyPagesTest, WidgetAskedForOnAHiddenPageStaysUnderItsPage) {
+    auto* doc = dynamic_cast<CRichEditUI*>(control("Doc"));
+    ASSERT_NE(doc, nullptr);
+    doc->SetText("the document");
+    ASSERT_TRUE(doc->HasWidget());
+    EXPECT_EQ(doc->GetWidget()->parentWidget(), control("Second")->GetWidget());
+    EXPECT_FALSE(doc->GetWidget()->isVisible());
+    EXPECT_EQ(doc->GetText(), "the document");
+
+    ASSERT_TRUE(tabs->SelectItem(1));
+    EXPECT_TRUE(doc->GetWidget()->isVisible());
+    EXPECT_EQ(doc->GetText(), "the document");
+}
+
+// A control whose widget was made before it had a parent is put under its container once the container
+// has a widget, instead of staying a window of its own that never shows.
+TEST_F(LazyPagesTest, WidgetMadeBeforeItsContainerHadOneJoinsIt) {
+    auto* loose = new CControlUI();
+    QWidget* made = loose->GetWidget();
+    auto* box = new CVerticalLayoutUI();
+    ASSERT_TRUE(box->Add(loose));
+    EXPECT_FALSE(box->HasWidget());
+    EXPECT_EQ(made->parentWidget(), nullptr);
+
+    auto* first = dynamic_cast<CContainerUI*>(control("First"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->Add(box));
+    ASSERT_TRUE(box->HasWidget());
+    EXPECT_EQ(loose->GetWidget(), made);
+    EXPECT_EQ(made->parentWidget(), box->GetWidget());
+    EXPECT_TRUE(made->isVisible());
 }
 
 }  // namespace

@@ -32,10 +32,30 @@ bool CContainerUI::Adopt(CControlUI* control) {
     if (control == nullptr || control->GetParent() != nullptr) {
         return false;
     }
-    GetWidget();
     control->SetManager(GetManager(), this);
-    control->GetWidget();
     return true;
+}
+
+void CContainerUI::WidgetCreated() {
+    for (CControlUI* item : items_) {
+        if (item->HasWidget()) {
+            item->AttachWidgetToParent();
+        } else if (item->IsVisible()) {
+            item->GetWidget();
+        }
+    }
+}
+
+void CContainerUI::StackInOrder(CControlUI& child) {
+    const auto found = std::find(items_.begin(), items_.end(), &child);
+    if (found == items_.end() || !child.HasWidget()) {
+        return;
+    }
+    const auto later =
+        std::find_if(found + 1, items_.end(), [](const CControlUI* item) { return item->HasWidget(); });
+    if (later != items_.end()) {
+        child.GetWidget()->stackUnder((*later)->GetWidget());
+    }
 }
 
 bool CContainerUI::Add(CControlUI* control) {
@@ -47,6 +67,12 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
         return false;
     }
     items_.insert(items_.begin() + index, control);
+    if (control->HasWidget()) {
+        control->AttachWidgetToParent();
+        StackInOrder(*control);
+    } else if (HasWidget() && control->IsVisible()) {
+        control->GetWidget();
+    }
     NeedUpdate();
     return true;
 }
@@ -159,11 +185,13 @@ void CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
     } else if (name == "childpadding") {
         SetChildPadding(ui_attr::ParseInt(value));
     } else if (name == "childalign") {
-        childAlign_ = (childAlign_ & Qt::AlignVertical_Mask) |
-                      (value == "center" ? Qt::AlignHCenter : value == "right" ? Qt::AlignRight : Qt::AlignLeft);
+        childAlign_ = (childAlign_ & Qt::AlignVertical_Mask) | (value == "center"  ? Qt::AlignHCenter
+                                                                : value == "right" ? Qt::AlignRight
+                                                                                   : Qt::AlignLeft);
     } else if (name == "childvalign") {
-        childAlign_ = (childAlign_ & Qt::AlignHorizontal_Mask) |
-                      (value == "vcenter" ? Qt::AlignVCenter : value == "bottom" ? Qt::AlignBottom : Qt::AlignTop);
+        childAlign_ = (childAlign_ & Qt::AlignHorizontal_Mask) | (value == "vcenter"  ? Qt::AlignVCenter
+                                                                  : value == "bottom" ? Qt::AlignBottom
+                                                                                      : Qt::AlignTop);
     } else {
         CControlUI::SetAttribute(name, value);
     }
@@ -191,7 +219,8 @@ void CContainerUI::LayoutChildren(const QRect& inner) {
             continue;
         }
         QRect place = inner.marginsRemoved(item->GetPadding());
-        const int width = item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), place.width()) : place.width();
+        const int width =
+            item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), place.width()) : place.width();
         const int height =
             item->GetFixedHeight() > 0 ? std::min(item->GetFixedHeight(), place.height()) : place.height();
         const int x = alignIn(place.left(), place.width(), width, childAlign_ & Qt::AlignHCenter,
@@ -213,7 +242,8 @@ void CVerticalLayoutUI::LayoutChildren(const QRect& inner) {
         ++placed;
         fixedTotal += item->GetPadding().top() + item->GetPadding().bottom();
         if (item->GetFixedHeight() > 0) {
-            fixedTotal += clampSize(item->GetFixedHeight(), item->GetMinSize().height(), item->GetMaxSize().height());
+            fixedTotal +=
+                clampSize(item->GetFixedHeight(), item->GetMinSize().height(), item->GetMaxSize().height());
         } else {
             ++autoCount;
         }
@@ -254,7 +284,8 @@ void CHorizontalLayoutUI::LayoutChildren(const QRect& inner) {
         ++placed;
         fixedTotal += item->GetPadding().left() + item->GetPadding().right();
         if (item->GetFixedWidth() > 0) {
-            fixedTotal += clampSize(item->GetFixedWidth(), item->GetMinSize().width(), item->GetMaxSize().width());
+            fixedTotal +=
+                clampSize(item->GetFixedWidth(), item->GetMinSize().width(), item->GetMaxSize().width());
         } else {
             ++autoCount;
         }

@@ -34,6 +34,9 @@ public:
 
     // The widget the children's widgets live in.
     virtual QWidget* GetChildHost() { return GetWidget(); }
+    // Puts a child's new widget among its siblings' in the order of the children, so that a widget made
+    // late (a child shown for the first time) is drawn under the children after it, as it would have been.
+    void StackInOrder(CControlUI& child);
     // Places the children again inside the current rectangle; while a LayoutHold is on the container,
     // once when the last hold ends.
     virtual void NeedUpdate();
@@ -64,6 +67,8 @@ protected:
     virtual QRect InnerRect();
     void PlaceFloat(CControlUI* child, const QRect& inner);
     bool Adopt(CControlUI* control);
+    // Makes the widgets of the children that are shown.
+    void WidgetCreated() override;
 
     std::vector<CControlUI*> items_;
     QMargins inset_;

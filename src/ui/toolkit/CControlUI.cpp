@@ -19,7 +19,8 @@ namespace ui_attr {
 
 bool IEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -113,16 +114,16 @@ QWidget* CControlUI::GetWidget() {
         widget->setToolTip(QString::fromStdString(toolTip_));
         widget->setEnabled(enabled_);
         widget_ = widget;
-        if (parent_ != nullptr) {
-            if (auto* container = dynamic_cast<CContainerUI*>(parent_)) {
-                widget->setParent(container->GetChildHost());
-            }
+        if (auto* container = dynamic_cast<CContainerUI*>(parent_)) {
+            widget->setParent(container->GetChildHost());
+            container->StackInOrder(*this);
         }
-        // A widget without a parent yet (a layout still being built) would be shown as a window of its
-        // own; it takes its visibility when it gets its parent.
+        // A widget without a parent yet (the root of a layout) would be shown as a window of its own; it
+        // takes its visibility when it gets its parent.
         if (widget->parentWidget() != nullptr) {
             widget->setVisible(visible_);
         }
+        WidgetCreated();
     }
     return widget_.data();
 }
@@ -146,6 +147,10 @@ void CControlUI::SetVisible(bool visible) {
     visible_ = visible;
     if (widget_ && widget_->parentWidget() != nullptr) {
         widget_->setVisible(visible);
+    } else if (widget_) {
+        AttachWidgetToParent();
+    } else if (visible && parent_ != nullptr && parent_->HasWidget()) {
+        GetWidget();
     }
     NeedParentUpdate();
 }
@@ -224,13 +229,19 @@ void CControlUI::SetPos(const QRect& rectInParent) {
 void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
     manager_ = manager;
     parent_ = parent;
-    if (widget_ && parent_ != nullptr) {
-        if (auto* container = dynamic_cast<CContainerUI*>(parent_)) {
-            if (widget_->parentWidget() != container->GetChildHost()) {
-                widget_->setParent(container->GetChildHost());
-                widget_->setVisible(visible_);
-            }
-        }
+    AttachWidgetToParent();
+}
+
+void CControlUI::AttachWidgetToParent() {
+    auto* container = dynamic_cast<CContainerUI*>(parent_);
+    if (!widget_ || container == nullptr || !container->HasWidget()) {
+        return;
+    }
+    QWidget* host = container->GetChildHost();
+    if (widget_->parentWidget() != host) {
+        widget_->setParent(host);
+        container->StackInOrder(*this);
+        widget_->setVisible(visible_);
     }
 }
 
@@ -389,7 +400,8 @@ void CControlUI::PaintBorder(QPainter& painter, const QRect& rect) {
     const qreal half = borderSize_ / 2.0;
     const QRectF inner = QRectF(rect).adjusted(half, half, -half, -half);
     if (borderRound_ > 0) {
-        painter.drawRoundedRect(inner, std::max(0.0, borderRound_ - half), std::max(0.0, borderRound_ - half));
+        painter.drawRoundedRect(inner, std::max(0.0, borderRound_ - half),
+                                std::max(0.0, borderRound_ - half));
     } else {
         painter.drawRect(inner);
     }

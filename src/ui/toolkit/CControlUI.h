@@ -103,7 +103,13 @@ public:
     // The user's click: "click" and whatever the control does next. False when hidden or disabled.
     virtual bool Activate();
 
+    // The control's widget, made when first asked for. A container makes its children's widgets with its
+    // own and for a child shown later, so hidden parts of a window (the pages of a tab layout not
+    // selected) cost no widgets until they are shown.
     QWidget* GetWidget();
+    bool HasWidget() const { return !widget_.isNull(); }
+    // Puts a widget made before its container had one under the container's, once the container has.
+    void AttachWidgetToParent();
     void Invalidate();
     // Asks the container to place its children again (a size or visibility changed).
     void NeedParentUpdate();
@@ -116,6 +122,8 @@ public:
 
 protected:
     virtual QWidget* CreateWidget();
+    // Called once the widget has been made and placed under its parent's.
+    virtual void WidgetCreated() {}
     virtual void PaintBkColor(QPainter& painter, const QRect& rect);
     virtual void PaintBkImage(QPainter& painter, const QRect& rect);
     virtual void PaintStatusImage(QPainter& painter, const QRect& rect);

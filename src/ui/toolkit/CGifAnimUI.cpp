@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/image_description.h"
+#include "ui/toolkit/image_store.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -35,18 +36,15 @@ bool CGifAnimUI::Load() {
     bytes_ = std::make_unique<QByteArray>(content->data(), static_cast<qsizetype>(content->size()));
     buffer_ = std::make_unique<QBuffer>(bytes_.get());
     buffer_->open(QIODevice::ReadOnly);
-    movie_ = std::make_unique<QMovie>(buffer_.get());
+    movie_ = std::make_unique<QMovie>(buffer_.get(), PictureFormat(*content));
     if (!movie_->isValid()) {
         movie_.reset();
         return false;
     }
     loaded_ = description->file;
-    QPointer<QWidget> widget = GetWidget();
-    QObject::connect(movie_.get(), &QMovie::frameChanged, widget, [widget](int) {
-        if (widget) {
-            widget->update();
-        }
-    });
+    // The movie belongs to the control and ends the connection with it; a control without a widget yet
+    // (hidden) has nothing to repaint.
+    QObject::connect(movie_.get(), &QMovie::frameChanged, [this](int) { Invalidate(); });
     movie_->jumpToFrame(0);
     return true;
 }
@@ -105,8 +103,8 @@ void CGifAnimUI::PaintBkImage(QPainter& painter, const QRect& rect) {
         return;
     }
     const QSize size = frame.size().scaled(rect.size(), Qt::KeepAspectRatio);
-    const QRect target(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2,
-                       size.width(), size.height());
+    const QRect target(rect.left() + (rect.width() - size.width()) / 2,
+                       rect.top() + (rect.height() - size.height()) / 2, size.width(), size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, frame);
 }

@@ -26,8 +26,7 @@ protected:
         }
         for (int i = 0; i < list_->GetCount(); ++i) {
             CControlUI* row = list_->GetItemAt(i);
-            QWidget* rowWidget = row->GetWidget();
-            if (row->IsVisible() && rowWidget->geometry().contains(event->position().toPoint())) {
+            if (row->IsVisible() && row->GetWidget()->geometry().contains(event->position().toPoint())) {
                 list_->SelectItem(i);
                 event->accept();
                 return;
@@ -77,6 +76,7 @@ protected:
 
 QWidget* CListUI::CreateWidget() {
     auto* area = new ListScrollArea();
+    area->setVerticalScrollBarPolicy(scrollBar_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     auto* content = new ListContentWidget();
     BindWidgetToControl(content, this);
     area->setWidget(content);
@@ -99,8 +99,8 @@ QWidget* CListUI::GetChildHost() {
 
 QRect CListUI::InnerRect() {
     auto* area = static_cast<QScrollArea*>(GetWidget());
-    return QRect(QPoint(0, 0), QSize(area->viewport()->width(), 0)).marginsRemoved(
-        QMargins(inset_.left(), inset_.top(), inset_.right(), 0));
+    return QRect(QPoint(0, 0), QSize(area->viewport()->width(), 0))
+        .marginsRemoved(QMargins(inset_.left(), inset_.top(), inset_.right(), 0));
 }
 
 void CListUI::LayoutChildren(const QRect& inner) {
@@ -143,7 +143,8 @@ void CListUI::LayoutChildren(const QRect& inner) {
             const int width = inner.width() - pad.left() - pad.right();
             y += pad.top();
             item->SetPos(QRect(inner.left() + pad.left(), y,
-                               item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), width) : width, height));
+                               item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), width) : width,
+                               height));
             y += height + pad.bottom();
         }
     }
@@ -213,8 +214,10 @@ void CListUI::SetAttribute(std::string_view name, std::string_view value) {
         itemSize_ = ui_attr::ParseSize(value);
         NeedUpdate();
     } else if (name == "vscrollbar") {
-        static_cast<QScrollArea*>(GetWidget())
-            ->setVerticalScrollBarPolicy(ui_attr::ParseBool(value) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        scrollBar_ = ui_attr::ParseBool(value);
+        if (auto* area = static_cast<QScrollArea*>(widget_.data())) {
+            area->setVerticalScrollBarPolicy(scrollBar_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        }
     } else {
         CContainerUI::SetAttribute(name, value);
     }

@@ -10,7 +10,9 @@ class CListUI : public CContainerUI {
 public:
     ~CListUI() override;
     std::string_view GetClass() const override { return "ListUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "List" || CContainerUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "List" || CContainerUI::IsKindOf(kind);
+    }
 
     QWidget* GetChildHost() override;
     void RemoveAll() override;
@@ -41,4 +43,5 @@ private:
     int contentHeight_ = 0;
     int current_ = -1;
     bool laying_ = false;
+    bool scrollBar_ = true;
 };

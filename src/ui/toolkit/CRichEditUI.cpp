@@ -50,6 +50,7 @@ QWidget* CRichEditUI::CreateWidget() {
         "QScrollBar::handle:vertical { background: #44464E; border-radius: 2px; min-height: 32px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    ApplyLookTo(*editor);
     return editor;
 }
 
@@ -58,18 +59,26 @@ QTextEdit* CRichEditUI::Editor() const {
 }
 
 void CRichEditUI::ApplyLook() {
-    QTextEdit* editor = Editor();
-    QPalette palette = editor->palette();
+    // Without a widget yet, the look is applied when the widget is made.
+    if (auto* editor = static_cast<QTextEdit*>(widget_.data())) {
+        ApplyLookTo(*editor);
+    }
+}
+
+void CRichEditUI::ApplyLookTo(QTextEdit& editor) {
+    QPalette palette = editor.palette();
     const std::uint32_t color =
-        textColor_ != 0 ? textColor_ : (GetManager() != nullptr ? GetManager()->GetDefaultTextColor() : 0xFFE8E8EA);
+        textColor_ != 0 ? textColor_
+                        : (GetManager() != nullptr ? GetManager()->GetDefaultTextColor() : 0xFFE8E8EA);
     palette.setColor(QPalette::Text, QColor::fromRgba(color));
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Highlight, QColor(0x3D, 0x7B, 0xF7));
-    editor->setPalette(palette);
+    editor.setPalette(palette);
     if (GetManager() != nullptr) {
-        editor->document()->setDefaultFont(GetManager()->GetFont(font_));
+        editor.document()->setDefaultFont(GetManager()->GetFont(font_));
     }
-    editor->document()->setDocumentMargin(std::max({inset_.left(), inset_.top(), inset_.right(), inset_.bottom()}));
+    editor.document()->setDocumentMargin(
+        std::max({inset_.left(), inset_.top(), inset_.right(), inset_.bottom()}));
 }
 
 std::string CRichEditUI::GetText() const {
@@ -125,7 +134,9 @@ void CRichEditUI::KeepViewWhileSelecting(const QTextCursor& cursor) {
 
 void CRichEditUI::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
-    Editor()->setReadOnly(readOnly);
+    if (auto* editor = static_cast<QTextEdit*>(widget_.data())) {
+        editor->setReadOnly(readOnly);
+    }
 }
 
 void CRichEditUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -13,7 +13,9 @@ struct RtfDocument;
 class CRichEditUI : public CControlUI {
 public:
     std::string_view GetClass() const override { return "RichEditUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "RichEdit" || CControlUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "RichEdit" || CControlUI::IsKindOf(kind);
+    }
 
     std::string GetText() const override;
     void SetText(std::string_view text) override;
@@ -37,6 +39,7 @@ protected:
 private:
     QTextEdit* Editor() const;
     void ApplyLook();
+    void ApplyLookTo(QTextEdit& editor);
     void KeepViewWhileSelecting(const QTextCursor& cursor);
 
     bool readOnly_ = true;

@@ -4,10 +4,16 @@
 
 bool CTabLayoutUI::AddAt(CControlUI* control, int index) {
     const int before = GetCount();
+    const bool becomesCurrent = current_ < 0 && before == initial_;
+    // A page that is not shown gets no widgets until it is selected.
+    if (control != nullptr && control->GetParent() == nullptr && index >= 0 && index <= before &&
+        !becomesCurrent) {
+        control->SetVisible(false);
+    }
     if (!CContainerUI::AddAt(control, index)) {
         return false;
     }
-    if (current_ < 0 && before == initial_) {
+    if (becomesCurrent) {
         current_ = index;
     } else if (current_ >= index && before > 0) {
         ++current_;
