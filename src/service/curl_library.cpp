@@ -1,5 +1,7 @@
 #include "service/curl_library.h"
 
+#include "service/curl_dependencies.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -15,6 +17,11 @@ bool resolve(void* library, const char* name, Function& function) {
 
 // Kept open for the life of the process: transfers and the download engine share it.
 const CurlLibrary* openCurl() {
+    // One library at a time: the loader's lock is held for each opening, and another thread that opens
+    // a library or starts a thread meanwhile (the UI thread at start-up) waits for one, not for all.
+    for (const char* const* name = kCurlDependencies; *name != nullptr; ++name) {
+        ::dlopen(*name, RTLD_LAZY | RTLD_LOCAL);
+    }
     void* library = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
         std::fprintf(stderr, "Tavrinel2: libcurl cannot be opened: %s\n", ::dlerror());
