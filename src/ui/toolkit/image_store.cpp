@@ -5,7 +5,9 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/skin_archive.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QThreadPool>
 
@@ -113,10 +115,18 @@ QImage DecodePicture(std::string_view bytes) {
         return {};
     }
     const QByteArray format = PictureFormat(bytes);
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()),
-                       format.isEmpty() ? nullptr : format.constData());
-    return image;
+    if (format.isEmpty()) {
+        QImage image;
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        return image;
+    }
+    // With detection on, the toolkit asks every plugin whether it reads the format, loading each.
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 ImageStore::ImageStore()
