@@ -6,7 +6,14 @@
 #include "ui/CFrameWnd.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/loading_request.h"
+#include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/image_store.h"
+#include "ui/toolkit/ui_application.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -15,15 +22,26 @@ constexpr int kCatalogueFailed = 4;
 }  // namespace
 
 int RunStoreClient() {
+    EnsureUiApplication();
+    // The main window's layout needs nothing from the catalogue: it is built while the catalogue loads,
+    // once the loading window's event loop runs.
+    std::unique_ptr<PreparedLayout> prepared;
+    QTimer prepare;
+    prepare.setSingleShot(true);
+    QObject::connect(&prepare, &QTimer::timeout,
+                     [&prepared] { prepared = PrepareLayout(CFrameWnd::kSkinFile); });
+    prepare.start(0);
     if (RunLoading(LoadingArgument(loading_method::kCatalogue), 0) == 0) {
         return kCatalogueFailed;
     }
+    prepare.stop();
     CGlobal& global = *CGlobal::Instance();
     applyStoreOptions(global);
     // After the options: a first run takes its default settings from them.
     global.ReadSettings();
 
     CFrameWnd* frame = CFrameWnd::Instance();
+    frame->UsePreparedLayout(std::move(prepared));
     if (frame->Create(0, "Tavrinel2.0", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE) != 0) {
         InstallStartupProbes(*frame);
         frame->ShowModal();

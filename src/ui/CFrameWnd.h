@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tasks/singleton.h"
 #include "download/CGameDownload.h"
+#include "tasks/singleton.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CGameCenter.h"
 #include "ui/CGameDetails.h"
@@ -25,6 +25,7 @@ class CFrameWnd : public WindowImplBase, public Util::Singleton<CFrameWnd> {
 public:
     ~CFrameWnd() override;
 
+    static constexpr const char* kSkinFile = "ReleaseDlg.xml";
     // Pages of "RightTablayout".
     static constexpr int kCataloguePage = 0;
     static constexpr int kDownloadsPage = 1;
@@ -50,7 +51,7 @@ public:
 protected:
     std::string_view GetWindowClassName() const override { return "BrowserDlg"; }
     void InitWindow() override { InitFrame(); }
-    std::string GetSkinFile() override { return "ReleaseDlg.xml"; }
+    std::string GetSkinFile() override { return kSkinFile; }
     // OnFrameSysCommand.
     LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
     // OnFrameMessage: timers, menu commands and the custom messages.

@@ -90,4 +90,45 @@ TEST_F(CaptionTest, MissingLayoutLeavesAnEmptyWindow) {
     EXPECT_EQ(empty.SendMessage(WM_NCHITTEST, 0, 0), HTCLIENT);
 }
 
+// A layout built before its window: the window takes those very controls and the file's settings, and
+// its widgets show in it; a layout prepared for another file is not used.
+class PreparedLayoutTest : public UiTest {};
+
+TEST_F(PreparedLayoutTest, WindowTakesTheLayoutBuiltAheadOfIt) {
+    constexpr const char* kRound = R"(<Window size="240,120" roundcorner="6" caption="0,0,0,30">
+  <Font id="3" name="Sans" size="19" bold="true"/>
+  <VerticalLayout><Label name="Title" text="ahead" font="3" height="30"/><Control name="Rest"/></VerticalLayout>
+</Window>)";
+    installFiles({{"Round.xml", kRound}, {"Dialog.xml", kDialog}});
+
+    std::unique_ptr<PreparedLayout> prepared = PrepareLayout("Round.xml");
+    ASSERT_NE(prepared, nullptr);
+    CControlUI* title = prepared->root->FindControl("Title");
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->HasWidget());
+
+    LayoutWindow window("Round.xml");
+    window.UsePreparedLayout(std::move(prepared));
+    ASSERT_NE(window.Create(0, "round", WS_POPUP | WS_VISIBLE, 0), 0u);
+    EXPECT_EQ(window.GetManager().FindControl("Title"), title);
+    EXPECT_EQ(window.GetWidget()->size(), QSize(240, 120));
+    EXPECT_EQ(window.GetManager().GetRoundCorner(), 6);
+    EXPECT_EQ(window.GetManager().GetFont(3).pixelSize(), 19);
+    EXPECT_TRUE(window.GetManager().IsCaptionPoint(QPoint(100, 10)));
+    EXPECT_TRUE(title->GetWidget()->isVisible());
+    EXPECT_EQ(title->GetWidget()->window(), window.GetWidget());
+    EXPECT_EQ(title->GetWidget()->size(), QSize(240, 30));
+    EXPECT_EQ(title->GetManager(), &window.GetManager());
+
+    std::unique_ptr<PreparedLayout> other = PrepareLayout("Round.xml");
+    ASSERT_NE(other, nullptr);
+    CControlUI* unused = other->root.get();
+    LayoutWindow plain("Dialog.xml");
+    plain.UsePreparedLayout(std::move(other));
+    ASSERT_NE(plain.Create(0, "plain", WS_POPUP | WS_VISIBLE, 0), 0u);
+    EXPECT_NE(plain.GetManager().GetRoot(), unused);
+    EXPECT_NE(plain.GetManager().FindControl("Output"), nullptr);
+    EXPECT_EQ(plain.GetWidget()->size(), QSize(300, 200));
+}
+
 }  // namespace

@@ -150,7 +150,8 @@ std::vector<COptionUI*> CPaintManagerUI::GetOptionGroup(std::string_view group) 
         return options;
     }
     root_->ForEachControl([&](CControlUI* control) {
-        if (auto* option = dynamic_cast<COptionUI*>(control); option != nullptr && option->GetGroup() == group) {
+        if (auto* option = dynamic_cast<COptionUI*>(control);
+            option != nullptr && option->GetGroup() == group) {
             options.push_back(option);
         }
     });
@@ -158,7 +159,8 @@ std::vector<COptionUI*> CPaintManagerUI::GetOptionGroup(std::string_view group) 
 }
 
 bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) {
-    if (notifier == nullptr || std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end()) {
+    if (notifier == nullptr ||
+        std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end()) {
         return false;
     }
     notifiers_.push_back(notifier);
@@ -234,6 +236,14 @@ void CPaintManagerUI::AddFont(int id, const std::string& family, int pixelSize, 
     fonts_[id] = font;
 }
 
+void CPaintManagerUI::TakeLayoutSettings(const CPaintManagerUI& other) {
+    fonts_ = other.fonts_;
+    defaultTextColor_ = other.defaultTextColor_;
+    initSize_ = other.initSize_;
+    caption_ = other.caption_;
+    roundCorner_ = other.roundCorner_;
+}
+
 QFont CPaintManagerUI::GetFont(int id) const {
     const auto found = fonts_.find(id);
     if (found != fonts_.end()) {
@@ -273,5 +283,6 @@ bool CPaintManagerUI::IsCaptionPoint(const QPoint& clientPoint) const {
     if (control == nullptr) {
         return false;
     }
-    return !ui_attr::IEquals(control->GetClass(), "ButtonUI") && !ui_attr::IEquals(control->GetClass(), "OptionUI");
+    return !ui_attr::IEquals(control->GetClass(), "ButtonUI") &&
+           !ui_attr::IEquals(control->GetClass(), "OptionUI");
 }

@@ -97,6 +97,10 @@ public:
     int GetRoundCorner() const { return roundCorner_; }
     void SetRoundCorner(int radius) { roundCorner_ = radius; }
 
+    // Takes the window settings a layout gave another manager: fonts, default text colour, size, caption
+    // and corner radius.
+    void TakeLayoutSettings(const CPaintManagerUI& other);
+
     // The caption rule: the point lies in the caption area and the control under it is neither a
     // button nor an option.
     bool IsCaptionPoint(const QPoint& clientPoint) const;

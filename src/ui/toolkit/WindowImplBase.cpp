@@ -5,11 +5,10 @@
 
 #include <QWidget>
 
-CControlUI* AttachLayout(CWindowWnd& window, CPaintManagerUI& manager, std::string_view skinFile,
-                         IDialogBuilderCallback* callback) {
-    manager.Init(&window);
-    CDialogBuilder builder;
-    CControlUI* root = builder.Create(skinFile, callback, &manager);
+namespace {
+
+// Fits the window to the layout's settings and gives it the layout's controls.
+void attachBuilt(CWindowWnd& window, CPaintManagerUI& manager, CControlUI* root) {
     QWidget* widget = window.GetWidget();
     if (widget != nullptr) {
         if (manager.GetRoundCorner() > 0) {
@@ -23,7 +22,31 @@ CControlUI* AttachLayout(CWindowWnd& window, CPaintManagerUI& manager, std::stri
     if (root != nullptr) {
         manager.AttachDialog(root);
     }
+}
+
+}  // namespace
+
+CControlUI* AttachLayout(CWindowWnd& window, CPaintManagerUI& manager, std::string_view skinFile,
+                         IDialogBuilderCallback* callback) {
+    manager.Init(&window);
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(skinFile, callback, &manager);
+    attachBuilt(window, manager, root);
     return root;
+}
+
+std::unique_ptr<PreparedLayout> PrepareLayout(std::string_view skinFile) {
+    auto layout = std::make_unique<PreparedLayout>();
+    layout->skinFile = std::string(skinFile);
+    layout->settings = std::make_unique<CPaintManagerUI>();
+    CDialogBuilder builder;
+    layout->root.reset(builder.Create(skinFile, nullptr, layout->settings.get()));
+    if (!layout->root) {
+        return nullptr;
+    }
+    // The widgets of the controls shown, under a root widget that gets its window when attached.
+    layout->root->GetWidget();
+    return layout;
 }
 
 LRESULT CaptionHitTest(const CWindowWnd& window, const CPaintManagerUI& manager, LPARAM screenPoint) {
@@ -35,7 +58,15 @@ LRESULT CaptionHitTest(const CWindowWnd& window, const CPaintManagerUI& manager,
 WindowImplBase::~WindowImplBase() = default;
 
 LRESULT WindowImplBase::OnCreate() {
-    AttachLayout(*this, paintManager_, GetSkinFolder() + GetSkinFile(), this);
+    const std::string skinFile = GetSkinFolder() + GetSkinFile();
+    if (prepared_ && prepared_->skinFile == skinFile) {
+        paintManager_.Init(this);
+        paintManager_.TakeLayoutSettings(*prepared_->settings);
+        attachBuilt(*this, paintManager_, prepared_->root.release());
+    } else {
+        AttachLayout(*this, paintManager_, skinFile, this);
+    }
+    prepared_.reset();
     paintManager_.AddNotifier(this);
     paintManager_.AddMessageFilter(this);
     InitWindow();

@@ -1,11 +1,24 @@
 #pragma once
 
+#include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CNotifyPump.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/ui_interfaces.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
+
+// A window's layout built before the window exists, while the program waits for something else: the
+// controls with the widgets of those shown, and the window settings the file gives. Built for a window
+// whose callbacks create no controls and replace no texts (the base's), which it must then be given to.
+struct PreparedLayout {
+    std::string skinFile;
+    std::unique_ptr<CPaintManagerUI> settings;
+    std::unique_ptr<CControlUI> root;
+};
+std::unique_ptr<PreparedLayout> PrepareLayout(std::string_view skinFile);
 
 // The base of a window built from one layout file: on WM_CREATE it builds GetSkinFile() from the skin
 // (with itself as the builder's callback), fits the window to the layout's size, registers itself as
@@ -22,6 +35,8 @@ public:
     ~WindowImplBase() override;
 
     CPaintManagerUI& GetManager() { return paintManager_; }
+    // A layout prepared for this window's skin file, used instead of building it on WM_CREATE.
+    void UsePreparedLayout(std::unique_ptr<PreparedLayout> layout) { prepared_ = std::move(layout); }
 
     void Notify(TNotifyUI& msg) override { NotifyPump(msg); }
     LRESULT MessageHandler(UINT, WPARAM, LPARAM, bool& bHandled) override {
@@ -47,6 +62,8 @@ protected:
 
 private:
     LRESULT OnCreate();
+
+    std::unique_ptr<PreparedLayout> prepared_;
 };
 
 // Builds `skinFile` into a window's paint manager and prepares the window for it (size, rounded
