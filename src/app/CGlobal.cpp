@@ -39,7 +39,9 @@ uint32_t widen(int16_t option) {
 CGlobal::CGlobal() : CGlobal(ownCommandLine()) {}
 
 CGlobal::CGlobal(std::vector<std::string> args)
-    : argc(static_cast<int32_t>(args.size())), argv(std::move(args)), settingsFile(SettingsStore::defaultPath()) {
+    : argc(static_cast<int32_t>(args.size())),
+      argv(std::move(args)),
+      settingsFile(SettingsStore::defaultPath()) {
     std::vector<const char*> pointers;
     for (const auto& a : argv) {
         pointers.push_back(a.c_str());

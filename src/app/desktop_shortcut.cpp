@@ -14,11 +14,20 @@ std::string escapeValue(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -49,8 +58,12 @@ std::string desktopEntryText(const fs::path& executable, const fs::path& workDir
            "Version=1.0\n"
            "Name=Tavrinel2\n"
            "Comment=Game store\n"
-           "Exec=" + execArgument(executable.string()) + " /fix\n"
-           "Path=" + escapeValue(workDir.string()) + "\n"
+           "Exec=" +
+           execArgument(executable.string()) +
+           " /fix\n"
+           "Path=" +
+           escapeValue(workDir.string()) +
+           "\n"
            "Terminal=false\n"
            "Categories=Game;\n";
 }
@@ -66,5 +79,6 @@ void CreateDesktopShortcut() {
         return;
     }
     // Desktops start only launchers that are marked executable.
-    writeFileAtomically(desktop / "Tavrinel2.desktop", desktopEntryText(executable, executable.parent_path()), 0755);
+    writeFileAtomically(desktop / "Tavrinel2.desktop", desktopEntryText(executable, executable.parent_path()),
+                        0755);
 }

@@ -55,11 +55,11 @@ struct GameProfile {
 
     static constexpr auto jsonFields() {
         using G = GameProfile;
-        return std::tuple{json::field("title", &G::title),       json::field("score", &G::score),
+        return std::tuple{json::field("title", &G::title),         json::field("score", &G::score),
                           json::field("publisher", &G::publisher), json::field("release", &G::release),
-                          json::field("language", &G::language), json::field("category", &G::category),
-                          json::field("gift", &G::gift),         json::field("slides", &G::slides),
-                          json::field("items", &G::items),       json::field("plugins", &G::plugins)};
+                          json::field("language", &G::language),   json::field("category", &G::category),
+                          json::field("gift", &G::gift),           json::field("slides", &G::slides),
+                          json::field("items", &G::items),         json::field("plugins", &G::plugins)};
     }
 };
 
@@ -74,8 +74,8 @@ struct GameInfo {
 
     static constexpr auto jsonFields() {
         using G = GameInfo;
-        return std::tuple{json::field("id", &G::id),     json::field("product", &G::product),
+        return std::tuple{json::field("id", &G::id),           json::field("product", &G::product),
                           json::field("visible", &G::visible), json::field("logo", &G::logo),
-                          json::field("icon", &G::icon), json::field("game", &G::game)};
+                          json::field("icon", &G::icon),       json::field("game", &G::game)};
     }
 };

@@ -82,7 +82,8 @@ void JsonDecoder::requirePresent(std::string_view key) const {
     if (!value_ || !value_->IsObject()) {
         fail("not object", key);
     }
-    const rapidjson::Value name(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+    const rapidjson::Value name(
+        rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
     if (value_->FindMember(name) == value_->MemberEnd()) {
         fail("mandatory key not found", key);
     }

@@ -25,7 +25,8 @@
 //         int32_t id = 0;
 //         std::string product;
 //         static constexpr auto jsonFields() {
-//             return std::tuple{json::field("id", &GameItem::id), json::field("product", &GameItem::product)};
+//             return std::tuple{json::field("id", &GameItem::id), json::field("product",
+//             &GameItem::product)};
 //         }
 //     };
 //
@@ -48,7 +49,9 @@ template <typename T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
 template <typename T>
-concept Record = requires { T::jsonFields(); };
+concept Record = requires {
+    T::jsonFields();
+};
 
 template <typename T>
 constexpr Kind kindOf() {
@@ -173,7 +176,8 @@ inline const rapidjson::Value* JsonDecoder::member(std::string_view key, bool* i
     if (!value_ || !value_->IsObject()) {
         raiseAssertion("IsObject()");
     }
-    const rapidjson::Value name(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+    const rapidjson::Value name(
+        rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
     auto it = value_->FindMember(name);
     if (it == value_->MemberEnd()) {
         return nullptr;
@@ -190,13 +194,16 @@ inline const rapidjson::Value* JsonDecoder::member(std::string_view key, bool* i
 template <Kind K, typename T>
 void JsonDecoder::decodeScalar(const rapidjson::Value& v, T& out, std::optional<std::string_view> key) const {
     if constexpr (K == Kind::Integer) {
-        if (!v.IsInt()) fail("type unmatch", key);
+        if (!v.IsInt())
+            fail("type unmatch", key);
         out = v.GetInt();
     } else if constexpr (K == Kind::Short) {
-        if (!v.IsInt()) fail("type unmatch", key);
+        if (!v.IsInt())
+            fail("type unmatch", key);
         out = static_cast<int16_t>(v.GetInt());
     } else if constexpr (K == Kind::Long) {
-        if (!v.IsInt64()) fail("type unmatch", key);
+        if (!v.IsInt64())
+            fail("type unmatch", key);
         out = static_cast<int32_t>(v.GetInt64());
     } else if constexpr (K == Kind::Boolean) {
         if (v.IsBool()) {
@@ -212,7 +219,8 @@ void JsonDecoder::decodeScalar(const rapidjson::Value& v, T& out, std::optional<
             fail("type unmatch", key);
         out = static_cast<float>(v.GetDouble());
     } else if constexpr (K == Kind::Text) {
-        if (!v.IsString()) fail("type unmatch", key);
+        if (!v.IsString())
+            fail("type unmatch", key);
         out.assign(v.GetString(), v.GetStringLength());
     }
 }

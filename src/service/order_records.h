@@ -47,11 +47,11 @@ struct OrderInfo {
 
     static constexpr auto jsonFields() {
         using O = OrderInfo;
-        return std::tuple{json::field("hwid", &O::hwid),       json::field("order", &O::order),
-                          json::field("status", &O::status),   json::field("qrcode", &O::qrcode),
-                          json::field("channel", &O::channel), json::field("game", &O::game),
-                          json::field("version", &O::version), json::field("plugins", &O::plugins),
-                          json::field("payby", &O::payby),     json::field("price", &O::price),
+        return std::tuple{json::field("hwid", &O::hwid),           json::field("order", &O::order),
+                          json::field("status", &O::status),       json::field("qrcode", &O::qrcode),
+                          json::field("channel", &O::channel),     json::field("game", &O::game),
+                          json::field("version", &O::version),     json::field("plugins", &O::plugins),
+                          json::field("payby", &O::payby),         json::field("price", &O::price),
                           json::field("create_at", &O::create_at), json::field("pay_at", &O::pay_at)};
     }
 };
@@ -61,7 +61,8 @@ struct OrdersData {
     std::vector<OrderInfo> orders;
 
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("advanced", &OrdersData::advanced), json::field("orders", &OrdersData::orders)};
+        return std::tuple{json::field("advanced", &OrdersData::advanced),
+                          json::field("orders", &OrdersData::orders)};
     }
 };
 

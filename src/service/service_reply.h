@@ -16,7 +16,8 @@ struct ServiceReply {
     T data{};
 
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("code", &ServiceReply::code), json::field("message", &ServiceReply::message),
+        return std::tuple{json::field("code", &ServiceReply::code),
+                          json::field("message", &ServiceReply::message),
                           json::field("data", &ServiceReply::data)};
     }
 };

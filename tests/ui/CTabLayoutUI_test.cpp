@@ -50,8 +50,7 @@ TEST_F(TabLayoutTest, TabSelectCarriesTheNewAndOldIndex) {
         {2, true, true, 2},    // a new page
         {2, true, false, 2},   // the page already shown: nothing sent
         {3, false, false, 2},  // out of range
-        {-1, false, false, 2},
-        {0, true, true, 0},
+        {-1, false, false, 2}, {0, true, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.select);
@@ -107,8 +106,9 @@ int stackPlace(CControlUI* control) {
         return -1;
     }
     QWidget* widget = control->GetWidget();
-    return widget->parentWidget() != nullptr ? static_cast<int>(widget->parentWidget()->children().indexOf(widget))
-                                             : -1;
+    return widget->parentWidget() != nullptr
+               ? static_cast<int>(widget->parentWidget()->children().indexOf(widget))
+               : -1;
 }
 
 class LazyPagesTest : public UiTest {

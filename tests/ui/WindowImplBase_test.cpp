@@ -53,14 +53,10 @@ TEST_F(CaptionTest, CaptionDragsExceptOverButtonsAndOptions) {
         const char* what;
     };
     const Case cases[] = {
-        {20, 20, HTCAPTION, "label in the caption"},
-        {10, 0, HTCAPTION, "the caption's first pixel"},
-        {9, 20, HTCLIENT, "left of the caption"},
-        {170, 20, HTCLIENT, "option"},
-        {210, 20, HTCAPTION, "plain control"},
-        {240, 20, HTCLIENT, "button"},
-        {249, 20, HTCLIENT, "inside the right margin"},
-        {20, 39, HTCAPTION, "last caption row"},
+        {20, 20, HTCAPTION, "label in the caption"},    {10, 0, HTCAPTION, "the caption's first pixel"},
+        {9, 20, HTCLIENT, "left of the caption"},       {170, 20, HTCLIENT, "option"},
+        {210, 20, HTCAPTION, "plain control"},          {240, 20, HTCLIENT, "button"},
+        {249, 20, HTCLIENT, "inside the right margin"}, {20, 39, HTCAPTION, "last caption row"},
         {20, 40, HTCLIENT, "below the caption"},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,9 @@
 class CButtonUI : public CLabelUI {
 public:
     std::string_view GetClass() const override { return "ButtonUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "Button" || CLabelUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "Button" || CLabelUI::IsKindOf(kind);
+    }
 
     bool Activate() override;
 

@@ -27,7 +27,8 @@ std::string text(QStringView view) {
 
 class Builder {
 public:
-    Builder(IDialogBuilderCallback* callback, CPaintManagerUI* manager, CDialogBuilder& owner, int& includeDepth)
+    Builder(IDialogBuilderCallback* callback, CPaintManagerUI* manager, CDialogBuilder& owner,
+            int& includeDepth)
         : callback_(callback),
           query_(dynamic_cast<IQueryControlText*>(callback)),
           manager_(manager),
@@ -173,20 +174,34 @@ private:
 }  // namespace
 
 CControlUI* CDialogBuilder::CreateBuiltIn(std::string_view className) {
-    if (className == "Control") return new CControlUI();
-    if (className == "Container") return new CContainerUI();
-    if (className == "VerticalLayout") return new CVerticalLayoutUI();
-    if (className == "HorizontalLayout") return new CHorizontalLayoutUI();
-    if (className == "TabLayout") return new CTabLayoutUI();
-    if (className == "List") return new CListUI();
-    if (className == "Label" || className == "Text") return new CLabelUI();
-    if (className == "Button") return new CButtonUI();
-    if (className == "Option" || className == "CheckBox") return new COptionUI();
-    if (className == "Progress") return new CProgressUI();
-    if (className == "RichEdit") return new CRichEditUI();
-    if (className == "GifAnim") return new CGifAnimUI();
-    if (className == "Menu") return new CMenuUI();
-    if (className == "MenuElement") return new CMenuElementUI();
+    if (className == "Control")
+        return new CControlUI();
+    if (className == "Container")
+        return new CContainerUI();
+    if (className == "VerticalLayout")
+        return new CVerticalLayoutUI();
+    if (className == "HorizontalLayout")
+        return new CHorizontalLayoutUI();
+    if (className == "TabLayout")
+        return new CTabLayoutUI();
+    if (className == "List")
+        return new CListUI();
+    if (className == "Label" || className == "Text")
+        return new CLabelUI();
+    if (className == "Button")
+        return new CButtonUI();
+    if (className == "Option" || className == "CheckBox")
+        return new COptionUI();
+    if (className == "Progress")
+        return new CProgressUI();
+    if (className == "RichEdit")
+        return new CRichEditUI();
+    if (className == "GifAnim")
+        return new CGifAnimUI();
+    if (className == "Menu")
+        return new CMenuUI();
+    if (className == "MenuElement")
+        return new CMenuElementUI();
     return nullptr;
 }
 

@@ -16,7 +16,9 @@ public:
     ~CGifAnimUI() override;
 
     std::string_view GetClass() const override { return "GifAnimUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "GifAnim" || CControlUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "GifAnim" || CControlUI::IsKindOf(kind);
+    }
 
     void PlayGif();
     void PauseGif();

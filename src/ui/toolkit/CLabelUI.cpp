@@ -14,7 +14,7 @@ struct Tag {
     const char* markup;
     const char* html;
 };
-constexpr Tag kTags[] = {{"{b}", "<b>"}, {"{/b}", "</b>"}, {"{i}", "<i>"}, {"{/i}", "</i>"},
+constexpr Tag kTags[] = {{"{b}", "<b>"}, {"{/b}", "</b>"}, {"{i}", "<i>"},  {"{/i}", "</i>"},
                          {"{u}", "<u>"}, {"{/u}", "</u>"}, {"{n}", "<br/>"}};
 
 }  // namespace
@@ -83,11 +83,13 @@ void CLabelUI::SetAttribute(std::string_view name, std::string_view value) {
     } else if (name == "endellipsis") {
         endEllipsis_ = ParseBool(value);
     } else if (name == "align") {
-        align_ = (align_ & Qt::AlignVertical_Mask) |
-                 (value == "center" ? Qt::AlignHCenter : value == "right" ? Qt::AlignRight : Qt::AlignLeft);
+        align_ = (align_ & Qt::AlignVertical_Mask) | (value == "center"  ? Qt::AlignHCenter
+                                                      : value == "right" ? Qt::AlignRight
+                                                                         : Qt::AlignLeft);
     } else if (name == "valign") {
-        align_ = (align_ & Qt::AlignHorizontal_Mask) |
-                 (value == "top" ? Qt::AlignTop : value == "bottom" ? Qt::AlignBottom : Qt::AlignVCenter);
+        align_ = (align_ & Qt::AlignHorizontal_Mask) | (value == "top"      ? Qt::AlignTop
+                                                        : value == "bottom" ? Qt::AlignBottom
+                                                                            : Qt::AlignVCenter);
     } else {
         CControlUI::SetAttribute(name, value);
     }

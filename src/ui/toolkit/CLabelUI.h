@@ -9,7 +9,9 @@
 class CLabelUI : public CControlUI {
 public:
     std::string_view GetClass() const override { return "LabelUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "Label" || CControlUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "Label" || CControlUI::IsKindOf(kind);
+    }
 
     std::uint32_t GetTextColor() const { return textColor_; }
     void SetTextColor(std::uint32_t argb);

@@ -29,7 +29,8 @@ void CMenuElementUI::SetAttribute(std::string_view name, std::string_view value)
 void CMenuElementUI::PaintStatusImage(QPainter& painter, const QRect& rect) {
     CButtonUI::PaintStatusImage(painter, rect);
     if (!icon_.empty()) {
-        const QRect square(rect.left() + kIconLeft, rect.top() + (rect.height() - kIconSize) / 2, kIconSize, kIconSize);
+        const QRect square(rect.left() + kIconLeft, rect.top() + (rect.height() - kIconSize) / 2, kIconSize,
+                           kIconSize);
         DrawImage(painter, square, icon_);
     }
 }
@@ -43,7 +44,8 @@ bool CMenuUI::AddAt(CControlUI* control, int index) {
     return CVerticalLayoutUI::AddAt(control, index);
 }
 
-CMenuElementUI* CMenuUI::AddMenuItem(std::string_view name, std::string_view text, std::string_view userData) {
+CMenuElementUI* CMenuUI::AddMenuItem(std::string_view name, std::string_view text,
+                                     std::string_view userData) {
     auto* element = new CMenuElementUI();
     element->SetName(name);
     element->SetText(text);
@@ -102,7 +104,8 @@ void CMenuWnd::ResizeMenu() {
     if (widget == nullptr || menu == nullptr) {
         return;
     }
-    const int width = menu->GetFixedWidth() > 0 ? menu->GetFixedWidth() : std::max(120, paintManager_.GetInitSize().width());
+    const int width = menu->GetFixedWidth() > 0 ? menu->GetFixedWidth()
+                                                : std::max(120, paintManager_.GetInitSize().width());
     const int height = std::max(menu->GetContentHeight(), 8);
     widget->resize(width, height);
     QScreen* screen = QGuiApplication::screenAt(anchor_);
@@ -132,7 +135,8 @@ void CMenuWnd::Notify(TNotifyUI& msg) {
         return;
     }
     auto* command = new MenuCmd{element->GetName(), element->GetUserData(), element->GetText(), false};
-    if (!::PostMessage(target_, WM_MENUCLICK, reinterpret_cast<WPARAM>(command), reinterpret_cast<LPARAM>(element))) {
+    if (!::PostMessage(target_, WM_MENUCLICK, reinterpret_cast<WPARAM>(command),
+                       reinterpret_cast<LPARAM>(element))) {
         delete command;
     }
     Close(0);

@@ -32,7 +32,9 @@ private:
 class CMenuUI : public CVerticalLayoutUI {
 public:
     std::string_view GetClass() const override { return "MenuUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "Menu" || CVerticalLayoutUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "Menu" || CVerticalLayoutUI::IsKindOf(kind);
+    }
 
     bool AddAt(CControlUI* control, int index) override;
     CMenuElementUI* AddMenuItem(std::string_view name, std::string_view text, std::string_view userData);

@@ -47,7 +47,8 @@ protected:
     template <class T, std::size_t N>
     static bool DispatchNotifyMap(T* self, const NotifyMapEntry<T> (&map)[N], TNotifyUI& msg) {
         for (const NotifyMapEntry<T>& entry : map) {
-            if (entry.type == msg.sType && (entry.controlName.empty() || ControlNameIs(msg, entry.controlName))) {
+            if (entry.type == msg.sType &&
+                (entry.controlName.empty() || ControlNameIs(msg, entry.controlName))) {
                 (self->*entry.handler)(msg);
                 return true;
             }

@@ -9,7 +9,9 @@
 class COptionUI : public CButtonUI {
 public:
     std::string_view GetClass() const override { return "OptionUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "Option" || CButtonUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "Option" || CButtonUI::IsKindOf(kind);
+    }
 
     bool Activate() override;
 

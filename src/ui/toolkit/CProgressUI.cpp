@@ -44,7 +44,8 @@ void CProgressUI::PaintStatusImage(QPainter& painter, const QRect& rect) {
     if (max_ <= min_ || value_ <= min_) {
         return;
     }
-    const int width = static_cast<int>(static_cast<long long>(rect.width()) * (value_ - min_) / (max_ - min_));
+    const int width =
+        static_cast<int>(static_cast<long long>(rect.width()) * (value_ - min_) / (max_ - min_));
     const QRect filled(rect.left(), rect.top(), width, rect.height());
     if (filled.isEmpty()) {
         return;

@@ -7,7 +7,9 @@
 class CProgressUI : public CLabelUI {
 public:
     std::string_view GetClass() const override { return "ProgressUI"; }
-    bool IsKindOf(std::string_view kind) const override { return kind == "Progress" || CLabelUI::IsKindOf(kind); }
+    bool IsKindOf(std::string_view kind) const override {
+        return kind == "Progress" || CLabelUI::IsKindOf(kind);
+    }
 
     int GetMinValue() const { return min_; }
     int GetMaxValue() const { return max_; }

@@ -36,7 +36,8 @@ constexpr QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User +
 constexpr QEvent::Type kQuitMessage = static_cast<QEvent::Type>(QEvent::User + 0x404);
 
 struct PostedMessage : QEvent {
-    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), handle(h), msg(m), wParam(w), lParam(l) {}
+    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
+        : QEvent(kPostedMessage), handle(h), msg(m), wParam(w), lParam(l) {}
     HWND handle;
     UINT msg;
     WPARAM wParam;
@@ -113,8 +114,8 @@ QWidget* CWindowWnd::GetWidget() const {
     return host_;
 }
 
-HWND CWindowWnd::Create(HWND parent, std::string_view name, std::uint32_t style, std::uint32_t exStyle, int x, int y,
-                        int cx, int cy) {
+HWND CWindowWnd::Create(HWND parent, std::string_view name, std::uint32_t style, std::uint32_t exStyle, int x,
+                        int y, int cx, int cy) {
     if (IsWindow() || QApplication::instance() == nullptr || MessageDispatcher::Instance() == nullptr) {
         return 0;
     }
@@ -415,7 +416,8 @@ bool PostMessage(HWND handle, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return false;
     }
     // The dispatcher exists: it was made when the first window was created.
-    QCoreApplication::postEvent(MessageDispatcher::Instance(), new PostedMessage(handle, uMsg, wParam, lParam));
+    QCoreApplication::postEvent(MessageDispatcher::Instance(),
+                                new PostedMessage(handle, uMsg, wParam, lParam));
     return true;
 }
 

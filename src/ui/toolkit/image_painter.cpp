@@ -27,8 +27,10 @@ void drawCornered(QPainter& painter, const QImage& image, const QRect& source, c
                         source.left() + source.width()};
     const int sys[4] = {source.top(), source.top() + st, source.top() + source.height() - sb,
                         source.top() + source.height()};
-    const int dxs[4] = {dest.left(), dest.left() + dl, dest.left() + dest.width() - dr, dest.left() + dest.width()};
-    const int dys[4] = {dest.top(), dest.top() + dt, dest.top() + dest.height() - db, dest.top() + dest.height()};
+    const int dxs[4] = {dest.left(), dest.left() + dl, dest.left() + dest.width() - dr,
+                        dest.left() + dest.width()};
+    const int dys[4] = {dest.top(), dest.top() + dt, dest.top() + dest.height() - db,
+                        dest.top() + dest.height()};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QRect from(QPoint(sxs[column], sys[row]), QPoint(sxs[column + 1] - 1, sys[row + 1] - 1));

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -36,38 +36,66 @@ struct Font {
 
 const char* codecForCharset(int charset) {
     switch (charset) {
-        case 0: return "windows-1252";
-        case 128: return "Shift_JIS";
-        case 129: return "EUC-KR";
-        case 134: return "GB18030";
-        case 136: return "Big5";
-        case 204: return "windows-1251";
-        default: return nullptr;
+        case 0:
+            return "windows-1252";
+        case 128:
+            return "Shift_JIS";
+        case 129:
+            return "EUC-KR";
+        case 134:
+            return "GB18030";
+        case 136:
+            return "Big5";
+        case 204:
+            return "windows-1251";
+        default:
+            return nullptr;
     }
 }
 
 const char* codecForCodePage(int codePage) {
     switch (codePage) {
-        case 936: return "GB18030";
-        case 950: return "Big5";
-        case 932: return "Shift_JIS";
-        case 949: return "EUC-KR";
-        case 1251: return "windows-1251";
-        case 65001: return "UTF-8";
-        default: return "windows-1252";
+        case 936:
+            return "GB18030";
+        case 950:
+            return "Big5";
+        case 932:
+            return "Shift_JIS";
+        case 949:
+            return "EUC-KR";
+        case 1251:
+            return "windows-1251";
+        case 65001:
+            return "UTF-8";
+        default:
+            return "windows-1252";
     }
 }
 
 const std::map<std::string, Destination, std::less<>>& skippedDestinations() {
     static const std::map<std::string, Destination, std::less<>> table = {
-        {"stylesheet", Destination::Skip}, {"info", Destination::Skip},     {"pict", Destination::Skip},
-        {"object", Destination::Skip},     {"header", Destination::Skip},   {"footer", Destination::Skip},
-        {"headerl", Destination::Skip},    {"headerr", Destination::Skip},  {"footerl", Destination::Skip},
-        {"footerr", Destination::Skip},    {"footnote", Destination::Skip}, {"listtable", Destination::Skip},
-        {"listoverridetable", Destination::Skip}, {"rsidtbl", Destination::Skip},
-        {"generator", Destination::Skip},  {"fldinst", Destination::Skip},  {"themedata", Destination::Skip},
-        {"colorschememapping", Destination::Skip}, {"latentstyles", Destination::Skip},
-        {"datastore", Destination::Skip},  {"xmlnstbl", Destination::Skip}, {"pntext", Destination::Skip},
+        {"stylesheet", Destination::Skip},
+        {"info", Destination::Skip},
+        {"pict", Destination::Skip},
+        {"object", Destination::Skip},
+        {"header", Destination::Skip},
+        {"footer", Destination::Skip},
+        {"headerl", Destination::Skip},
+        {"headerr", Destination::Skip},
+        {"footerl", Destination::Skip},
+        {"footerr", Destination::Skip},
+        {"footnote", Destination::Skip},
+        {"listtable", Destination::Skip},
+        {"listoverridetable", Destination::Skip},
+        {"rsidtbl", Destination::Skip},
+        {"generator", Destination::Skip},
+        {"fldinst", Destination::Skip},
+        {"themedata", Destination::Skip},
+        {"colorschememapping", Destination::Skip},
+        {"latentstyles", Destination::Skip},
+        {"datastore", Destination::Skip},
+        {"xmlnstbl", Destination::Skip},
+        {"pntext", Destination::Skip},
     };
     return table;
 }
@@ -214,9 +242,12 @@ private:
         } else if (skippedDestinations().count(word) != 0) {
             state_.destination = Destination::Skip;
         } else if (state_.destination == Destination::ColorTable) {
-            if (word == "red") color_.r = static_cast<int>(param);
-            if (word == "green") color_.g = static_cast<int>(param);
-            if (word == "blue") color_.b = static_cast<int>(param);
+            if (word == "red")
+                color_.r = static_cast<int>(param);
+            if (word == "green")
+                color_.g = static_cast<int>(param);
+            if (word == "blue")
+                color_.b = static_cast<int>(param);
             color_.set = true;
         } else if (state_.destination == Destination::FontTable) {
             if (word == "f") {
@@ -383,7 +414,8 @@ private:
         // RTF is 7-bit, but a hand-written document may carry UTF-8 as it is: such text is kept.
         if (!fromHex) {
             QStringDecoder utf8(QStringDecoder::Utf8);
-            const QString decoded = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            const QString decoded =
+                utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
             if (!utf8.hasError()) {
                 Append(decoded);
                 return;
@@ -418,7 +450,8 @@ private:
         if (!current_.runs.empty()) {
             RtfRun& last = current_.runs.back();
             if (last.bold == run.bold && last.italic == run.italic && last.underline == run.underline &&
-                last.halfPoints == run.halfPoints && last.color == run.color && last.fontName == run.fontName) {
+                last.halfPoints == run.halfPoints && last.color == run.color &&
+                last.fontName == run.fontName) {
                 last.text += text;
                 TakeParagraphFormat();
                 return;

@@ -12,7 +12,8 @@ class QTextCursor;
 
 // What our RTF reader understands of a document: paragraphs of formatted runs. It reads groups, the
 // font and colour tables, \'hh in the font's code page, \u with \uc fallbacks, \b \i \ul, \fs, \cf,
-// \ql \qc \qr \qj, \sb \sa, \par \line \tab and the common typographic symbols; other destinations are skipped.
+// \ql \qc \qr \qj, \sb \sa, \par \line \tab and the common typographic symbols; other destinations are
+// skipped.
 struct RtfRun {
     QString text;
     bool bold = false;

@@ -66,7 +66,8 @@ std::optional<std::string> SkinArchive::Read(std::string_view name) const {
         (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kMaxEntryBytes) {
         return std::nullopt;
     }
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+    std::unique_ptr<zip_file_t, FileCloser> file(
+        zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!file) {
         return std::nullopt;
     }

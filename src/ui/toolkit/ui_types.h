@@ -62,8 +62,12 @@ inline LPARAM MakePointParam(int x, int y) {
     return static_cast<LPARAM>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) |
                                (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16));
 }
-inline int PointParamX(LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
-inline int PointParamY(LPARAM l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
+inline int PointParamX(LPARAM l) {
+    return static_cast<std::int16_t>(l & 0xFFFF);
+}
+inline int PointParamY(LPARAM l) {
+    return static_cast<std::int16_t>((l >> 16) & 0xFFFF);
+}
 
 // One notification from a control to the sinks of its paint manager.
 struct TNotifyUI {
