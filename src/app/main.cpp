@@ -9,6 +9,7 @@
 #include "app/user_info.h"
 #include "package/CResReader.h"
 #include "platform/folders.h"
+#include "platform/zip_library.h"
 #include "service/common_values.h"
 #include "service/curl_library.h"
 #include "tasks/task_queue.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,11 +69,14 @@ void showStartupError(std::string_view text) {
 }  // namespace
 
 int main() {
-    // Both made ready beside the start-up below, which needs neither: the first window's text needs the
-    // fonts, the catalogue request libcurl. The font thread starts first, since creating a thread waits
-    // while a library is being opened.
+    // Made ready beside the start-up below: the skin needs libzip, the first window's text the fonts and
+    // the catalogue request libcurl. The font thread starts first, since creating a thread waits while a
+    // library is being opened.
     StartFontSetup();
-    preloadCurlLibrary();
+    std::thread([] {
+        zipLibrary();
+        curlLibrary();
+    }).detach();
     g_buildStamp = computeBuildStamp();
 
     BuildUserInfo();

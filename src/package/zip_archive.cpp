@@ -9,7 +9,7 @@
 namespace {
 
 struct CloseItem {
-    void operator()(zip_file_t* item) const { zip_fclose(item); }
+    void operator()(zip_file_t* item) const { zipLibrary()->fclose(item); }
 };
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -30,18 +30,21 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 std::optional<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
+    if (zipLibrary() == nullptr) {
+        return std::nullopt;
+    }
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_error_fini(&error);
+    zipLibrary()->errorInit(&error);
+    zip_source_t* source = zipLibrary()->sourceBufferCreate(bytes.data(), bytes.size(), 0, &error);
+    zipLibrary()->errorFini(&error);
     if (!source) {
         return std::nullopt;
     }
-    zip_error_init(&error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zipLibrary()->errorInit(&error);
+    zip_t* archive = zipLibrary()->openFromSource(source, ZIP_RDONLY, &error);
+    zipLibrary()->errorFini(&error);
     if (!archive) {
-        zip_source_free(source);
+        zipLibrary()->sourceFree(source);
         return std::nullopt;
     }
     return ZipArchive(archive);
@@ -49,7 +52,8 @@ std::optional<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) 
 
 std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
     const std::string text(name);
-    const zip_int64_t index = zip_name_locate(archive_.get(), text.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    const zip_int64_t index =
+        zipLibrary()->nameLocate(archive_.get(), text.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
     if (index < 0) {
         return std::nullopt;
     }
@@ -57,14 +61,14 @@ std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
 }
 
 std::string ZipArchive::name(std::uint64_t index) const {
-    const char* stored = zip_get_name(archive_.get(), index, ZIP_FL_ENC_RAW);
+    const char* stored = zipLibrary()->getName(archive_.get(), index, ZIP_FL_ENC_RAW);
     return stored ? stored : "";
 }
 
 std::optional<unsigned> ZipArchive::unixMode(std::uint64_t index) const {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive_.get(), index, 0, &system, &attributes) != 0 ||
+    if (zipLibrary()->fileGetExternalAttributes(archive_.get(), index, 0, &system, &attributes) != 0 ||
         system != ZIP_OPSYS_UNIX) {
         return std::nullopt;
     }
@@ -73,12 +77,12 @@ std::optional<unsigned> ZipArchive::unixMode(std::uint64_t index) const {
 
 bool ZipArchive::extract(std::uint64_t index, int fd, std::uint64_t maxBytes) const {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+    zipLibrary()->statInit(&stat);
+    if (zipLibrary()->statIndex(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
         stat.size > maxBytes) {
         return false;
     }
-    std::unique_ptr<zip_file_t, CloseItem> item(zip_fopen_index(archive_.get(), index, 0));
+    std::unique_ptr<zip_file_t, CloseItem> item(zipLibrary()->fopenIndex(archive_.get(), index, 0));
     if (!item) {
         return false;
     }
@@ -88,7 +92,7 @@ bool ZipArchive::extract(std::uint64_t index, int fd, std::uint64_t maxBytes) co
     std::uint64_t written = 0;
     std::array<char, 65536> block{};
     while (true) {
-        const zip_int64_t n = zip_fread(item.get(), block.data(), block.size());
+        const zip_int64_t n = zipLibrary()->fread(item.get(), block.data(), block.size());
         if (n < 0) {
             return false;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zip.h>
+#include "platform/zip_library.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ public:
 
 private:
     struct Close {
-        void operator()(zip_t* archive) const { zip_discard(archive); }
+        void operator()(zip_t* archive) const { zipLibrary()->discard(archive); }
     };
     explicit ZipArchive(zip_t* archive) : archive_(archive) {}
 

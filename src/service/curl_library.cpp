@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -50,8 +49,4 @@ const CurlLibrary* openCurl() {
 const CurlLibrary* curlLibrary() {
     static const CurlLibrary* const library = openCurl();
     return library;
-}
-
-void preloadCurlLibrary() {
-    std::thread([] { curlLibrary(); }).detach();
 }

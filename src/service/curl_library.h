@@ -4,7 +4,7 @@
 
 // libcurl, opened at run time rather than linked: its chain of TLS, Kerberos, LDAP and SSH libraries
 // takes longer to load than the rest of the program's libraries together, and every start would wait for
-// it before `main`. A thread of its own opens it while start-up does other work.
+// it before `main`. Start-up opens it on a thread of its own while it does other work (see main).
 struct CurlLibrary {
     CURL* (*easyInit)() = nullptr;
     CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
@@ -18,6 +18,3 @@ struct CurlLibrary {
 // The library, opened and initialised on the first call; a call on another thread meanwhile waits for
 // that one. nullptr when libcurl cannot be opened: every transfer then fails as one that found no server.
 const CurlLibrary* curlLibrary();
-
-// Starts opening the library on a thread of its own, so that the first transfer finds it ready.
-void preloadCurlLibrary();

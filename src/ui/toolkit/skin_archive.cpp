@@ -1,6 +1,6 @@
 #include "ui/toolkit/skin_archive.h"
 
-#include <zip.h>
+#include "platform/zip_library.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ std::string entryName(std::string_view name) {
 }
 
 struct FileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { zipLibrary()->fclose(file); }
 };
 
 }  // namespace
@@ -24,21 +24,21 @@ struct FileCloser {
 std::unique_ptr<SkinArchive> SkinArchive::FromBytes(std::string bytes) {
     std::unique_ptr<SkinArchive> archive(new SkinArchive());
     archive->bytes_ = std::move(bytes);
-    if (archive->bytes_.empty()) {
+    if (archive->bytes_.empty() || zipLibrary() == nullptr) {
         return nullptr;
     }
     zip_error_t error;
-    zip_error_init(&error);
+    zipLibrary()->errorInit(&error);
     zip_source_t* source =
-        zip_source_buffer_create(archive->bytes_.data(), archive->bytes_.size(), 0, &error);
+        zipLibrary()->sourceBufferCreate(archive->bytes_.data(), archive->bytes_.size(), 0, &error);
     if (source == nullptr) {
-        zip_error_fini(&error);
+        zipLibrary()->errorFini(&error);
         return nullptr;
     }
-    archive->archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    archive->archive_ = zipLibrary()->openFromSource(source, ZIP_RDONLY, &error);
+    zipLibrary()->errorFini(&error);
     if (archive->archive_ == nullptr) {
-        zip_source_free(source);
+        zipLibrary()->sourceFree(source);
         return nullptr;
     }
     return archive;
@@ -46,7 +46,7 @@ std::unique_ptr<SkinArchive> SkinArchive::FromBytes(std::string bytes) {
 
 SkinArchive::~SkinArchive() {
     if (archive_ != nullptr) {
-        zip_discard(archive_);
+        zipLibrary()->discard(archive_);
     }
 }
 
@@ -56,18 +56,18 @@ std::optional<std::string> SkinArchive::Read(std::string_view name) const {
         return std::nullopt;
     }
     std::lock_guard guard(lock_);
-    const zip_int64_t index = zip_name_locate(archive_, wanted.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = zipLibrary()->nameLocate(archive_, wanted.c_str(), ZIP_FL_NOCASE);
     if (index < 0) {
         return std::nullopt;
     }
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+    zipLibrary()->statInit(&stat);
+    if (zipLibrary()->statIndex(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kMaxEntryBytes) {
         return std::nullopt;
     }
     std::unique_ptr<zip_file_t, FileCloser> file(
-        zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+        zipLibrary()->fopenIndex(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!file) {
         return std::nullopt;
     }
@@ -75,7 +75,7 @@ std::optional<std::string> SkinArchive::Read(std::string_view name) const {
     std::string content;
     char buffer[64 * 1024];
     for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+        const zip_int64_t got = zipLibrary()->fread(file.get(), buffer, sizeof buffer);
         if (got < 0) {
             return std::nullopt;
         }
@@ -96,15 +96,16 @@ std::optional<std::string> SkinArchive::Read(std::string_view name) const {
 bool SkinArchive::Contains(std::string_view name) const {
     const std::string wanted = entryName(name);
     std::lock_guard guard(lock_);
-    return !wanted.empty() && zip_name_locate(archive_, wanted.c_str(), ZIP_FL_NOCASE) >= 0;
+    return !wanted.empty() && zipLibrary()->nameLocate(archive_, wanted.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
 std::vector<std::string> SkinArchive::Names() const {
     std::lock_guard guard(lock_);
     std::vector<std::string> names;
-    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    const zip_int64_t count = zipLibrary()->getNumEntries(archive_, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        if (const char* entry = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW)) {
+        if (const char* entry =
+                zipLibrary()->getName(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW)) {
             names.emplace_back(entry);
         }
     }
