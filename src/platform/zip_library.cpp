@@ -1,16 +1,12 @@
 #include "platform/zip_library.h"
 
+#include "platform/shared_library.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
 
 namespace {
-
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
 
 // Kept open for the life of the process.
 const ZipLibrary* openZip() {
@@ -20,20 +16,21 @@ const ZipLibrary* openZip() {
         return nullptr;
     }
     static ZipLibrary zip;
-    const bool found = resolve(library, "zip_error_init", zip.errorInit) &&
-                       resolve(library, "zip_error_fini", zip.errorFini) &&
-                       resolve(library, "zip_source_buffer_create", zip.sourceBufferCreate) &&
-                       resolve(library, "zip_source_free", zip.sourceFree) &&
-                       resolve(library, "zip_open_from_source", zip.openFromSource) &&
-                       resolve(library, "zip_discard", zip.discard) &&
-                       resolve(library, "zip_name_locate", zip.nameLocate) &&
-                       resolve(library, "zip_get_name", zip.getName) &&
-                       resolve(library, "zip_get_num_entries", zip.getNumEntries) &&
-                       resolve(library, "zip_file_get_external_attributes", zip.fileGetExternalAttributes) &&
-                       resolve(library, "zip_stat_init", zip.statInit) &&
-                       resolve(library, "zip_stat_index", zip.statIndex) &&
-                       resolve(library, "zip_fopen_index", zip.fopenIndex) &&
-                       resolve(library, "zip_fread", zip.fread) && resolve(library, "zip_fclose", zip.fclose);
+    const bool found =
+        resolveSymbol(library, "zip_error_init", zip.errorInit) &&
+        resolveSymbol(library, "zip_error_fini", zip.errorFini) &&
+        resolveSymbol(library, "zip_source_buffer_create", zip.sourceBufferCreate) &&
+        resolveSymbol(library, "zip_source_free", zip.sourceFree) &&
+        resolveSymbol(library, "zip_open_from_source", zip.openFromSource) &&
+        resolveSymbol(library, "zip_discard", zip.discard) &&
+        resolveSymbol(library, "zip_name_locate", zip.nameLocate) &&
+        resolveSymbol(library, "zip_get_name", zip.getName) &&
+        resolveSymbol(library, "zip_get_num_entries", zip.getNumEntries) &&
+        resolveSymbol(library, "zip_file_get_external_attributes", zip.fileGetExternalAttributes) &&
+        resolveSymbol(library, "zip_stat_init", zip.statInit) &&
+        resolveSymbol(library, "zip_stat_index", zip.statIndex) &&
+        resolveSymbol(library, "zip_fopen_index", zip.fopenIndex) &&
+        resolveSymbol(library, "zip_fread", zip.fread) && resolveSymbol(library, "zip_fclose", zip.fclose);
     if (!found) {
         std::fprintf(stderr, "Tavrinel2: libzip lacks a function it should have\n");
         return nullptr;

@@ -1,5 +1,6 @@
 #include "service/curl_library.h"
 
+#include "platform/shared_library.h"
 #include "service/curl_dependencies.h"
 
 #include <dlfcn.h>
@@ -7,12 +8,6 @@
 #include <cstdio>
 
 namespace {
-
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
 
 // Kept open for the life of the process: transfers and the download engine share it.
 const CurlLibrary* openCurl() {
@@ -29,14 +24,14 @@ const CurlLibrary* openCurl() {
     static CurlLibrary curl;
     using Init = CURLcode (*)(long);
     Init globalInit = nullptr;
-    const bool found = resolve(library, "curl_global_init", globalInit) &&
-                       resolve(library, "curl_easy_init", curl.easyInit) &&
-                       resolve(library, "curl_easy_setopt", curl.easySetopt) &&
-                       resolve(library, "curl_easy_perform", curl.easyPerform) &&
-                       resolve(library, "curl_easy_getinfo", curl.easyGetinfo) &&
-                       resolve(library, "curl_easy_cleanup", curl.easyCleanup) &&
-                       resolve(library, "curl_slist_append", curl.slistAppend) &&
-                       resolve(library, "curl_slist_free_all", curl.slistFreeAll);
+    const bool found = resolveSymbol(library, "curl_global_init", globalInit) &&
+                       resolveSymbol(library, "curl_easy_init", curl.easyInit) &&
+                       resolveSymbol(library, "curl_easy_setopt", curl.easySetopt) &&
+                       resolveSymbol(library, "curl_easy_perform", curl.easyPerform) &&
+                       resolveSymbol(library, "curl_easy_getinfo", curl.easyGetinfo) &&
+                       resolveSymbol(library, "curl_easy_cleanup", curl.easyCleanup) &&
+                       resolveSymbol(library, "curl_slist_append", curl.slistAppend) &&
+                       resolveSymbol(library, "curl_slist_free_all", curl.slistFreeAll);
     if (!found || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         std::fprintf(stderr, "Tavrinel2: libcurl cannot be initialised\n");
         return nullptr;
