@@ -5,12 +5,15 @@
 #include <QString>
 
 #include <fontconfig/fontconfig.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <thread>
 
 namespace {
 
 std::thread fontSetup;  // started and joined on the UI thread
+constexpr int kBackgroundNice = 10;
 
 }  // namespace
 
@@ -18,7 +21,11 @@ void StartFontSetup() {
     if (!fontSetup.joinable()) {
         // Fontconfig keeps the configuration it reads here for the whole process, and a later reader
         // (the toolkit's font database) takes it instead of reading it again.
-        fontSetup = std::thread([] { FcInit(); });
+        fontSetup = std::thread([] {
+            // Wanted only once the first window is built: the threads start-up waits for come first.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
+            FcInit();
+        });
     }
 }
 
@@ -32,6 +39,9 @@ QApplication* EnsureUiApplication() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return existing;
     }
+    // The toolkit's font database would otherwise read the font configuration a second time beside the
+    // thread still reading it.
+    FinishFontSetup();
     static int argc = 1;
     static char name[] = "Tavrinel2";
     static char* argv[] = {name, nullptr};
