@@ -7,52 +7,20 @@
 #include "ui/CLoadingDlg.h"
 #include "ui/loading_request.h"
 #include "ui/toolkit/WindowImplBase.h"
+#include "ui/toolkit/first_paint.h"
 #include "ui/toolkit/image_store.h"
 #include "ui/toolkit/ui_application.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr int kCatalogueFailed = 4;
-
-// Runs a task once, on the turn of the event loop after the first paint of any window: work that can
-// wait must not hold up the loading window's first picture.
-class AfterFirstPaint : public QObject {
-public:
-    explicit AfterFirstPaint(std::function<void()> task) : task_(std::move(task)) {
-        QCoreApplication::instance()->installEventFilter(this);
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { task_(); });
-    }
-    ~AfterFirstPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
-    AfterFirstPaint(const AfterFirstPaint&) = delete;
-    AfterFirstPaint& operator=(const AfterFirstPaint&) = delete;
-
-    void cancel() {
-        QCoreApplication::instance()->removeEventFilter(this);
-        timer_.stop();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            timer_.start(0);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> task_;
-    QTimer timer_;
-};
 
 }  // namespace
 
@@ -61,11 +29,18 @@ int RunStoreClient() {
     // The main window's layout needs nothing from the catalogue: it is built while the catalogue loads,
     // once the loading window has been painted.
     std::unique_ptr<PreparedLayout> prepared;
-    AfterFirstPaint prepare([&prepared] { prepared = PrepareLayout(CFrameWnd::kSkinFile); });
-    if (RunLoading(LoadingArgument(loading_method::kCatalogue), 0) == 0) {
+    QTimer prepare;
+    prepare.setSingleShot(true);
+    QObject::connect(&prepare, &QTimer::timeout,
+                     [&prepared] { prepared = PrepareLayout(CFrameWnd::kSkinFile); });
+    const QPointer<StartAfterFirstPaint> watch =
+        new StartAfterFirstPaint(QCoreApplication::instance(), &prepare);
+    const int loaded = RunLoading(LoadingArgument(loading_method::kCatalogue), 0);
+    delete watch.data();
+    prepare.stop();
+    if (loaded == 0) {
         return kCatalogueFailed;
     }
-    prepare.cancel();
     CGlobal& global = *CGlobal::Instance();
     applyStoreOptions(global);
     // After the options: a first run takes its default settings from them.

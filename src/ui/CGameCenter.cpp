@@ -10,41 +10,13 @@
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/first_paint.h"
 
-#include <QEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <optional>
 #include <utility>
-
-namespace {
-
-// Starts a timer once a widget has been painted for the first time. The timer fires after the paint
-// is done, so the work it starts never holds up the first picture of the window.
-class StartAfterFirstPaint : public QObject {
-public:
-    StartAfterFirstPaint(QWidget* widget, QTimer* timer) : QObject(widget), timer_(timer) {
-        widget->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            if (timer_) {
-                timer_->start();
-            }
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QPointer<QTimer> timer_;
-};
-
-}  // namespace
 
 CGameCenter::CGameCenter() : batchTimer_(std::make_unique<QTimer>()) {
     batchTimer_->setSingleShot(true);
