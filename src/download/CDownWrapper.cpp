@@ -1,6 +1,7 @@
 #include "download/CDownWrapper.h"
 
 #include "platform/folders.h"
+#include "platform/shared_library.h"
 
 #include <dlfcn.h>
 
@@ -11,11 +12,6 @@
 namespace DownEngine {
 
 namespace {
-
-template <typename Function>
-void resolve(void* module, const char* name, Function& field) {
-    field = module != nullptr ? reinterpret_cast<Function>(::dlsym(module, name)) : nullptr;
-}
 
 std::optional<char32_t> decodeUtf8(std::string_view text, size_t& i) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -57,27 +53,27 @@ CDownWrapper::CDownWrapper(const std::filesystem::path& library) {
     if (library.is_absolute()) {
         module_ = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    resolve(module_, "XL_Init", XL_Init_);
-    resolve(module_, "XL_UnInit", XL_UnInit_);
-    resolve(module_, "XL_CreateTask", XL_CreateTask_);
-    resolve(module_, "XL_DeleteTask", XL_DeleteTask_);
-    resolve(module_, "XL_StartTask", XL_StartTask_);
-    resolve(module_, "XL_StopTask", XL_StopTask_);
-    resolve(module_, "XL_ForceStopTask", XL_ForceStopTask_);
-    resolve(module_, "XL_QueryTaskInfo", XL_QueryTaskInfo_);
-    resolve(module_, "XL_QueryTaskInfoEx", XL_QueryTaskInfoEx_);
-    resolve(module_, "XL_DelTempFile", XL_DelTempFile_);
-    resolve(module_, "XL_SetSpeedLimit", XL_SetSpeedLimit_);
-    resolve(module_, "XL_SetUploadSpeedLimit", XL_SetUploadSpeedLimit_);
-    resolve(module_, "XL_SetProxy", XL_SetProxy_);
-    resolve(module_, "XL_SetUserAgent", XL_SetUserAgent_);
-    resolve(module_, "XL_ParseThunderPrivateUrl", XL_ParseThunderPrivateUrl_);
-    resolve(module_, "XL_GetFileSizeWithUrl", XL_GetFileSizeWithUrl_);
-    resolve(module_, "XL_SetFileIdAndSize", XL_SetFileIdAndSize_);
-    resolve(module_, "XL_SetAdditionInfo", XL_SetAdditionInfo_);
-    resolve(module_, "XL_CreateTaskByURL", XL_CreateTaskByURL_);
-    resolve(module_, "XL_CreateTaskByThunder", XL_CreateTaskByThunder_);
-    resolve(module_, "XL_CreateBTTaskByThunder", XL_CreateBTTaskByThunder_);
+    resolveSymbol(module_, "XL_Init", XL_Init_);
+    resolveSymbol(module_, "XL_UnInit", XL_UnInit_);
+    resolveSymbol(module_, "XL_CreateTask", XL_CreateTask_);
+    resolveSymbol(module_, "XL_DeleteTask", XL_DeleteTask_);
+    resolveSymbol(module_, "XL_StartTask", XL_StartTask_);
+    resolveSymbol(module_, "XL_StopTask", XL_StopTask_);
+    resolveSymbol(module_, "XL_ForceStopTask", XL_ForceStopTask_);
+    resolveSymbol(module_, "XL_QueryTaskInfo", XL_QueryTaskInfo_);
+    resolveSymbol(module_, "XL_QueryTaskInfoEx", XL_QueryTaskInfoEx_);
+    resolveSymbol(module_, "XL_DelTempFile", XL_DelTempFile_);
+    resolveSymbol(module_, "XL_SetSpeedLimit", XL_SetSpeedLimit_);
+    resolveSymbol(module_, "XL_SetUploadSpeedLimit", XL_SetUploadSpeedLimit_);
+    resolveSymbol(module_, "XL_SetProxy", XL_SetProxy_);
+    resolveSymbol(module_, "XL_SetUserAgent", XL_SetUserAgent_);
+    resolveSymbol(module_, "XL_ParseThunderPrivateUrl", XL_ParseThunderPrivateUrl_);
+    resolveSymbol(module_, "XL_GetFileSizeWithUrl", XL_GetFileSizeWithUrl_);
+    resolveSymbol(module_, "XL_SetFileIdAndSize", XL_SetFileIdAndSize_);
+    resolveSymbol(module_, "XL_SetAdditionInfo", XL_SetAdditionInfo_);
+    resolveSymbol(module_, "XL_CreateTaskByURL", XL_CreateTaskByURL_);
+    resolveSymbol(module_, "XL_CreateTaskByThunder", XL_CreateTaskByThunder_);
+    resolveSymbol(module_, "XL_CreateBTTaskByThunder", XL_CreateBTTaskByThunder_);
 }
 
 CDownWrapper::~CDownWrapper() {

@@ -1,5 +1,7 @@
 #include "platform/sound.h"
 
+#include "platform/shared_library.h"
+
 #include <canberra.h>
 #include <dlfcn.h>
 
@@ -40,12 +42,12 @@ struct SoundContext {
         if (library == nullptr) {
             return false;
         }
-        const auto create = reinterpret_cast<Create>(::dlsym(library, "ca_context_create"));
-        const auto changeProps = reinterpret_cast<ChangeProps>(::dlsym(library, "ca_context_change_props"));
-        play = reinterpret_cast<Play>(::dlsym(library, "ca_context_play"));
-        destroy = reinterpret_cast<Destroy>(::dlsym(library, "ca_context_destroy"));
-        if (create == nullptr || changeProps == nullptr || play == nullptr || destroy == nullptr ||
-            create(&context) != CA_SUCCESS) {
+        Create create = nullptr;
+        ChangeProps changeProps = nullptr;
+        if (!resolveSymbol(library, "ca_context_create", create) ||
+            !resolveSymbol(library, "ca_context_change_props", changeProps) ||
+            !resolveSymbol(library, "ca_context_play", play) ||
+            !resolveSymbol(library, "ca_context_destroy", destroy) || create(&context) != CA_SUCCESS) {
             context = nullptr;
             return false;
         }
