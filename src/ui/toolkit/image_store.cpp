@@ -189,11 +189,16 @@ void ImageStore::StartFetches() {
             } catch (...) {
                 bytes.reset();
             }
+            // Decoded here, off the UI thread, which may have a few hundred logos arriving at once.
+            QImage image;
+            if (bytes) {
+                image = DecodePicture(*bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            }
             // The store and every control belong to the UI thread: the result is handed over there.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [generation, url, bytes = std::move(bytes)]() mutable {
-                    ImageStore::Instance().Arrived(generation, url, std::move(bytes));
+                [generation, url, image = std::move(image)]() mutable {
+                    ImageStore::Instance().Arrived(generation, url, std::move(image));
                 },
                 Qt::QueuedConnection);
         });
@@ -205,7 +210,7 @@ bool ImageStore::RemoteSettled(const std::string& url) const {
     return found != remote_.end() && found->second.state != State::Pending;
 }
 
-void ImageStore::Arrived(std::uint64_t generation, const std::string& url, std::optional<std::string> bytes) {
+void ImageStore::Arrived(std::uint64_t generation, const std::string& url, QImage image) {
     if (generation != generation_) {
         return;
     }
@@ -213,9 +218,8 @@ void ImageStore::Arrived(std::uint64_t generation, const std::string& url, std::
     if (found == remote_.end()) {
         return;
     }
-    const QImage image = bytes ? DecodePicture(*bytes) : QImage();
     if (!image.isNull()) {
-        found->second.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        found->second.image = std::move(image);
         found->second.state = State::Ready;
         CPaintManagerUI::InvalidateAll();
     } else {

@@ -24,8 +24,8 @@ QByteArray PictureFormat(std::string_view bytes);
 QImage DecodePicture(std::string_view bytes);
 
 // The decoded pictures every window shares: those of the skin archive and those fetched from http or
-// https addresses. Used on the UI thread only; fetches run on the store's own threads and their result
-// comes back to the UI thread, which then repaints every window.
+// https addresses. Used on the UI thread only; fetches, and the decoding of what they bring, run on the
+// store's own threads, and their result comes back to the UI thread, which then repaints every window.
 class ImageStore {
 public:
     // Fetches the bytes behind an address; nothing on failure, or soon after `stop` has been set. Runs on
@@ -66,7 +66,8 @@ private:
     };
 
     void StartFetches();
-    void Arrived(std::uint64_t generation, const std::string& url, std::optional<std::string> bytes);
+    // A fetched picture, decoded (null when the fetch or the decoding failed), on the UI thread.
+    void Arrived(std::uint64_t generation, const std::string& url, QImage image);
     // Tells the fetches of the current generation to stop and begins a new one.
     void NewGeneration();
 
