@@ -71,8 +71,15 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         installFiles({{"Tile.xml", kTile}});
-        server.reply("/logo.png", Reply{200, pngOf(Qt::magenta), "image/png"});
-        server.reply("/missing.png", Reply{404, "no", "text/plain"});
+        Reply logo;
+        logo.body = pngOf(Qt::magenta);
+        logo.contentType = "image/png";
+        server.reply("/logo.png", logo);
+        Reply missing;
+        missing.status = 404;
+        missing.body = "no";
+        missing.contentType = "text/plain";
+        server.reply("/missing.png", missing);
         window = std::make_unique<LayoutWindow>("Tile.xml");
         ASSERT_NE(window->Create(0, "tile", WS_POPUP | WS_VISIBLE, 0), 0u);
         icon = window->GetManager().FindControl("Icon");

@@ -68,7 +68,7 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
     }
     items_.insert(items_.begin() + index, control);
     if (control->HasWidget()) {
-        control->AttachWidgetToParent();
+        // Adopting it put the widget under this container's, if there is one, but on top of the others.
         StackInOrder(*control);
     } else if (HasWidget() && control->IsVisible()) {
         control->GetWidget();

@@ -13,6 +13,7 @@
 
 #include "store_ui_fixture.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 
@@ -119,7 +120,7 @@ protected:
     }
 
     devstore_testing::RunningStore store{devstore_testing::smallCatalogueText(),
-                                         grabDir() != nullptr ? 40 * 1024 : 0};
+                                         grabDir() != nullptr ? std::uint64_t{40 * 1024} : 0};
     std::filesystem::path saveDir;
     CFrameWnd* frame = nullptr;
 };
