@@ -28,8 +28,10 @@ typedef struct EngineTaskParams {
     XlChar referrer[kXlReferrerChars];
     // Tuning left to the engine; 0 means the default.
     uint32_t maxSegments;   // parallel Range requests per task, default 4, at most 16
-    uint32_t stallSeconds;  // a task receiving nothing for this long fails with code 64, default 30
-    uint8_t reserved1[8256];
+    uint32_t stallSeconds;  // a connection receiving nothing for this long is dropped and retried, default 30
+    // A task whose connections keep failing gives up once no byte has arrived for this long, default 600.
+    uint32_t giveUpSeconds;
+    uint8_t reserved1[8252];
     XlChar fileName[kXlFileNameChars];
     XlChar saveDir[kXlSaveDirChars];
     uint32_t reserved2;
@@ -48,7 +50,10 @@ typedef struct EngineTaskInfo {
     int64_t fileSize;  // bytes; while the size is not known yet, the bytes received so far
     uint8_t reserved0[8];
     float progress;  // fraction of 1
-    uint8_t reserved1[84];
+    int32_t pauseReason;  // XlPauseReason, when the status is paused
+    int32_t systemError;  // the errno of the last file operation that failed, or 0
+    int64_t doneBytes;    // bytes downloaded and kept
+    uint8_t reserved1[68];
     int32_t speed;  // bytes per second over the last seconds
     uint8_t reserved2[273];
 } EngineTaskInfo;
@@ -63,19 +68,26 @@ enum XlTaskStatus {
     kXlStopping = 6,
 };
 
+// Why a task is paused.
+enum XlPauseReason {
+    kXlPausedByCaller = 0,
+    kXlPausedDiskFull = 1,  // the disk filled up; what was written is kept and a start continues it
+};
+
 enum XlFailureCode {
     kXlCreateFileFailed = 1,  // the part file or the save folder cannot be made, or the name is not plain
-    kXlWriteFileFailed = 2,   // writing or syncing the part file failed (disk full, file too large)
+    kXlWriteFileFailed = 2,   // writing or syncing the part file failed for another reason than a full disk
     kXlReadFileFailed = 3,
     kXlRenameFailed = 4,      // the finished part could not take its final name
     kXlPieceCheckFailed = 5,  // a server answered a range with other bytes than asked for
     kXlFileCheckFailed = 6,   // the server's size of the file changed between requests
     kXlDeleteFileFailed = 7,
+    kXlFileInUse = 8,        // another task, in this process or another, is downloading the same file
     kXlInvalidAddress = 16,  // not an http(s) address, or the server answered 4xx
     kXlProxyTypeUnknown = 32,
     kXlProxyAuthFailed = 33,
-    kXlNoServer = 48,  // no usable answer: connection, TLS or 5xx failures, cut or reset replies
-    kXlTimedOut = 64,  // the connection stalled
+    kXlNoServer = 48,  // no usable answer (connection, TLS, 5xx, cut or reset) and no progress for too long
+    kXlTimedOut = 64,  // connections kept stalling and no progress for too long
     kXlCancelled = 65,
     kXlEngineCrashed = 66,
     kXlInvalidTask = 67,
@@ -84,15 +96,20 @@ enum XlFailureCode {
 // Nonzero for success throughout; none of them throws.
 int XL_Init(void);
 int XL_UnInit(void);
+// A new task that finds the state an earlier task left for the same folder and file name reports its
+// size and progress from it, paused, and continues from it when started.
 XlTaskHandle XL_CreateTask(const EngineTaskParams* params);
 int XL_DeleteTask(XlTaskHandle task);
+// Takes the task's file for it before returning. 0 when another task, in this process or another, is
+// downloading the same file: the task then reports failed with kXlFileInUse, and nothing was written.
 int XL_StartTask(XlTaskHandle task);
 int XL_StopTask(XlTaskHandle task);
 int XL_ForceStopTask(XlTaskHandle task);
 int XL_QueryTaskInfo(XlTaskHandle task, EngineTaskInfo* info);
 int XL_QueryTaskInfoEx(XlTaskHandle task, EngineTaskInfo* info);
+// Deletes the partial file and the resume state of that folder and file name.
 int XL_DelTempFile(const EngineTaskParams* params);
-// For all tasks together, taking effect on the connections opened from then on; 0 or less: no limit.
+// For all tasks together, shared among their connections and taking effect at once; 0 or less: no limit.
 int XL_SetSpeedLimit(int32_t kibPerSecond);
 int XL_SetUploadSpeedLimit(int32_t tcpKibPerSecond, int32_t otherKibPerSecond);
 int XL_SetProxy(const void* proxy);
@@ -122,5 +139,7 @@ static_assert(offsetof(EngineTaskInfo, failureCode) == 4);
 static_assert(offsetof(EngineTaskInfo, fileName) == 8);
 static_assert(offsetof(EngineTaskInfo, fileSize) == 1048);
 static_assert(offsetof(EngineTaskInfo, progress) == 1064);
+static_assert(offsetof(EngineTaskInfo, pauseReason) == 1068);
+static_assert(offsetof(EngineTaskInfo, doneBytes) == 1076);
 static_assert(offsetof(EngineTaskInfo, speed) == 1152);
 #endif
