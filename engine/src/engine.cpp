@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "part_file.h"
 #include "text.h"
 
 #include <pthread.h>
@@ -68,9 +69,18 @@ Engine::~Engine() {
 
 uint64_t Engine::createTask(TaskSetup setup) {
     const uint64_t id = g_nextId++;
+    // What an earlier task left for the same file shows before this one is started.
+    std::optional<SavedProgress> saved;
+    if (setup.saveDir && setup.fileName) {
+        saved = savedProgress(*setup.saveDir, *setup.fileName);
+    }
     std::lock_guard lock(mutex_);
     Entry& entry = tasks_[id];
     entry.task = std::make_unique<Task>(std::move(setup));
+    if (saved) {
+        entry.report.size = saved->size;
+        entry.report.done = saved->done;
+    }
     return id;
 }
 
@@ -112,7 +122,7 @@ bool Engine::queueAndWait(Command command, uint64_t id) {
 }
 
 bool Engine::startTask(uint64_t id) {
-    return queue(Command::Start, id, nullptr);
+    return queueAndWait(Command::Start, id);
 }
 
 bool Engine::stopTask(uint64_t id) {
@@ -146,6 +156,9 @@ bool Engine::queryTask(uint64_t id, EngineTaskInfo& info) {
     } else {
         info.progress = 0.0f;
     }
+    info.pauseReason = report.status == kXlPaused ? report.pauseReason : kXlPausedByCaller;
+    info.systemError = report.systemError;
+    info.doneBytes = report.done;
     info.speed = static_cast<int32_t>(std::min<int64_t>(report.speed, std::numeric_limits<int32_t>::max()));
     return true;
 }
@@ -170,11 +183,14 @@ void Engine::refreshSettings(TaskContext& ctx) {
         std::lock_guard lock(mutex_);
         seenSettings_ = settingsVersion_.load();
         settings_.userAgent = userAgent_;
+        if (settings_.maxBytesPerSecond != speedLimit_) {
+            limiter_.setLimit(speedLimit_, ctx.now);
+        }
         settings_.maxBytesPerSecond = speedLimit_;
     }
     sharedBy_ = active_.size();
     ctx.settings = settings_;
-    // The limit is for all tasks together: each task's new transfers get a share of it.
+    // New transfers size their buffers by their share of the limit.
     if (settings_.maxBytesPerSecond > 0) {
         const auto tasks = static_cast<int64_t>(std::max<size_t>(active_.size(), 1));
         ctx.settings.maxBytesPerSecond = std::max<int64_t>(settings_.maxBytesPerSecond / tasks, 1);
@@ -184,6 +200,8 @@ void Engine::refreshSettings(TaskContext& ctx) {
 void Engine::run() {
     TaskContext ctx;
     ctx.multi = multi_;
+    ctx.writer = &writer_;
+    ctx.limiter = &limiter_;
     auto nextTick = Clock::now();
     auto nextPublish = nextTick;
     for (;;) {
@@ -202,6 +220,11 @@ void Engine::run() {
             }
         }
 
+        // Also after the limit was lifted: transfers it paused go on.
+        limiter_.refill(ctx.now);
+        for (Task* task : active_) {
+            task->resumeLimited();
+        }
         int stillRunning = 0;
         curl_multi_perform(multi_, &stillRunning);
         ctx.now = Clock::now();
@@ -212,6 +235,7 @@ void Engine::run() {
         if (ctx.now >= nextTick) {
             nextTick = ctx.now + kTick;
             for (Task* task : active_) {
+                task->dropStalled(ctx);
                 task->sample(ctx.now);
             }
         }
@@ -256,9 +280,11 @@ bool Engine::carryOut(const Order& order, TaskContext& ctx) {
         return true;
     }
     ids_[task] = order.id;
+    bool result = true;
     switch (order.command) {
         case Command::Start:
             task->start(ctx);
+            result = !task->failedWith(kXlFileInUse);
             if (task->running() && std::find(active_.begin(), active_.end(), task) == active_.end()) {
                 active_.push_back(task);
             }
@@ -282,7 +308,7 @@ bool Engine::carryOut(const Order& order, TaskContext& ctx) {
     }
     publish(task);
     if (order.done != nullptr) {
-        order.done->set_value(true);
+        order.done->set_value(result);
     }
     return true;
 }

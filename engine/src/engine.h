@@ -30,6 +30,7 @@ public:
     bool running() const { return thread_.joinable(); }
 
     uint64_t createTask(TaskSetup setup);
+    // Returns once the task has its file: false when another task is writing it.
     bool startTask(uint64_t id);
     bool stopTask(uint64_t id);
     // Returns once the engine thread has stopped the task: no byte of it is written afterwards.
@@ -62,6 +63,7 @@ private:
     void refreshSettings(TaskContext& ctx);
 
     CURLM* multi_ = nullptr;
+    StateWriter writer_;
     std::thread thread_;
 
     std::mutex mutex_;
@@ -78,6 +80,7 @@ private:
     unsigned seenSettings_ = 0;
     size_t sharedBy_ = 0;
     TransferSettings settings_;
+    SpeedLimiter limiter_;
 };
 
 }  // namespace xldl

@@ -49,6 +49,13 @@ xldl::TaskSetup setupOf(const EngineTaskParams& params) {
     if (params.stallSeconds != 0) {
         setup.stallSeconds = static_cast<long>(std::min<uint32_t>(params.stallSeconds, 3600));
     }
+    if (params.giveUpSeconds != 0) {
+        setup.giveUpAfter = std::chrono::seconds(std::min<uint32_t>(params.giveUpSeconds, 7 * 24 * 3600));
+    }
+    if (params.longestRetryDelaySeconds != 0) {
+        setup.longestRetryDelay =
+            std::chrono::seconds(std::min<uint32_t>(params.longestRetryDelaySeconds, 3600));
+    }
     return setup;
 }
 

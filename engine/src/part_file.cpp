@@ -1,10 +1,12 @@
 #include "part_file.h"
 
+#include "resume_state.h"
 #include "text.h"
 #include "xldl/xldl.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -27,6 +29,7 @@ std::string partName(const std::string& fileName) {
 }  // namespace
 
 int PartFile::openFolder(const std::string& saveDir, const std::string& fileName) {
+    errno_ = 0;
     if (!isPlainFileName(fileName) || saveDir.empty() || saveDir.front() != '/') {
         errno_ = EINVAL;
         return kXlCreateFileFailed;
@@ -42,14 +45,39 @@ int PartFile::openFolder(const std::string& saveDir, const std::string& fileName
     return 0;
 }
 
-int PartFile::open(bool fresh) {
-    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0);
-    file_.reset(::openat(folder_.get(), partName(fileName_).c_str(), flags, 0644));
-    if (!file_) {
+int PartFile::open() {
+    file_.reset(::openat(folder_.get(), partName(fileName_).c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
+    struct stat st {};
+    if (!file_ || ::fstat(file_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno_ = file_ ? EINVAL : errno;
+        file_.reset();
+        return kXlCreateFileFailed;
+    }
+    if (::flock(file_.get(), LOCK_EX | LOCK_NB) != 0) {
+        errno_ = errno;
+        file_.reset();
+        return errno_ == EWOULDBLOCK ? kXlFileInUse : kXlCreateFileFailed;
+    }
+    return 0;
+}
+
+int PartFile::truncate() {
+    if (::ftruncate(file_.get(), 0) != 0) {
         errno_ = errno;
         return kXlCreateFileFailed;
     }
     return 0;
+}
+
+int64_t PartFile::size() const {
+    struct stat st {};
+    return file_ && ::fstat(file_.get(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int PartFile::writeFailure(int error, int otherwise) {
+    errno_ = error;
+    return error == ENOSPC || error == EDQUOT ? kDiskFull : otherwise;
 }
 
 int PartFile::reserve(int64_t size) {
@@ -62,34 +90,26 @@ int PartFile::reserve(int64_t size) {
     if (::fstatfs(file_.get(), &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
         struct statvfs vfs {};
         if (::fstatvfs(file_.get(), &vfs) == 0 && static_cast<uint64_t>(size) > vfs.f_bavail * vfs.f_frsize) {
-            errno_ = ENOSPC;
-            return kXlCreateFileFailed;
+            return writeFailure(ENOSPC, kXlCreateFileFailed);
         }
         if (::ftruncate(file_.get(), size) == 0) {
             return 0;
         }
-        errno_ = errno;
-        return kXlCreateFileFailed;
+        return writeFailure(errno, kXlCreateFileFailed);
     }
     if (::fallocate(file_.get(), 0, 0, size) == 0) {
         return 0;
     }
-    errno_ = errno;
+    const int error = errno;
     // A filesystem without fallocate still takes a sparse file of the full size.
-    if ((errno_ == EOPNOTSUPP || errno_ == ENOSYS) && ::ftruncate(file_.get(), size) == 0) {
+    if ((error == EOPNOTSUPP || error == ENOSYS) && ::ftruncate(file_.get(), size) == 0) {
         return 0;
     }
-    return kXlCreateFileFailed;
-}
-
-bool PartFile::reopen(int64_t size) {
-    file_.reset(::openat(folder_.get(), partName(fileName_).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!file_ || ::fstat(file_.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) {
-        file_.reset();
-        return false;
+    // A reservation that failed half-way must not leave a part that looks whole.
+    if (::ftruncate(file_.get(), 0) != 0) {
+        return writeFailure(errno, kXlCreateFileFailed);
     }
-    return true;
+    return writeFailure(error, kXlCreateFileFailed);
 }
 
 int PartFile::writeAt(const char* data, size_t size, int64_t offset) {
@@ -99,8 +119,7 @@ int PartFile::writeAt(const char* data, size_t size, int64_t offset) {
             if (errno == EINTR) {
                 continue;
             }
-            errno_ = errno;
-            return kXlWriteFileFailed;
+            return writeFailure(errno, kXlWriteFileFailed);
         }
         data += written;
         size -= static_cast<size_t>(written);
@@ -110,17 +129,20 @@ int PartFile::writeAt(const char* data, size_t size, int64_t offset) {
 }
 
 int PartFile::complete() {
-    if (::fsync(file_.get()) != 0 || !file_.close()) {
+    if (::fsync(file_.get()) != 0) {
         errno_ = errno;
         file_.reset();
         return kXlWriteFileFailed;
     }
+    // Renamed while still locked, so that no other task can take the part in between.
     if (::renameat(folder_.get(), partName(fileName_).c_str(), folder_.get(), fileName_.c_str()) != 0) {
         errno_ = errno;
+        file_.reset();
         return kXlRenameFailed;
     }
     // The rename itself must survive a crash too.
     ::fsync(folder_.get());
+    file_.reset();
     return 0;
 }
 
@@ -132,7 +154,25 @@ bool deletePartFile(const std::string& saveDir, const std::string& fileName) {
     if (!folder) {
         return errno == ENOENT;
     }
+    removeResumeState(folder.get(), fileName);
     return ::unlinkat(folder.get(), partName(fileName).c_str(), 0) == 0 || errno == ENOENT;
+}
+
+std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName) {
+    if (!isPlainFileName(fileName) || saveDir.empty() || saveDir.front() != '/') {
+        return std::nullopt;
+    }
+    const UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!folder || ::fstatat(folder.get(), partName(fileName).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    const auto state = readResumeState(folder.get(), fileName);
+    if (!state || state->size != st.st_size) {
+        return std::nullopt;
+    }
+    return SavedProgress{state->size, state->doneBytes()};
 }
 
 }  // namespace xldl

@@ -4,38 +4,60 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace xldl {
 
+// Not a failure: the disk (or the user's quota) is full, and the task pauses with what it has.
+inline constexpr int kDiskFull = -1;
+
 // A download in progress lives in "<name>.part" inside the save folder and takes its final name only
 // once every byte is written and synced. The folder is opened once, so every later step works on the
-// same folder even if its path changes meanwhile; nothing follows a link at the part's name.
+// same folder even if its path changes meanwhile; nothing follows a link at the part's name. While a
+// task has its part open, it holds an exclusive lock on it: one writer per file, across processes.
 class PartFile {
 public:
-    // Each returns 0 on success or the failure code of the step.
+    // Each returns 0 on success, kDiskFull, or the failure code of the step.
     int openFolder(const std::string& saveDir, const std::string& fileName);
-    // Opens the part, creating it; with `fresh`, whatever an earlier run left there is dropped.
-    int open(bool fresh);
+    // Opens the part, creating it empty when there is none, and takes its lock; kXlFileInUse when
+    // another task holds it.
+    int open();
+    // Drops whatever the part holds.
+    int truncate();
     // Reserves the whole size up front, so that a full disk shows at the start and not midway.
     int reserve(int64_t size);
-    // Opens an existing part for resuming; false when it is gone or no longer has `size` bytes.
-    bool reopen(int64_t size);
     int writeAt(const char* data, size_t size, int64_t offset);
-    // Syncs and closes the part, then renames it to the final name.
+    // Syncs the part, renames it to the final name and closes it.
     int complete();
     void close() { file_.reset(); }
     bool isOpen() const { return static_cast<bool>(file_); }
+    // The part's length, or -1.
+    int64_t size() const;
+    int fd() const { return file_.get(); }
+    int folderFd() const { return folder_.get(); }
+    const std::string& fileName() const { return fileName_; }
     int lastErrno() const { return errno_; }
 
 private:
+    // kDiskFull for a full disk or quota, else `otherwise`.
+    int writeFailure(int error, int otherwise);
+
     UniqueFd folder_;
     UniqueFd file_;
     std::string fileName_;
     int errno_ = 0;
 };
 
-// Removes "<fileName>.part" from the folder; true when no such part is left.
+// Removes "<fileName>.part" and its resume state from the folder; true when no such part is left.
 bool deletePartFile(const std::string& saveDir, const std::string& fileName);
+
+// The size and the bytes kept of a download that an earlier task left in the folder, when its part and
+// its resume state are there and agree.
+struct SavedProgress {
+    int64_t size = 0;
+    int64_t done = 0;
+};
+std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName);
 
 }  // namespace xldl

@@ -1,8 +1,11 @@
 #include "task.h"
 
+#include "retry_policy.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <random>
 
 namespace xldl {
 
@@ -12,29 +15,16 @@ namespace {
 constexpr int64_t kMinSegmentBytes = 256 * 1024;
 // A worker that is done takes over half of the largest remainder, if that half is at least this big.
 constexpr int64_t kMinSplitBytes = 1024 * 1024;
-// Dropped or cut answers are retried this often in a row before the task fails.
-constexpr int kMaxRetries = 5;
-constexpr auto kFirstRetryDelay = std::chrono::milliseconds(50);
+// A resume record is written this often while bytes arrive: what a crash loses is at most this much.
+constexpr auto kCheckpointEvery = std::chrono::seconds(2);
+// A server that keeps serving another file than the one begun is not followed forever.
+constexpr int kMaxRestarts = 3;
 constexpr size_t kStageBytes = 256 * 1024;
 constexpr int64_t kUnknownEnd = std::numeric_limits<int64_t>::max();
 // More connections only help where one is held back (a per-connection cap, a long path): the first
 // connection runs alone this long, and the others follow only if it brought less than this.
 constexpr auto kJudgeWindow = std::chrono::milliseconds(50);
 constexpr double kOneConnectionIsEnough = 128.0 * 1024 * 1024;
-
-bool isTransient(CURLcode result) {
-    switch (result) {
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM:
-            return true;
-        default:
-            return false;
-    }
-}
 
 int failureOf(CURLcode result, long httpStatus) {
     switch (result) {
@@ -55,6 +45,11 @@ int failureOf(CURLcode result, long httpStatus) {
         default:
             return kXlNoServer;
     }
+}
+
+double jitter() {
+    static thread_local std::minstd_rand random(std::random_device{}());
+    return std::uniform_real_distribution<double>(0.0, 1.0)(random);
 }
 
 bool isHttpAddress(const std::string& url) {
@@ -81,6 +76,22 @@ std::vector<Segment> planSegments(int64_t size, int maxSegments) {
     return segments;
 }
 
+std::vector<Segment> segmentsAround(int64_t size, const std::vector<std::pair<int64_t, int64_t>>& ranges) {
+    std::vector<Segment> segments;
+    int64_t next = 0;
+    for (const auto& [begin, end] : ranges) {
+        if (begin > next) {
+            segments.push_back(Segment{next, begin});
+        }
+        segments.push_back(Segment{begin, end, end - begin});
+        next = end;
+    }
+    if (next < size || segments.empty()) {
+        segments.push_back(Segment{next, size});
+    }
+    return segments;
+}
+
 Task::Task(TaskSetup setup) : setup_(std::move(setup)) {}
 
 Task::~Task() {
@@ -92,16 +103,26 @@ void Task::start(TaskContext& ctx) {
         return;
     }
     multi_ = ctx.multi;
+    writer_ = ctx.writer;
+    limiter_ = ctx.limiter;
     phase_ = Phase::Running;
     failure_ = 0;
+    pauseReason_ = kXlPausedByCaller;
     receiving_ = false;
-    transientFailures_ = 0;
+    probeFailures_ = 0;
+    restarts_ = 0;
     retryAt_ = ctx.now;
+    lastProgressAt_ = ctx.now;
+    lastCheckpointAt_ = ctx.now;
     meter_.reset();
     firstByteAt_.reset();
     lastJudged_ = {};
     splitJudged_ = false;
     oneIsEnough_ = false;
+    for (Segment& s : segments_) {
+        s.failures = 0;
+        s.retryAt = {};
+    }
     if (!setup_.url || !isHttpAddress(*setup_.url)) {
         fail(kXlInvalidAddress);
         return;
@@ -114,10 +135,21 @@ void Task::start(TaskContext& ctx) {
         fail(code);
         return;
     }
-    // Resuming trusts the part only if it is still there with the full size; otherwise start over.
-    if (!segments_.empty() && (size_ < 0 || !part_.reopen(size_))) {
-        resetProgress();
+    if (const int code = part_.open(); code != 0) {
+        fail(code);
+        return;
     }
+    // The record on disk is the truth: it names only bytes that were synced before it was written. What
+    // this task still remembers counts only while its part is whole.
+    if (!resumeFromState() && (segments_.empty() || size_ < 0 || part_.size() != size_)) {
+        resetProgress();
+        removeResumeState(part_.folderFd(), part_.fileName());
+        if (const int code = part_.truncate(); code != 0) {
+            fail(code);
+            return;
+        }
+    }
+    checkpointedBytes_ = doneBytes_;
     if (allComplete()) {
         finish();
         return;
@@ -125,11 +157,33 @@ void Task::start(TaskContext& ctx) {
     schedule(ctx);
 }
 
+bool Task::resumeFromState() {
+    const auto state = readResumeState(part_.folderFd(), part_.fileName());
+    // Without a validator only the same address vouches for the same file.
+    if (!state || state->size != part_.size() ||
+        (state->etag.empty() && state->lastModified.empty() && state->url != *setup_.url)) {
+        return false;
+    }
+    size_ = state->size;
+    rangesOk_ = true;
+    probeWithoutRange_ = false;
+    etag_ = state->etag;
+    lastModified_ = state->lastModified;
+    segments_ = segmentsAround(size_, state->ranges);
+    doneBytes_ = state->doneBytes();
+    confirmed_ = false;
+    return true;
+}
+
 void Task::stop() {
-    // What was counted as done must be in the part before a later start trusts it.
+    // What was counted as done must be in the part, and recorded, before a later start trusts it.
     if (phase_ == Phase::Running) {
-        if (const int code = flushAll(); code != 0) {
-            fail(code);
+        if (const int code = checkpoint(true); code != 0) {
+            if (code == kDiskFull) {
+                pauseForDiskFull();
+            } else {
+                fail(code);
+            }
             return;
         }
     }
@@ -146,7 +200,7 @@ int Task::segmentLimit() const {
 }
 
 int Task::workerLimit() const {
-    return splitJudged_ && !oneIsEnough_ ? segmentLimit() : 1;
+    return confirmed_ && splitJudged_ && !oneIsEnough_ ? segmentLimit() : 1;
 }
 
 void Task::judgeSplitting(SpeedMeter::Clock::time_point now) {
@@ -178,12 +232,18 @@ void Task::schedule(TaskContext& ctx) {
         return;
     }
     judgeSplitting(ctx.now);
+    bool waiting = false;
     while (phase_ == Phase::Running && static_cast<int>(workers_.size()) < workerLimit()) {
-        auto idle = std::find_if(segments_.begin(), segments_.end(),
-                                 [](const Segment& s) { return s.owner == nullptr && !s.complete(); });
+        auto idle = std::find_if(segments_.begin(), segments_.end(), [&](const Segment& s) {
+            return s.owner == nullptr && !s.complete() && s.retryAt <= ctx.now;
+        });
+        waiting = waiting || std::any_of(segments_.begin(), segments_.end(), [&](const Segment& s) {
+                      return s.owner == nullptr && !s.complete() && s.retryAt > ctx.now;
+                  });
         if (idle != segments_.end()) {
             launch(ctx, static_cast<int>(idle - segments_.begin()));
-        } else if (!rangesOk_ || !splitLargest(ctx)) {
+        } else if (waiting || !rangesOk_ || !splitLargest(ctx)) {
+            // A segment waiting for its next try is not taken over by splitting another.
             break;
         }
     }
@@ -222,7 +282,8 @@ void Task::addWorker(TaskContext& ctx, std::unique_ptr<Worker> worker) {
     if (settings.maxBytesPerSecond > 0) {
         settings.maxBytesPerSecond = std::max<int64_t>(settings.maxBytesPerSecond / segmentLimit(), 1);
     }
-    if (!worker->configure(*setup_.url, setup_.referrer, setup_.stallSeconds, settings) ||
+    const std::string validator = worker->segment >= 0 ? ifRange() : std::string();
+    if (!worker->configure(*setup_.url, setup_.referrer, setup_.stallSeconds, settings, validator) ||
         curl_multi_add_handle(ctx.multi, worker->easy()) != CURLM_OK) {
         if (worker->segment >= 0) {
             segments_[worker->segment].owner = nullptr;
@@ -258,6 +319,44 @@ void Task::resetProgress() {
     rangesOk_ = false;
     probeWithoutRange_ = false;
     doneBytes_ = 0;
+    etag_.clear();
+    lastModified_.clear();
+    confirmed_ = true;
+}
+
+void Task::startOver() {
+    if (++restarts_ > kMaxRestarts) {
+        fail(kXlFileCheckFailed);
+        return;
+    }
+    dropAllWorkers();
+    if (writer_ != nullptr) {
+        writer_->wait(this);
+    }
+    removeResumeState(part_.folderFd(), part_.fileName());
+    resetProgress();
+    checkpointedBytes_ = 0;
+    if (const int code = part_.truncate(); code != 0) {
+        fail(code);
+    }
+}
+
+bool Task::sameFile(const Worker& worker) const {
+    if (!etag_.empty() && !worker.etag.empty()) {
+        return worker.etag == etag_;
+    }
+    if (!lastModified_.empty() && !worker.lastModified.empty()) {
+        return worker.lastModified == lastModified_;
+    }
+    return true;
+}
+
+std::string Task::ifRange() const {
+    // A weak tag cannot vouch for bytes; the date can.
+    if (!etag_.empty() && etag_.rfind("W/", 0) != 0) {
+        return etag_;
+    }
+    return lastModified_;
 }
 
 bool Task::reject(Worker& worker, int code) {
@@ -283,14 +382,13 @@ bool Task::accept(Worker& worker) {
         } else {
             return reject(worker, kXlNoServer);
         }
-        if (const int code = part_.open(true); code != 0) {
-            return reject(worker, code);
-        }
+        etag_ = worker.etag;
+        lastModified_ = worker.lastModified;
+        segments_ = planSegments(size_, segmentLimit());
+        doneBytes_ = 0;
         if (const int code = part_.reserve(size_); code != 0) {
             return reject(worker, code);
         }
-        segments_ = planSegments(size_, segmentLimit());
-        doneBytes_ = 0;
         worker.segment = 0;
         segments_[0].owner = &worker;
         worker.streamPos = 0;
@@ -298,8 +396,9 @@ bool Task::accept(Worker& worker) {
         if (!range) {
             return reject(worker, kXlPieceCheckFailed);
         }
-        if (range->total != size_) {
-            return reject(worker, kXlFileCheckFailed);
+        if (range->total != size_ || !sameFile(worker)) {
+            worker.restart = true;
+            return false;
         }
         if (range->first != worker.requestFrom) {
             return reject(worker, kXlPieceCheckFailed);
@@ -307,9 +406,13 @@ bool Task::accept(Worker& worker) {
         worker.streamPos = range->first;
     } else if (status == 200) {
         // The whole file from its first byte: usable by skipping what is already written, but only as the
-        // task's one stream.
-        if (worker.contentLength >= 0 && size_ >= 0 && worker.contentLength != size_) {
-            return reject(worker, kXlFileCheckFailed);
+        // task's one stream, and only when it is still the file begun. After an If-Range, a 200 without a
+        // validator to compare says the file changed.
+        const bool askedIfSame = !ifRange().empty();
+        if ((worker.contentLength >= 0 && size_ >= 0 && worker.contentLength != size_) || !sameFile(worker) ||
+            (askedIfSame && worker.etag.empty() && worker.lastModified.empty())) {
+            worker.restart = true;
+            return false;
         }
         rangesOk_ = false;
         if (workers_.size() > 1) {
@@ -323,6 +426,7 @@ bool Task::accept(Worker& worker) {
     }
     worker.accepted = true;
     receiving_ = true;
+    confirmed_ = true;
     return true;
 }
 
@@ -344,6 +448,10 @@ bool Task::adoptNext(Worker& worker) {
 }
 
 size_t Task::consume(Worker& worker, const char* data, size_t size) {
+    if (limiter_ != nullptr && !limiter_->take(size)) {
+        worker.pausedByLimit = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     if (!worker.accepted && !accept(worker)) {
         return 0;
     }
@@ -351,6 +459,7 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
         firstByteAt_ = SpeedMeter::Clock::now();
         bytesAtFirstByte_ = doneBytes_;
     }
+    lastProgressAt_ = SpeedMeter::Clock::now();
     size_t used = 0;
     while (used < size) {
         Segment& segment = segments_[worker.segment];
@@ -382,6 +491,7 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
             return 0;
         }
         segment.done += static_cast<int64_t>(chunk);
+        segment.failures = 0;
         doneBytes_ += static_cast<int64_t>(chunk);
         worker.streamPos += static_cast<int64_t>(chunk);
         used += chunk;
@@ -408,8 +518,23 @@ int Task::flush(Worker& worker) {
         return 0;
     }
     const int code = part_.writeAt(worker.staged.data(), worker.staged.size(), worker.stagedAt);
+    if (code != 0) {
+        unwrite(worker.stagedAt, worker.stagedAt + static_cast<int64_t>(worker.staged.size()));
+    }
     worker.staged.clear();
     return code;
+}
+
+void Task::unwrite(int64_t from, int64_t to) {
+    // Staged bytes are the newest of their segments: a segment they reach ends, once more, where they
+    // began.
+    doneBytes_ = 0;
+    for (Segment& s : segments_) {
+        if (s.begin < to && s.next() > from) {
+            s.done = std::max<int64_t>(0, from - s.begin);
+        }
+        doneBytes_ += s.done;
+    }
 }
 
 int Task::flushAll() {
@@ -434,14 +559,24 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
         accept(worker);  // an empty body never reached the body callback
     }
     const int failCode = worker.failCode;
+    const bool restart = worker.restart;
     const bool yielded = worker.yielded;
     const bool probe = worker.segment < 0;
     const bool reachedEnd = worker.reachedEnd;
     const long httpStatus = worker.responseCode();
+    const auto retryAfter = worker.retryAfter;
     const int segmentIndex = worker.segment;
     const bool unsized = size_ < 0;
     dropWorker(worker);
 
+    if (restart) {
+        startOver();
+        return;
+    }
+    if (failCode == kDiskFull) {
+        pauseForDiskFull();
+        return;
+    }
     if (failCode != 0) {
         fail(failCode);
         return;
@@ -456,33 +591,45 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     }
     if (reachedEnd || result == CURLE_OK) {
         if (segmentIndex >= 0 && segments_[segmentIndex].complete()) {
-            transientFailures_ = 0;
             if (allComplete()) {
                 finish();
             }
             return;
         }
-        retryLater(ctx);  // the server ended the answer before the bytes asked for
+        retryLater(ctx, segmentIndex, kXlNoServer,
+                   std::nullopt);  // the answer ended before the bytes asked for
         return;
     }
-    if (result == CURLE_HTTP_RETURNED_ERROR && probe && httpStatus == 416 && !probeWithoutRange_) {
-        // An empty file has no byte range to serve; ask for it plainly.
-        probeWithoutRange_ = true;
+    if (result == CURLE_HTTP_RETURNED_ERROR && httpStatus == 416) {
+        if (probe && !probeWithoutRange_) {
+            // An empty file has no byte range to serve; ask for it plainly.
+            probeWithoutRange_ = true;
+        } else if (!probe) {
+            startOver();  // the file shrank under us
+        } else {
+            fail(kXlFileCheckFailed);
+        }
         return;
     }
-    if (isTransient(result)) {
-        retryLater(ctx);
+    if (isTransient(result, httpStatus)) {
+        retryLater(ctx, segmentIndex, result == CURLE_OPERATION_TIMEDOUT ? kXlTimedOut : kXlNoServer,
+                   retryAfter);
         return;
     }
     fail(failureOf(result, httpStatus));
 }
 
-void Task::retryLater(TaskContext& ctx) {
-    if (++transientFailures_ > kMaxRetries) {
-        fail(kXlNoServer);
+void Task::retryLater(TaskContext& ctx, int segment, int code,
+                      std::optional<std::chrono::seconds> retryAfter) {
+    if (ctx.now - lastProgressAt_ >= setup_.giveUpAfter) {
+        fail(code);
         return;
     }
-    retryAt_ = ctx.now + kFirstRetryDelay * (1 << (transientFailures_ - 1));
+    const bool ofSegment = segment >= 0 && segment < static_cast<int>(segments_.size());
+    int& failures = ofSegment ? segments_[segment].failures : probeFailures_;
+    ++failures;
+    const auto when = ctx.now + retryDelay(failures, setup_.longestRetryDelay, retryAfter, jitter());
+    (ofSegment ? segments_[segment].retryAt : retryAt_) = when;
 }
 
 bool Task::allComplete() const {
@@ -492,22 +639,74 @@ bool Task::allComplete() const {
 
 void Task::finish() {
     if (const int code = flushAll(); code != 0) {
-        fail(code);
+        if (code == kDiskFull) {
+            pauseForDiskFull();
+        } else {
+            fail(code);
+        }
         return;
     }
     dropAllWorkers();
+    if (writer_ != nullptr) {
+        writer_->wait(this);
+    }
     if (const int code = part_.complete(); code != 0) {
         fail(code);
         return;
     }
+    removeResumeState(part_.folderFd(), part_.fileName());
     phase_ = Phase::Finished;
 }
 
 void Task::fail(int code) {
     dropAllWorkers();
+    if (writer_ != nullptr) {
+        writer_->wait(this);
+    }
     part_.close();
     phase_ = Phase::Failed;
     failure_ = code;
+}
+
+void Task::pauseForDiskFull() {
+    // Whatever else is staged goes in if it fits; what does not is taken back, and the rest is recorded.
+    checkpoint(true);
+    dropAllWorkers();
+    part_.close();
+    meter_.reset();
+    phase_ = Phase::Idle;
+    pauseReason_ = kXlPausedDiskFull;
+}
+
+int Task::checkpoint(bool wait) {
+    const int flushed = flushAll();
+    if (size_ < 0 || segments_.empty() || !part_.isOpen() || writer_ == nullptr) {
+        return flushed;
+    }
+    ResumeState state;
+    state.url = setup_.url.value_or("");
+    state.size = size_;
+    state.etag = etag_;
+    state.lastModified = lastModified_;
+    std::vector<Segment> written = segments_;
+    std::sort(written.begin(), written.end(),
+              [](const Segment& a, const Segment& b) { return a.begin < b.begin; });
+    for (const Segment& s : written) {
+        if (s.done <= 0) {
+            continue;
+        }
+        if (!state.ranges.empty() && state.ranges.back().second == s.begin) {
+            state.ranges.back().second = s.next();
+        } else {
+            state.ranges.emplace_back(s.begin, s.next());
+        }
+    }
+    writer_->submit(this, part_.fd(), part_.folderFd(), part_.fileName(), std::move(state));
+    if (wait) {
+        writer_->wait(this);
+    }
+    checkpointedBytes_ = doneBytes_;
+    return flushed;
 }
 
 bool Task::hasWorker(const Worker* worker) const {
@@ -516,6 +715,44 @@ bool Task::hasWorker(const Worker* worker) const {
 
 void Task::sample(SpeedMeter::Clock::time_point now) {
     meter_.sample(now, doneBytes_);
+    if (phase_ == Phase::Running && doneBytes_ != checkpointedBytes_ &&
+        now - lastCheckpointAt_ >= kCheckpointEvery) {
+        lastCheckpointAt_ = now;
+        if (const int code = checkpoint(false); code == kDiskFull) {
+            pauseForDiskFull();
+        } else if (code != 0) {
+            fail(code);
+        }
+    }
+}
+
+void Task::dropStalled(TaskContext& ctx) {
+    std::vector<Worker*> stalled;
+    for (auto& worker : workers_) {
+        if (!worker->pausedByLimit &&
+            ctx.now - worker->lastActivity > std::chrono::seconds(setup_.stallSeconds)) {
+            stalled.push_back(worker.get());
+        }
+    }
+    for (Worker* worker : stalled) {
+        if (phase_ == Phase::Running && hasWorker(worker)) {
+            onDone(ctx, *worker, CURLE_OPERATION_TIMEDOUT);
+        }
+    }
+}
+
+void Task::resumeLimited() {
+    for (auto& worker : workers_) {
+        if (!worker->pausedByLimit) {
+            continue;
+        }
+        if (limiter_ != nullptr && !limiter_->hasAllowance()) {
+            return;
+        }
+        worker->pausedByLimit = false;
+        worker->lastActivity = SpeedMeter::Clock::now();
+        curl_easy_pause(worker->easy(), CURLPAUSE_CONT);
+    }
 }
 
 TaskReport Task::report() const {
@@ -523,6 +760,7 @@ TaskReport Task::report() const {
     switch (phase_) {
         case Phase::Idle:
             report.status = kXlPaused;
+            report.pauseReason = pauseReason_;
             break;
         case Phase::Running:
             report.status = receiving_ ? kXlDownloading : kXlStarting;
@@ -538,6 +776,7 @@ TaskReport Task::report() const {
     }
     report.size = size_;
     report.done = doneBytes_;
+    report.systemError = part_.lastErrno();
     return report;
 }
 

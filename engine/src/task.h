@@ -1,12 +1,15 @@
 #pragma once
 
 #include "part_file.h"
+#include "speed_limiter.h"
 #include "speed_meter.h"
+#include "state_writer.h"
 #include "worker.h"
 #include "xldl/xldl.h"
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +28,8 @@ struct TaskSetup {
     std::optional<std::string> saveDir;
     int maxSegments = 4;
     long stallSeconds = 30;
+    std::chrono::seconds giveUpAfter{600};  // without a byte received, while tries keep failing
+    std::chrono::seconds longestRetryDelay{60};
 };
 
 // What the engine thread tells the callers about a task.
@@ -34,6 +39,8 @@ struct TaskReport {
     int64_t size = -1;  // -1 while unknown
     int64_t done = 0;
     int64_t speed = 0;
+    int pauseReason = kXlPausedByCaller;
+    int systemError = 0;
 };
 
 // What a task needs from the engine while it runs.
@@ -41,6 +48,8 @@ struct TaskContext {
     CURLM* multi = nullptr;
     TransferSettings settings;
     SpeedMeter::Clock::time_point now;
+    StateWriter* writer = nullptr;
+    SpeedLimiter* limiter = nullptr;
 };
 
 // A contiguous piece of the file, downloaded by at most one worker at a time.
@@ -49,6 +58,8 @@ struct Segment {
     int64_t end = 0;  // exclusive
     int64_t done = 0;
     Worker* owner = nullptr;
+    int failures = 0;  // tries in a row that brought nothing
+    SpeedMeter::Clock::time_point retryAt{};
 
     int64_t next() const { return begin + done; }
     bool complete() const { return next() >= end; }
@@ -56,6 +67,9 @@ struct Segment {
 
 // The splitting of a file of `size` bytes into at most `maxSegments` segments.
 std::vector<Segment> planSegments(int64_t size, int maxSegments);
+// The segments of a file of `size` bytes of which `ranges` ([begin, end), ascending) are written: those
+// ranges as complete segments, the gaps between them as empty ones.
+std::vector<Segment> segmentsAround(int64_t size, const std::vector<std::pair<int64_t, int64_t>>& ranges);
 
 // One download. Lives on the engine thread: every method runs there, the workers' callbacks included.
 class Task {
@@ -67,18 +81,26 @@ public:
 
     const TaskSetup& setup() const { return setup_; }
     bool running() const { return phase_ == Phase::Running; }
+    bool failedWith(int code) const { return phase_ == Phase::Failed && failure_ == code; }
 
-    // Begins, or resumes with what was already written.
+    // Begins, or resumes with what was already written, by this task or by an earlier one whose
+    // resume state it finds.
     void start(TaskContext& ctx);
-    // Ends every transfer; the part file and the finished ranges stay for a later start.
+    // Ends every transfer and records what is written; the part file and its state stay for a later
+    // start. Returns once the record is on disk.
     void stop();
     // Starts the transfers the task needs now.
     void schedule(TaskContext& ctx);
     // A transfer of this task has ended with `result`.
     void onDone(TaskContext& ctx, Worker& worker, CURLcode result);
+    // Measures the speed, and now and then records the progress for a later resume.
     void sample(SpeedMeter::Clock::time_point now);
     TaskReport report() const;
     bool hasWorker(const Worker* worker) const;
+    // Lets transfers paused for the speed limit go on while the limiter has an allowance.
+    void resumeLimited();
+    // Ends the transfers that received nothing for the stall time, to be tried again.
+    void dropStalled(TaskContext& ctx);
 
     // From a worker's body callback: takes `size` bytes and returns how many it took.
     size_t consume(Worker& worker, const char* data, size_t size);
@@ -92,14 +114,21 @@ private:
     void launch(TaskContext& ctx, int segment);
     bool splitLargest(TaskContext& ctx);
     void addWorker(TaskContext& ctx, std::unique_ptr<Worker> worker);
-    void retryLater(TaskContext& ctx);
+    void retryLater(TaskContext& ctx, int segment, int code, std::optional<std::chrono::seconds> retryAfter);
+    bool resumeFromState();
+    void startOver();
     void resetProgress();
     bool allComplete() const;
     void finish();
     void fail(int code);
+    void pauseForDiskFull();
+    int checkpoint(bool wait);
     int stage(Worker& worker, const char* data, size_t size, int64_t position);
     int flush(Worker& worker);
     int flushAll();
+    void unwrite(int64_t from, int64_t to);
+    bool sameFile(const Worker& worker) const;
+    std::string ifRange() const;
     void dropWorker(Worker& worker);
     void dropAllWorkers();
     int segmentLimit() const;
@@ -108,9 +137,21 @@ private:
 
     TaskSetup setup_;
     CURLM* multi_ = nullptr;
+    StateWriter* writer_ = nullptr;
+    SpeedLimiter* limiter_ = nullptr;
     Phase phase_ = Phase::Idle;
     int failure_ = 0;
+    int pauseReason_ = kXlPausedByCaller;
     PartFile part_;
+    std::string etag_;
+    std::string lastModified_;
+    // False after a resume until the server confirmed that the file is still the one begun: until
+    // then one connection asks.
+    bool confirmed_ = true;
+    int restarts_ = 0;
+    SpeedMeter::Clock::time_point lastProgressAt_{};
+    SpeedMeter::Clock::time_point lastCheckpointAt_{};
+    int64_t checkpointedBytes_ = -1;
 
     int64_t size_ = -1;
     bool rangesOk_ = false;
@@ -119,8 +160,8 @@ private:
     std::vector<Segment> segments_;  // empty until the first answer tells the size
     int64_t doneBytes_ = 0;
     std::vector<std::unique_ptr<Worker>> workers_;
-    int transientFailures_ = 0;
-    SpeedMeter::Clock::time_point retryAt_{};
+    int probeFailures_ = 0;
+    SpeedMeter::Clock::time_point retryAt_{};  // of the probe
     SpeedMeter meter_;
     std::optional<SpeedMeter::Clock::time_point> firstByteAt_;  // of this run
     int64_t bytesAtFirstByte_ = 0;

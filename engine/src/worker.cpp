@@ -1,5 +1,6 @@
 #include "worker.h"
 
+#include "retry_policy.h"
 #include "task.h"
 
 #include <algorithm>
@@ -27,10 +28,11 @@ Worker::~Worker() {
     if (easy_ != nullptr) {
         curl_easy_cleanup(easy_);
     }
+    curl_slist_free_all(headers_);
 }
 
 bool Worker::configure(const std::string& url, const std::string& referrer, long stallSeconds,
-                       const TransferSettings& settings) {
+                       const TransferSettings& settings, const std::string& ifRange) {
     easy_ = curl_easy_init();
     if (easy_ == nullptr) {
         return false;
@@ -61,14 +63,18 @@ bool Worker::configure(const std::string& url, const std::string& referrer, long
     }
     if (!range_.empty()) {
         set(CURLOPT_RANGE, range_.c_str());
+        if (!ifRange.empty()) {
+            headers_ = curl_slist_append(headers_, ("If-Range: " + ifRange).c_str());
+            ok = ok && headers_ != nullptr;
+            set(CURLOPT_HTTPHEADER, headers_);
+        }
     }
+    // Silence after that is caught by the task: libcurl's own low-speed check averages over seconds
+    // of earlier bytes, and notices a stall only that much later.
     set(CURLOPT_CONNECTTIMEOUT, stallSeconds);
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, stallSeconds);
     if (settings.maxBytesPerSecond > 0) {
-        set(CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(settings.maxBytesPerSecond));
-        // libcurl may read up to a hundred buffers back to back before its limiter acts: sized so,
-        // such a burst is about a second's worth.
+        // The engine's limiter pauses a transfer only between buffers: sized so, a buffer is a small
+        // part of a second's worth.
         set(CURLOPT_BUFFERSIZE,
             static_cast<long>(std::clamp<int64_t>(settings.maxBytesPerSecond / 100, kSmallestReceiveBuffer,
                                                   kReceiveBuffer)));
@@ -90,12 +96,22 @@ long Worker::responseCode() const {
 
 size_t Worker::onHeader(char* data, size_t size, size_t count, void* self) {
     auto& worker = *static_cast<Worker*>(self);
+    worker.lastActivity = std::chrono::steady_clock::now();
     const std::string_view line(data, size * count);
     std::string_view value;
     if (const int code = statusOfLine(line); code != 0) {
         worker.status = code;
         worker.contentRange.reset();
         worker.contentLength = -1;
+        worker.etag.clear();
+        worker.lastModified.clear();
+        worker.retryAfter.reset();
+    } else if (headerValue(line, "ETag", value)) {
+        worker.etag = value;
+    } else if (headerValue(line, "Last-Modified", value)) {
+        worker.lastModified = value;
+    } else if (headerValue(line, "Retry-After", value)) {
+        worker.retryAfter = parseRetryAfter(value);
     } else if (headerValue(line, "Content-Range", value)) {
         worker.contentRange = parseContentRange(value);
     } else if (headerValue(line, "Content-Length", value)) {
@@ -106,6 +122,7 @@ size_t Worker::onHeader(char* data, size_t size, size_t count, void* self) {
 
 size_t Worker::onBody(char* data, size_t size, size_t count, void* self) {
     auto& worker = *static_cast<Worker*>(self);
+    worker.lastActivity = std::chrono::steady_clock::now();
     return worker.task_.consume(worker, data, size * count);
 }
 

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ class Task;
 struct TransferSettings {
     std::string userAgent;
     std::string caFile;             // empty for the system's trust store
-    int64_t maxBytesPerSecond = 0;  // for this one transfer; 0 for no limit
+    int64_t maxBytesPerSecond = 0;  // the engine's limit shared by this transfer; 0 for no limit
 };
 
 // One HTTP request of a task, for one segment of the file (or, before the size is known, the probe that
@@ -31,9 +32,10 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // Builds the request; false when libcurl refuses an option.
+    // Builds the request; false when libcurl refuses an option. A non-empty `ifRange` (a validator of
+    // the file) asks for the range only if the file is still that one, else for the whole new file.
     bool configure(const std::string& url, const std::string& referrer, long stallSeconds,
-                   const TransferSettings& settings);
+                   const TransferSettings& settings, const std::string& ifRange);
     CURL* easy() const { return easy_; }
     Task& task() const { return task_; }
     long responseCode() const;
@@ -48,13 +50,20 @@ public:
     int status = 0;
     std::optional<ContentRange> contentRange;
     int64_t contentLength = -1;
+    std::string etag;
+    std::string lastModified;
+    std::optional<std::chrono::seconds> retryAfter;
 
     // The body.
     bool accepted = false;
     int64_t streamPos = 0;    // file offset of the next byte that arrives
     bool reachedEnd = false;  // stopped on purpose: its segment is complete
     bool yielded = false;     // gave its segment back without writing, to go on with one stream
-    int failCode = 0;         // why the task must fail, set before the transfer is aborted
+    int failCode = 0;         // why the task must fail (or kDiskFull), set before the transfer is aborted
+    bool restart = false;     // the file on the server is not the one begun: the download starts over
+    bool pausedByLimit = false;
+    // When the server last sent anything: a transfer silent for too long is given up and tried again.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
     // Bytes counted as done but not yet in the file: libcurl hands over 16 KiB at a time, and fewer,
     // larger writes cost less.
@@ -67,6 +76,7 @@ private:
 
     Task& task_;
     CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
     std::string range_;
 };
 

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,6 +29,20 @@ using testing_support::TempDir;
 using Fault = testing_support::FaultServer::Fault;
 
 namespace {
+
+// Compares a file with the bytes it should hold, telling the first difference instead of both texts.
+testing::AssertionResult holds(const fs::path& file, const std::string& expected) {
+    const std::string actual = fs::exists(file) ? readFile(file) : std::string();
+    if (actual == expected) {
+        return testing::AssertionSuccess();
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    return testing::AssertionFailure() << file.filename() << " has " << actual.size() << " bytes, "
+                                       << expected.size() << " expected; first difference at " << at;
+}
 
 const std::string& body() {
     static const std::string bytes = randomBytes((2 << 20) + 3, 42);
@@ -43,46 +62,111 @@ size_t bytesAtWrongOffsets(const fs::path& part) {
     return wrong;
 }
 
-struct FaultCase {
-    const char* name;
-    Fault fault;
-    int status;
-    int failure;
-    // Answers paced so that the later segments are requested while the first answer still arrives.
-    std::chrono::milliseconds pause{0};
-};
-
 constexpr std::chrono::milliseconds kPaced{5};
 
-TEST(FaultyServer, EveryFaultEndsInACorrectFileOrAFailureCode) {
+// Short limits, so that a fault that never ends is given up on within seconds.
+void quickToGiveUp(DownEngine::EngineTaskParams& params) {
+    params.stallSeconds = 1;
+    params.giveUpSeconds = 3;
+    params.longestRetryDelaySeconds = 1;
+}
+
+struct FaultCase {
+    const char* name;
+    FaultServer::Script script;
+    int status;
+    int failure;
+};
+
+FaultServer::Script faulty(Fault fault, int requests = -1) {
+    FaultServer::Script script;
+    script.fault = fault;
+    script.faultyRequests = requests;
+    return script;
+}
+
+TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
+    auto paced = [](Fault fault) {
+        FaultServer::Script script = faulty(fault);
+        script.pause = kPaced;
+        return script;
+    };
+    auto stalling = [](int requests, std::chrono::seconds length, size_t after = SIZE_MAX) {
+        FaultServer::Script script = faulty(Fault::Stall, requests);
+        script.stallFor = length;
+        script.faultAfter = after;
+        return script;
+    };
+    auto resetting = [](size_t after) {
+        FaultServer::Script script = faulty(Fault::Reset);
+        script.faultAfter = after;
+        return script;
+    };
     const std::vector<FaultCase> cases = {
-        {"honest", Fault::None, kXlFinished, 0},
-        {"ignores range", Fault::IgnoreRange, kXlFinished, 0},
-        {"range only on the first request", Fault::RangeOnlyFirst, kXlFinished, 0, kPaced},
-        {"no length", Fault::NoLength, kXlFinished, 0},
-        {"cut short", Fault::CutShort, kXlFailed, kXlNoServer},
-        {"connection reset", Fault::Reset, kXlFailed, kXlNoServer},
-        {"wrong content range", Fault::WrongContentRange, kXlFailed, kXlPieceCheckFailed, kPaced},
-        {"stall", Fault::Stall, kXlFailed, kXlTimedOut},
+        {"honest", faulty(Fault::None), kXlFinished, 0},
+        {"ignores range", faulty(Fault::IgnoreRange), kXlFinished, 0},
+        {"range only on the first request", paced(Fault::RangeOnlyFirst), kXlFinished, 0},
+        {"no length", faulty(Fault::NoLength), kXlFinished, 0},
+        {"first answers cut short", faulty(Fault::CutShort, 3), kXlFinished, 0},
+        {"first connections reset", faulty(Fault::Reset, 3), kXlFinished, 0},
+        {"every connection reset after 300 KB", resetting(300 * 1024), kXlFinished, 0},
+        {"first answers stall for 40 s", stalling(2, std::chrono::seconds(40)), kXlFinished, 0},
+        {"503 for the first requests", faulty(Fault::Unavailable, 3), kXlFinished, 0},
+        {"wrong content range", paced(Fault::WrongContentRange), kXlFailed, kXlPieceCheckFailed},
+        {"404", faulty(Fault::NotFound), kXlFailed, kXlInvalidAddress},
+        {"stalls for ever", stalling(-1, std::chrono::hours(1), 0), kXlFailed, kXlTimedOut},
+        {"resets for ever", resetting(0), kXlFailed, kXlNoServer},
+        {"503 for ever", faulty(Fault::Unavailable), kXlFailed, kXlNoServer},
     };
     EngineSession session;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        FaultServer server(body(), c.fault, c.pause);
-        auto task = session.start(server.url(), "file.bin", dir.path(),
-                                  [](DownEngine::EngineTaskParams& params) { params.stallSeconds = 1; });
+        FaultServer server(body(), c.script);
+        auto task = session.start(server.url(), "file.bin", dir.path(), quickToGiveUp);
         const auto info = session.waitForEnd(task);
         EXPECT_EQ(info.status, c.status);
         EXPECT_EQ(info.failureCode, c.failure);
         if (c.status == kXlFinished) {
-            EXPECT_EQ(readFile(dir.path() / "file.bin"), body());
+            EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
             EXPECT_EQ(info.fileSize, static_cast<int64_t>(body().size()));
+            EXPECT_EQ(info.doneBytes, static_cast<int64_t>(body().size()));
         } else {
             EXPECT_FALSE(fs::exists(dir.path() / "file.bin"));
             EXPECT_EQ(bytesAtWrongOffsets(dir.path() / "file.bin.part"), 0u);
         }
     }
+}
+
+TEST(FaultyServer, NotFoundFailsAtOnceWhileServerErrorsAreTriedAgain) {
+    EngineSession session;
+    TempDir dir;
+    FaultServer missing(body(), faulty(Fault::NotFound));
+    FaultServer busy(body(), faulty(Fault::Unavailable));
+    // With the default ten minutes to give up, a 404 still ends the task at once...
+    EXPECT_EQ(session.waitForEnd(session.start(missing.url(), "missing.bin", dir.path())).failureCode,
+              kXlInvalidAddress);
+    EXPECT_EQ(missing.requests().size(), 1u);
+    // ...and a server that answers 503 keeps the task waiting to try again, not failed.
+    auto task = session.start(busy.url(), "busy.bin", dir.path());
+    session.waitUntil(task, [&](const auto&) { return busy.requests().size() >= 2; });
+    const auto info = session.query(task);
+    EXPECT_EQ(info.status, kXlStarting);
+    EXPECT_EQ(info.speed, 0);
+    EXPECT_EQ(busy.requests().size(), 2u) << "tries are spaced out, honouring Retry-After";
+}
+
+TEST(FaultyServer, RefusedPortThatComesBackAfterTwentySecondsEndsInTheFile) {
+    EngineSession session;
+    TempDir dir;
+    FaultServer server(body(), faulty(Fault::None));
+    server.refuseFor(std::chrono::seconds(20));
+    auto task = session.start(server.url(), "file.bin", dir.path(), [](DownEngine::EngineTaskParams& params) {
+        params.longestRetryDelaySeconds = 4;
+    });
+    const auto info = session.waitForEnd(task);
+    ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+    EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
 }
 
 TEST(FaultyServer, RequestsCarryTheReferrerAndTheUserAgent) {
@@ -116,10 +200,35 @@ TEST(FaultyServer, SpeedLimitHoldsTheTransferBack) {
     const auto info = session.query(task);
     EXPECT_EQ(info.status, kXlDownloading);
     EXPECT_LT(info.progress, 1.0f);
+    // Lifted, the same transfers go on at full speed.
+    ASSERT_TRUE(session.wrapper().setSpeedLimit(0));
+    EXPECT_EQ(session.waitForEnd(task).status, kXlFinished);
+    EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
 }
 
-// Files may not grow past a small limit, as on a full disk. The limit holds for the whole process, so
-// the test puts it back before it ends.
+TEST(FaultyServer, SpeedLimitSetMidwayHoldsBackTheConnectionsAlreadyOpen) {
+    TempDir dir;
+    const std::string big = randomBytes(16 << 20, 7);
+    FaultServer::Script script;
+    script.pause = std::chrono::milliseconds(10);  // about 6 MB/s for each connection
+    FaultServer server(big, script);
+    EngineSession session;
+    auto task = session.start(server.url(), "big.bin", dir.path());
+    session.waitUntil(task, [](const auto& i) { return i.doneBytes > (1 << 20); });
+    ASSERT_TRUE(session.wrapper().setSpeedLimit(64));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what was under way arrives
+    const int64_t before = session.query(task).doneBytes;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int64_t during = session.query(task).doneBytes - before;
+    // Unlimited, a second brings several megabytes; at 64 KiB/s, with a buffer or so of slack, far less.
+    EXPECT_LT(during, 1 << 20);
+    ASSERT_TRUE(session.wrapper().setSpeedLimit(0));
+    ASSERT_EQ(session.waitForEnd(task).status, kXlFinished);
+    EXPECT_TRUE(holds(dir.path() / "big.bin", big));
+}
+
+// Files may not grow past a small limit. The limit holds for the whole process, so the test puts it
+// back before it ends.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
@@ -139,10 +248,16 @@ private:
     sighandler_t previousHandler_;
 };
 
-TEST(FullDisk, DownloadFailsWithoutAFinalFile) {
-    const std::vector<FaultCase> cases = {
-        {"size known: the reservation fails", Fault::None, kXlFailed, kXlCreateFileFailed},
-        {"size unknown: a write fails", Fault::NoLength, kXlFailed, kXlWriteFileFailed},
+// A file too large for its place is not a full disk: freeing space would not help, so the task fails.
+TEST(FileTooLarge, DownloadFailsWithoutAFinalFile) {
+    struct LimitCase {
+        const char* name;
+        Fault fault;
+        int failure;
+    };
+    const std::vector<LimitCase> cases = {
+        {"size known: the reservation fails", Fault::None, kXlCreateFileFailed},
+        {"size unknown: a write fails", Fault::NoLength, kXlWriteFileFailed},
     };
     EngineSession session;
     for (const auto& c : cases) {
@@ -155,9 +270,236 @@ TEST(FullDisk, DownloadFailsWithoutAFinalFile) {
             auto task = session.start(server.url(), "file.bin", dir.path());
             info = session.waitForEnd(task);
         }
-        EXPECT_EQ(info.status, c.status);
+        EXPECT_EQ(info.status, kXlFailed);
         EXPECT_EQ(info.failureCode, c.failure);
         EXPECT_FALSE(fs::exists(dir.path() / "file.bin"));
+    }
+}
+
+// A small tmpfs of the test's own, filled up on purpose. Mounting needs root (CI runs as root).
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& where, size_t bytes) : where_(where) {
+        fs::create_directories(where_);
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ =
+            ::mount("tavrinel-test", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(where_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+    // Writes up to `bytes` into `name`, as far as the disk takes them.
+    void fill(const std::string& name, size_t bytes) const {
+        std::FILE* file = std::fopen((where_ / name).c_str(), "wb");
+        const std::string block(64 * 1024, 'f');
+        for (size_t written = 0; file != nullptr && written < bytes; written += block.size()) {
+            if (std::fwrite(block.data(), 1, block.size(), file) != block.size() || std::fflush(file) != 0) {
+                break;
+            }
+        }
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+TEST(FullDisk, DiskThatFillsPausesTheTaskWhichEndsInTheFileOnceSpaceIsFreed) {
+    TempDir dir;
+    const fs::path saveDir = dir.path() / "disk";
+    SmallDisk disk(saveDir, 3 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    }
+    disk.fill("filler-1", 512 << 10);
+    FaultServer::Script script;
+    script.pause = std::chrono::milliseconds(20);
+    FaultServer server(body(), script);
+    EngineSession session;
+    auto task = session.start(server.url(), "file.bin", saveDir);
+    session.waitUntil(task, [](const auto& i) { return i.doneBytes > 0; });
+    disk.fill("filler-2", 3 << 20);  // whatever is left
+
+    const auto paused = session.waitUntil(task, [](const auto& i) { return i.status != kXlDownloading; });
+    ASSERT_EQ(paused.status, kXlPaused) << "failure " << paused.failureCode;
+    EXPECT_EQ(paused.pauseReason, kXlPausedDiskFull);
+    EXPECT_EQ(paused.systemError, ENOSPC);
+    EXPECT_EQ(paused.fileSize, static_cast<int64_t>(body().size()));
+    EXPECT_GT(paused.doneBytes, 0);
+    EXPECT_LT(paused.doneBytes, static_cast<int64_t>(body().size()));
+    EXPECT_TRUE(fs::exists(saveDir / "file.bin.part"));
+    EXPECT_EQ(bytesAtWrongOffsets(saveDir / "file.bin.part"), 0u);
+
+    fs::remove(saveDir / "filler-2");
+    ASSERT_TRUE(session.wrapper().startTask(task));
+    const auto info = session.waitForEnd(task);
+    ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+    EXPECT_TRUE(holds(saveDir / "file.bin", body()));
+}
+
+TEST(FullDisk, NoRoomForTheWholeFileAtTheStartPausesBeforeAnyByte) {
+    TempDir dir;
+    const fs::path saveDir = dir.path() / "disk";
+    SmallDisk disk(saveDir, 3 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    }
+    disk.fill("filler", 2 << 20);
+    FaultServer server(body(), Fault::None);
+    EngineSession session;
+    auto task = session.start(server.url(), "file.bin", saveDir);
+    const auto paused = session.waitUntil(task, [](const auto& i) { return i.status == kXlPaused; });
+    EXPECT_EQ(paused.pauseReason, kXlPausedDiskFull);
+    EXPECT_EQ(paused.fileSize, static_cast<int64_t>(body().size())) << "the space needed is known";
+    EXPECT_EQ(paused.doneBytes, 0);
+
+    fs::remove(saveDir / "filler");
+    ASSERT_TRUE(session.wrapper().startTask(task));
+    ASSERT_EQ(session.waitForEnd(task).status, kXlFinished);
+    EXPECT_TRUE(holds(saveDir / "file.bin", body()));
+}
+
+TEST(OneWriter, SecondTaskOnTheSameFileFailsAtOnceAndTheFirstEndsExact) {
+    TempDir dir;
+    FaultServer server(body(), Fault::None, std::chrono::milliseconds(20));
+    EngineSession session;
+    auto first = session.start(server.url(), "file.bin", dir.path());
+    session.waitUntil(first, [](const auto& i) { return i.doneBytes > 0; });
+
+    auto params = std::make_unique<DownEngine::EngineTaskParams>();
+    DownEngine::buildTaskParams(*params, server.url(), "file.bin", dir.path().string());
+    auto second = session.wrapper().createTask(*params);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(session.wrapper().startTask(second));
+    const auto refused = session.query(second);
+    EXPECT_EQ(refused.status, kXlFailed);
+    EXPECT_EQ(refused.failureCode, kXlFileInUse);
+    session.wrapper().deleteTask(second);
+
+    ASSERT_EQ(session.waitForEnd(first).status, kXlFinished);
+    EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
+}
+
+// The engine in a process of its own, started and killed by the test.
+class ChildDownload {
+public:
+    ChildDownload(const std::string& url, const fs::path& saveDir, const std::string& fileName) {
+        const std::string program = ENGINE_CHILD_PATH;
+        std::vector<std::string> args = {program, url, saveDir.string(), fileName};
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~ChildDownload() { kill(); }
+    bool started() const { return pid_ > 0; }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// What the engine would continue from: a new task for the same file reports it before it is started.
+DownEngine::EngineTaskInfo savedProgress(EngineSession& session, const std::string& url,
+                                         const fs::path& dir) {
+    auto params = std::make_unique<DownEngine::EngineTaskParams>();
+    DownEngine::buildTaskParams(*params, url, "file.bin", dir.string());
+    auto task = session.wrapper().createTask(*params);
+    DownEngine::EngineTaskInfo info{};
+    session.wrapper().queryTaskInfoEx(task, info);
+    session.wrapper().deleteTask(task);
+    return info;
+}
+
+TEST(Resume, TaskKilledMidwayIsContinuedByANewTaskToTheExactBytes) {
+    TempDir dir;
+    const std::string file = randomBytes(8 << 20, 9);
+    FaultServer::Script slow;
+    slow.pause = std::chrono::milliseconds(150);
+    slow.etag = "\"v1\"";
+    EngineSession session;
+    {
+        FaultServer server(file, slow);
+        ChildDownload child(server.url(), dir.path(), "file.bin");
+        ASSERT_TRUE(child.started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (savedProgress(session, server.url(), dir.path()).doneBytes <=
+               static_cast<int64_t>(file.size()) / 2) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the child never recorded half of the file";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // While the other process downloads, this one may not write the same file.
+        auto params = std::make_unique<DownEngine::EngineTaskParams>();
+        DownEngine::buildTaskParams(*params, server.url(), "file.bin", dir.path().string());
+        auto rival = session.wrapper().createTask(*params);
+        EXPECT_FALSE(session.wrapper().startTask(rival));
+        EXPECT_EQ(session.query(rival).failureCode, kXlFileInUse);
+        session.wrapper().deleteTask(rival);
+        child.kill();
+    }
+
+    // Another address for the same file, as a new session of the store may give.
+    FaultServer::Script honest;
+    honest.etag = slow.etag;
+    FaultServer server(file, honest);
+    auto task = session.start(server.url(), "file.bin", dir.path());
+    const auto info = session.waitForEnd(task);
+    ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+    EXPECT_TRUE(holds(dir.path() / "file.bin", file));
+    EXPECT_LT(server.bodyBytesSent(), file.size() / 2);
+    EXPECT_FALSE(fs::exists(dir.path() / "file.bin.part.state"));
+}
+
+TEST(Resume, FileChangedOnTheServerBetweenRunsIsDownloadedAfresh) {
+    struct ChangeCase {
+        const char* name;
+        std::string changed;
+    };
+    const std::string original = randomBytes(4 << 20, 11);
+    const std::vector<ChangeCase> cases = {
+        {"same size, other bytes", randomBytes(4 << 20, 12)},
+        {"smaller", randomBytes(3 << 20, 13)},
+        {"larger", randomBytes(5 << 20, 14)},
+    };
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            FaultServer::Script slow;
+            slow.pause = std::chrono::milliseconds(20);
+            slow.etag = "\"old\"";
+            FaultServer server(original, slow);
+            auto task = session.start(server.url(), "file.bin", dir.path());
+            session.waitUntil(task, [](const auto& i) { return i.doneBytes > (1 << 20); });
+            ASSERT_TRUE(session.wrapper().forceStopTask(task));
+            session.forget(task);
+            session.wrapper().deleteTask(task);
+        }
+        FaultServer::Script changed;
+        changed.etag = "\"new\"";
+        FaultServer server(c.changed, changed);
+        auto task = session.start(server.url(), "file.bin", dir.path());
+        const auto info = session.waitForEnd(task);
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / "file.bin", c.changed));
     }
 }
 
@@ -222,7 +564,7 @@ TEST(TaskRecord, LinksInTheSaveFolderNeverCarryTheDownloadOutside) {
         if (info.status == kXlFinished) {
             // The link itself was replaced by the finished file.
             EXPECT_FALSE(fs::is_symlink(saveDir / "file.bin"));
-            EXPECT_EQ(readFile(saveDir / "file.bin"), body());
+            EXPECT_TRUE(holds(saveDir / "file.bin", body()));
         } else {
             EXPECT_EQ(info.status, kXlFailed);
             EXPECT_EQ(info.failureCode, kXlCreateFileFailed);
@@ -266,7 +608,7 @@ TEST(TaskRecord, InformationBeforeStartAndAfterTheEnd) {
     DownEngine::copyToField("名字.bin", expected.fileName, kXlInfoNameChars);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(info.fileName)),
               std::u16string(reinterpret_cast<const char16_t*>(expected.fileName)));
-    EXPECT_EQ(readFile(dir.path() / "名字.bin"), body());
+    EXPECT_TRUE(holds(dir.path() / "名字.bin", body()));
     EXPECT_FALSE(session.wrapper().startTask(task)) << "a finished task has nothing left to start";
     session.wrapper().deleteTask(task);
 }

@@ -148,6 +148,7 @@ TEST_F(NginxDownload, ForceStopThenDeleteTempFileLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(saveDir()));
 }
 
+// 4xx fail at once; 5xx are tried again until no byte has come for the give-up time, here a second.
 TEST_F(NginxDownload, HttpErrorsFailWithACodeAndLeaveNoFile) {
     struct ErrorCase {
         const char* path;
@@ -162,8 +163,11 @@ TEST_F(NginxDownload, HttpErrorsFailWithACodeAndLeaveNoFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         for (const bool tls : {false, true}) {
-            auto task =
-                session.start(tls ? nginx.httpsUrl(c.path) : nginx.httpUrl(c.path), "error.bin", saveDir());
+            auto task = session.start(tls ? nginx.httpsUrl(c.path) : nginx.httpUrl(c.path), "error.bin",
+                                      saveDir(), [](DownEngine::EngineTaskParams& params) {
+                                          params.giveUpSeconds = 1;
+                                          params.longestRetryDelaySeconds = 1;
+                                      });
             const auto info = session.waitForEnd(task);
             EXPECT_EQ(info.status, kXlFailed);
             EXPECT_EQ(info.failureCode, c.failure);

@@ -42,19 +42,10 @@ std::optional<ByteRange> parseRange(const std::string& value, size_t size) {
     return range;
 }
 
-bool sendAll(int fd, const char* data, size_t size, std::chrono::milliseconds pause = {}) {
-    constexpr size_t kPiece = 64 * 1024;
+using Clock = std::chrono::steady_clock;
+
+bool sendSome(int fd, const char* data, size_t size) {
     while (size > 0) {
-        if (pause.count() > 0) {
-            const size_t piece = std::min(size, kPiece);
-            if (!sendAll(fd, data, piece)) {
-                return false;
-            }
-            data += piece;
-            size -= piece;
-            std::this_thread::sleep_for(pause);
-            continue;
-        }
         const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
         if (sent <= 0) {
             return false;
@@ -68,20 +59,44 @@ bool sendAll(int fd, const char* data, size_t size, std::chrono::milliseconds pa
 }  // namespace
 
 FaultServer::FaultServer(std::string body, Fault fault, std::chrono::milliseconds pause)
-    : body_(std::move(body)), fault_(fault), pause_(pause) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    : FaultServer(std::move(body), [&] {
+          Script script;
+          script.fault = fault;
+          script.pause = pause;
+          return script;
+      }()) {}
+
+FaultServer::FaultServer(std::string body, Script script)
+    : body_(std::move(body)), script_(std::move(script)) {
+    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+        throw std::runtime_error("fault server: no pipe");
+    }
+    listenOn(0);
+    if (listenFd_ < 0) {
+        throw std::runtime_error("fault server: cannot listen");
+    }
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+void FaultServer::listenOn(int port) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int yes = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof address;
     if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listenFd_, 128) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("fault server: cannot listen");
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listenFd_ >= 0) {
+            ::close(listenFd_);
+        }
+        listenFd_ = -1;
+        return;
     }
     port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 FaultServer::~FaultServer() {
@@ -92,7 +107,13 @@ FaultServer::~FaultServer() {
         connection.join();
     }
     ::close(wakeFds_[0]);
-    ::close(listenFd_);
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+    }
+}
+
+void FaultServer::refuseFor(std::chrono::milliseconds gap) {
+    refusedUntil_ = (Clock::now() + gap).time_since_epoch().count();
 }
 
 std::string FaultServer::url(std::string_view path) const {
@@ -104,15 +125,55 @@ std::vector<FaultServer::Request> FaultServer::requests() const {
     return requests_;
 }
 
-bool FaultServer::waitReadable(int fd) const {
+bool FaultServer::waitReadable(int fd, std::chrono::milliseconds limit) const {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0) {
+    while (::poll(fds, 2, static_cast<int>(limit.count())) < 0) {
     }
     return (fds[1].revents & (POLLIN | POLLHUP)) == 0;
 }
 
+bool FaultServer::sendAll(int fd, const char* data, size_t size, bool paced) {
+    constexpr size_t kPiece = 64 * 1024;
+    while (size > 0) {
+        const size_t piece = paced && script_.pause.count() > 0 ? std::min(size, kPiece) : size;
+        if (!sendSome(fd, data, piece)) {
+            return false;
+        }
+        if (paced) {
+            bodyBytesSent_ += piece;
+        }
+        data += piece;
+        size -= piece;
+        if (paced && script_.pause.count() > 0 && !waitReadable(wakeFds_[0], script_.pause)) {
+            return false;  // the server is stopping
+        }
+    }
+    return true;
+}
+
 void FaultServer::acceptLoop() {
-    while (waitReadable(listenFd_)) {
+    for (;;) {
+        const auto refusedUntil = Clock::time_point(Clock::duration(refusedUntil_.load()));
+        if (Clock::now() < refusedUntil) {
+            if (listenFd_ >= 0) {
+                ::close(listenFd_);
+                listenFd_ = -1;
+            }
+            if (!waitReadable(wakeFds_[0], std::chrono::milliseconds(20))) {
+                return;
+            }
+            continue;
+        }
+        if (listenFd_ < 0) {
+            listenOn(port_);
+            if (listenFd_ < 0 && !waitReadable(wakeFds_[0], std::chrono::milliseconds(20))) {
+                return;
+            }
+            continue;
+        }
+        if (!waitReadable(listenFd_, std::chrono::milliseconds(20))) {
+            return;
+        }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             connections_.emplace_back([this, fd] { serve(fd); });
@@ -158,11 +219,27 @@ void FaultServer::serve(int fd) {
         requests_.push_back(request);
     }
 
-    const auto range = request.headers.count("range") ? parseRange(request.headers["range"], body_.size())
-                                                      : std::optional<ByteRange>();
+    const bool faulty = script_.faultyRequests < 0 || static_cast<int>(index) < script_.faultyRequests;
+    const Fault fault = faulty ? script_.fault : Fault::None;
+    const std::string validator = script_.etag.empty() ? "" : "ETag: " + script_.etag + "\r\n";
+    if (fault == Fault::Unavailable || fault == Fault::NotFound) {
+        const std::string reply =
+            std::string(fault == Fault::Unavailable ? "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\n"
+                                                    : "HTTP/1.1 404 Not Found\r\n") +
+            "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        sendSome(fd, reply.data(), reply.size());
+        ::close(fd);
+        return;
+    }
+
+    auto range = request.headers.count("range") ? parseRange(request.headers["range"], body_.size())
+                                                : std::optional<ByteRange>();
+    if (request.headers.count("if-range") && request.headers["if-range"] != script_.etag) {
+        range.reset();  // another file than the client began: the whole of this one
+    }
     bool partial = range.has_value();
-    if (fault_ == Fault::IgnoreRange || fault_ == Fault::NoLength ||
-        (fault_ == Fault::RangeOnlyFirst && index > 0)) {
+    if (fault == Fault::IgnoreRange || fault == Fault::NoLength ||
+        (fault == Fault::RangeOnlyFirst && index > 0)) {
         partial = false;
     }
     size_t first = partial ? range->first : 0;
@@ -170,26 +247,33 @@ void FaultServer::serve(int fd) {
     const size_t count = body_.empty() ? 0 : last - first + 1;
     std::string reply = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
     if (partial) {
-        if (fault_ == Fault::WrongContentRange && first > 0) {
+        if (fault == Fault::WrongContentRange && first > 0) {
             ++first;
         }
         reply += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1) +
                  "/" + std::to_string(body_.size()) + "\r\n";
     }
-    if (fault_ != Fault::NoLength) {
+    if (fault != Fault::NoLength) {
         reply += "Content-Length: " + std::to_string(count) + "\r\n";
     }
-    reply += "Connection: close\r\n\r\n";
+    reply += validator + "Connection: close\r\n\r\n";
 
-    const bool halve = fault_ == Fault::CutShort || fault_ == Fault::Reset || fault_ == Fault::Stall;
+    const bool cut = fault == Fault::CutShort || fault == Fault::Reset || fault == Fault::Stall;
+    const size_t cutAt = script_.faultAfter == SIZE_MAX ? count / 2 : script_.faultAfter;
     const size_t bodyBytes =
-        std::min(halve ? count / 2 : count, body_.size() - std::min(first, body_.size()));
-    if (sendAll(fd, reply.data(), reply.size()) && sendAll(fd, body_.data() + first, bodyBytes, pause_)) {
-        if (fault_ == Fault::Stall) {
-            // Hold the connection until the client gives up or the server stops.
-            while (waitReadable(fd) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        std::min(cut ? std::min(cutAt, count) : count, body_.size() - std::min(first, body_.size()));
+    if (sendAll(fd, reply.data(), reply.size(), false) &&
+        sendAll(fd, body_.data() + first, bodyBytes, true)) {
+        if (fault == Fault::Stall) {
+            // Hold the connection, silent, until the stall is over, the client gives up or the server stops.
+            const auto until = Clock::now() + script_.stallFor;
+            while (
+                Clock::now() < until &&
+                waitReadable(fd, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) +
+                                     std::chrono::milliseconds(1)) &&
+                Clock::now() < until && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) != 0) {
             }
-        } else if (fault_ == Fault::Reset) {
+        } else if (fault == Fault::Reset) {
             const linger abort{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,11 +21,27 @@ public:
         None,               // honours a single byte range with 206 and a correct Content-Range
         IgnoreRange,        // always 200 with the whole body
         RangeOnlyFirst,     // honours the first range request, answers every later one with 200
-        CutShort,           // announces every byte asked for, sends half of them, closes
-        Reset,              // sends half of the bytes asked for, then resets the connection
-        Stall,              // sends half of the bytes asked for, then nothing while the connection lasts
+        CutShort,           // announces every byte asked for, sends some of them, closes
+        Reset,              // sends some of the bytes asked for, then resets the connection
+        Stall,              // sends some of the bytes asked for, then nothing for `stallFor`, then closes
         WrongContentRange,  // a range that does not start at 0 comes back one byte later than asked
         NoLength,           // 200, no Content-Length, the end of the body is the end of the connection
+        Unavailable,        // 503 with "Retry-After: 1"
+        NotFound,           // 404
+    };
+
+    struct Script {
+        Fault fault = Fault::None;
+        // With a pause, the body goes out in 64 KiB pieces with that pause between them, so that a
+        // client has time to open its other connections while the first answer is still arriving.
+        std::chrono::milliseconds pause{0};
+        // The fault hits this many requests, and the later ones are answered honestly; -1: every one.
+        int faultyRequests = -1;
+        std::chrono::milliseconds stallFor{std::chrono::hours(1)};
+        // How much of the body a cut, reset or stalled answer brings first; by default half.
+        size_t faultAfter = SIZE_MAX;
+        // Sent as ETag with every answer when not empty; an If-Range with another tag gets the whole body.
+        std::string etag;
     };
 
     struct Request {
@@ -31,28 +49,34 @@ public:
         std::map<std::string, std::string> headers;  // names in lower case
     };
 
-    // With a `pause`, the body goes out in 64 KiB pieces with that pause between them, so that a client
-    // has time to open its other connections while the first answer is still arriving.
     FaultServer(std::string body, Fault fault,
                 std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    FaultServer(std::string body, Script script);
     ~FaultServer();
     FaultServer(const FaultServer&) = delete;
     FaultServer& operator=(const FaultServer&) = delete;
 
     std::string url(std::string_view path = "/file.bin") const;
     std::vector<Request> requests() const;
+    // Bytes of body sent so far, over every connection.
+    size_t bodyBytesSent() const { return bodyBytesSent_; }
+    // Stops listening, so that connections are refused, and listens on the same port again after `gap`.
+    void refuseFor(std::chrono::milliseconds gap);
 
 private:
+    void listenOn(int port);
     void acceptLoop();
     void serve(int fd);
-    bool waitReadable(int fd) const;
+    bool waitReadable(int fd, std::chrono::milliseconds limit = std::chrono::milliseconds(-1)) const;
+    bool sendAll(int fd, const char* data, size_t size, bool paced);
 
     const std::string body_;
-    const Fault fault_;
-    const std::chrono::milliseconds pause_;
+    const Script script_;
     int listenFd_ = -1;
     int port_ = 0;
     int wakeFds_[2] = {-1, -1};
+    std::atomic<size_t> bodyBytesSent_{0};
+    std::atomic<std::chrono::steady_clock::rep> refusedUntil_{0};
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
     std::vector<std::thread> connections_;

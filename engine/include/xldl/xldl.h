@@ -31,7 +31,9 @@ typedef struct EngineTaskParams {
     uint32_t stallSeconds;  // a connection receiving nothing for this long is dropped and retried, default 30
     // A task whose connections keep failing gives up once no byte has arrived for this long, default 600.
     uint32_t giveUpSeconds;
-    uint8_t reserved1[8252];
+    // The longest wait between two tries of a failing connection, default 60.
+    uint32_t longestRetryDelaySeconds;
+    uint8_t reserved1[8248];
     XlChar fileName[kXlFileNameChars];
     XlChar saveDir[kXlSaveDirChars];
     uint32_t reserved2;
@@ -49,7 +51,7 @@ typedef struct EngineTaskInfo {
     XlChar fileName[kXlInfoNameChars];
     int64_t fileSize;  // bytes; while the size is not known yet, the bytes received so far
     uint8_t reserved0[8];
-    float progress;  // fraction of 1
+    float progress;       // fraction of 1
     int32_t pauseReason;  // XlPauseReason, when the status is paused
     int32_t systemError;  // the errno of the last file operation that failed, or 0
     int64_t doneBytes;    // bytes downloaded and kept
