@@ -154,6 +154,12 @@ bool deletePartFile(const std::string& saveDir, const std::string& fileName) {
     if (!folder) {
         return errno == ENOENT;
     }
+    // A part that another task is writing is that task's to keep.
+    const UniqueFd part(
+        ::openat(folder.get(), partName(fileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (part && ::flock(part.get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
     removeResumeState(folder.get(), fileName);
     return ::unlinkat(folder.get(), partName(fileName).c_str(), 0) == 0 || errno == ENOENT;
 }

@@ -49,7 +49,8 @@ private:
     int errno_ = 0;
 };
 
-// Removes "<fileName>.part" and its resume state from the folder; true when no such part is left.
+// Removes "<fileName>.part" and its resume state from the folder; true when no such part is left. A
+// part that a running task holds is left alone.
 bool deletePartFile(const std::string& saveDir, const std::string& fileName);
 
 // The size and the bytes kept of a download that an earlier task left in the folder, when its part and

@@ -380,6 +380,9 @@ TEST(OneWriter, SecondTaskOnTheSameFileFailsAtOnceAndTheFirstEndsExact) {
     const auto refused = session.query(second);
     EXPECT_EQ(refused.status, kXlFailed);
     EXPECT_EQ(refused.failureCode, kXlFileInUse);
+    session.wrapper().delTempFile(*params);
+    EXPECT_TRUE(fs::exists(dir.path() / "file.bin.part"))
+        << "the first task's part is not the second's to delete";
     session.wrapper().deleteTask(second);
 
     ASSERT_EQ(session.waitForEnd(first).status, kXlFinished);

@@ -109,7 +109,8 @@ int XL_StopTask(XlTaskHandle task);
 int XL_ForceStopTask(XlTaskHandle task);
 int XL_QueryTaskInfo(XlTaskHandle task, EngineTaskInfo* info);
 int XL_QueryTaskInfoEx(XlTaskHandle task, EngineTaskInfo* info);
-// Deletes the partial file and the resume state of that folder and file name.
+// Deletes the partial file and the resume state of that folder and file name, unless a running task
+// (in this process or another) is writing them.
 int XL_DelTempFile(const EngineTaskParams* params);
 // For all tasks together, shared among their connections and taking effect at once; 0 or less: no limit.
 int XL_SetSpeedLimit(int32_t kibPerSecond);
