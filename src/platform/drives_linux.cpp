@@ -2,12 +2,12 @@
 
 #include "platform/folders.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

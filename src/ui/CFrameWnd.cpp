@@ -94,7 +94,8 @@ CFrameWnd::~CFrameWnd() {
         DestroyWindow();
     }
     mainWindowHandle.store(0);
-    for (const char* name : {kCenterFrame, kDetailFrame, kCreateOrderFrame, kPayMemberFrame, kOrdersFrame, kDownloadFrame}) {
+    for (const char* name :
+         {kCenterFrame, kDetailFrame, kCreateOrderFrame, kPayMemberFrame, kOrdersFrame, kDownloadFrame}) {
         RemoveVirtualWnd(name);
     }
     // Lets every queued request finish and joins the workers.

@@ -19,7 +19,8 @@ struct ScriptedEngine {
         failStart = reinterpret_cast<void (*)(int)>(dlsym(handle, "scripted_fail_start"));
     }
     ~ScriptedEngine() { dlclose(handle); }
-    void status(int task, int status, std::int64_t size = 0, float progress = 0, int speed = 0, int failure = 0) {
+    void status(int task, int status, std::int64_t size = 0, float progress = 0, int speed = 0,
+                int failure = 0) {
         EngineTaskInfo info{};
         info.status = status;
         info.failureCode = failure;

@@ -229,7 +229,8 @@ TEST_F(SkinLayoutTest, EveryRequiredControlIsThereWithItsKind) {
 TEST_F(SkinLayoutTest, RowsAndPagesHaveTheStructureTheViewsUse) {
     CPaintManagerUI manager;
     // Rows that the views tag or give a background are containers themselves.
-    for (const char* row : {"VersionItem.xml", "PluginItem.xml", "GameItem.xml", "DownloadItem.xml", "OrderItem.xml"}) {
+    for (const char* row :
+         {"VersionItem.xml", "PluginItem.xml", "GameItem.xml", "DownloadItem.xml", "OrderItem.xml"}) {
         std::unique_ptr<CControlUI> built(CDialogBuilder().Create(row, nullptr, &manager));
         ASSERT_NE(built, nullptr) << row;
         EXPECT_TRUE(built->IsKindOf("Container")) << row;
@@ -237,7 +238,8 @@ TEST_F(SkinLayoutTest, RowsAndPagesHaveTheStructureTheViewsUse) {
     }
     LayoutWindow main("ReleaseDlg.xml");
     ASSERT_NE(main.Create(0, "main", WS_POPUP, 0), 0u);
-    for (const auto& [tab, list] : {std::pair{"TaskFrame", "DownloadList"}, std::pair{"SellFrame", "OrderList"}}) {
+    for (const auto& [tab, list] :
+         {std::pair{"TaskFrame", "DownloadList"}, std::pair{"SellFrame", "OrderList"}}) {
         auto* pages = dynamic_cast<CTabLayoutUI*>(main.GetManager().FindControl(tab));
         ASSERT_NE(pages, nullptr);
         ASSERT_EQ(pages->GetCount(), 2) << tab;
@@ -261,7 +263,8 @@ TEST_F(SkinLayoutTest, EveryNamedPictureAndDocumentIsThere) {
             continue;
         }
         const std::string xml = *archive->Read(name);
-        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), described); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), described); it != std::sregex_iterator();
+             ++it) {
             const std::string file = (*it)[1];
             SCOPED_TRACE(name + ": " + file);
             const auto bytes = archive->Read(file);
@@ -274,7 +277,8 @@ TEST_F(SkinLayoutTest, EveryNamedPictureAndDocumentIsThere) {
             }
             ++checked;
         }
-        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), bare); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), bare); it != std::sregex_iterator();
+             ++it) {
             EXPECT_TRUE(archive->Contains((*it)[1].str())) << name << ": " << (*it)[1];
             ++checked;
         }
@@ -302,7 +306,8 @@ TEST_F(SkinLayoutTest, EveryNamedPictureAndDocumentIsThere) {
     EXPECT_EQ(wav->substr(0, 4), "RIFF");
     EXPECT_EQ(wav->substr(8, 8), "WAVEfmt ");
 
-    for (const auto& [document, title] : {std::pair{"Help.rtf", "使用帮助"}, std::pair{"Agreement.rtf", "用户协议"}}) {
+    for (const auto& [document, title] :
+         {std::pair{"Help.rtf", "使用帮助"}, std::pair{"Agreement.rtf", "用户协议"}}) {
         const auto rtf = archive->Read(document);
         ASSERT_TRUE(rtf.has_value()) << document;
         const QString text = ReadRtf(*rtf).plainText();

@@ -125,7 +125,8 @@ QImage sampleQr() {
     };
     for (int y = 0; y < modules; ++y) {
         for (int x = 0; x < modules; ++x) {
-            const bool inFinder = (x < 8 && y < 8) || (x > modules - 9 && y < 8) || (x < 8 && y > modules - 9);
+            const bool inFinder =
+                (x < 8 && y < 8) || (x > modules - 9 && y < 8) || (x < 8 && y > modules - 9);
             if (!inFinder && random.bounded(2) == 1) {
                 p.fillRect(QRectF(x * cell, y * cell, cell + 0.5, cell + 0.5), Qt::black);
             }
@@ -138,7 +139,7 @@ QImage sampleQr() {
 }
 
 const char* kGames[] = {"星海远征", "雾都侦探", "像素农场物语", "赛博漂移", "龙脊山传说",
-                        "深海回响", "机甲黎明", "古城谜踪", "极光之境", "荒野求生日记"};
+                        "深海回响", "机甲黎明", "古城谜踪",     "极光之境", "荒野求生日记"};
 
 CControlUI* buildRow(GalleryWindow& window, const char* file) {
     return CDialogBuilder().Create(file, &window, &window.GetManager());
@@ -183,9 +184,11 @@ void fillMain(GalleryWindow& main) {
             const std::string art = "sample/icon" + std::to_string(i) + ".png";
             pm.AddImage(art, sampleArt(128, 128, i, QString(), false));
             CControlUI* row = buildRow(main, "DownloadItem.xml");
-            row->FindControl("Icon")->SetForeImage("file='" + art + "' dest='0,0,32,32' source='0,0,128,128'");
+            row->FindControl("Icon")->SetForeImage("file='" + art +
+                                                   "' dest='0,0,32,32' source='0,0,128,128'");
             row->FindControl("Filename")->SetText(task.file);
-            row->FindControl("Start")->SetText("2026-12-14 20:3" + std::to_string(i) + ":0" + std::to_string(i * 3));
+            row->FindControl("Start")->SetText("2026-12-14 20:3" + std::to_string(i) + ":0" +
+                                               std::to_string(i * 3));
             row->FindControl("Size")->SetText(task.size);
             if (task.color != 0) {
                 dynamic_cast<CLabelUI*>(row->FindControl("Size"))->SetTextColor(task.color);
@@ -290,7 +293,8 @@ void fillMain(GalleryWindow& main) {
         }
     }
     if (auto* plugins = main.As<CListUI>("PluginList")) {
-        const char* items[][3] = {{"+5元 修改器", "5.00", "0"}, {"+9.9元 地图包", "9.90", "1"}, {"+3元 高清材质", "3.00", "0"}};
+        const char* items[][3] = {
+            {"+5元 修改器", "5.00", "0"}, {"+9.9元 地图包", "9.90", "1"}, {"+3元 高清材质", "3.00", "0"}};
         for (const auto& item : items) {
             CControlUI* row = buildRow(main, "PluginItem.xml");
             auto* option = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
@@ -379,9 +383,10 @@ int main(int argc, char** argv) {
                 entries.emplace_back(entry.path().lexically_relative(skinDir).generic_string(), content);
             }
         }
-        entries.emplace_back("Gallery/RowHost.xml",
-                             R"(<Window size="400,100"><VerticalLayout bkcolor="#FF202126" inset="16,16,16,16">)"
-                             R"(<VerticalLayout name="Rows"/></VerticalLayout></Window>)");
+        entries.emplace_back(
+            "Gallery/RowHost.xml",
+            R"(<Window size="400,100"><VerticalLayout bkcolor="#FF202126" inset="16,16,16,16">)"
+            R"(<VerticalLayout name="Rows"/></VerticalLayout></Window>)");
         return entries;
     }());
     if (!CPaintManagerUI::SetResourceZip(zip.data(), zip.size())) {
@@ -408,7 +413,8 @@ int main(int argc, char** argv) {
     });
     renderDialog("OrderFiles.xml", "OrderFiles", [](GalleryWindow& w) {
         auto* list = w.As<CListUI>("FileList");
-        const char* files[] = {"星海远征 本体（1/3）", "星海远征 本体（2/3）", "星海远征 本体（3/3）", "修改器 v1.2"};
+        const char* files[] = {"星海远征 本体（1/3）", "星海远征 本体（2/3）", "星海远征 本体（3/3）",
+                               "修改器 v1.2"};
         int i = 0;
         for (const char* name : files) {
             CControlUI* row = buildRow(w, "FileItem.xml");
@@ -420,10 +426,13 @@ int main(int argc, char** argv) {
         w.As<CTabLayoutUI>("FilesBar")->SelectItem(0);
     });
     renderDialog("OrderFiles.xml", "OrderFiles-loading");
-    renderDialog("OrderFiles.xml", "OrderFiles-failed", [](GalleryWindow& w) { w.Find("Failed")->SetVisible(true); });
-    renderDialog("MessageDlg.xml", "MessageDlg",
-                 [](GalleryWindow& w) { w.SetText("Output", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！"); });
-    renderDialog("PromptDlg.xml", "PromptDlg", [](GalleryWindow& w) { w.SetText("Output", "您确定退出程序吗 ？"); });
+    renderDialog("OrderFiles.xml", "OrderFiles-failed",
+                 [](GalleryWindow& w) { w.Find("Failed")->SetVisible(true); });
+    renderDialog("MessageDlg.xml", "MessageDlg", [](GalleryWindow& w) {
+        w.SetText("Output", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！");
+    });
+    renderDialog("PromptDlg.xml", "PromptDlg",
+                 [](GalleryWindow& w) { w.SetText("Output", "您确定退出程序吗 ？"); });
     renderDialog("Menu.xml", "Menu");
     renderDialog("OptionDlg.xml", "OptionDlg", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
@@ -431,14 +440,16 @@ int main(int argc, char** argv) {
         w.As<COptionUI>("ToClose")->Selected(true, false);
         w.As<COptionUI>("CreateIco")->Selected(true, false);
     });
-    renderDialog("LicenseDlg.xml", "LicenseDlg",
-                 [](GalleryWindow& w) { LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf"); });
+    renderDialog("LicenseDlg.xml", "LicenseDlg", [](GalleryWindow& w) {
+        LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf");
+    });
     {
         // A menu closes when the application loses the focus: open it over an active window.
         GalleryWindow owner("Gallery/RowHost.xml");
         owner.Create(0, "owner", WS_POPUP | WS_VISIBLE, 0);
         processEvents(std::chrono::milliseconds(30));
-        std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(400, 300), owner.GetHWND()));
+        std::unique_ptr<CMenuWnd> menu(
+            CMenuWnd::CreateMenu("DownMenu.xml", QPoint(400, 300), owner.GetHWND()));
         shoot(*menu, "DownMenu");
         CMenuUI* items = menu->GetMenuUI();
         items->RemoveAll();
@@ -449,7 +460,8 @@ int main(int argc, char** argv) {
     }
 
     renderRow("GameItem.xml", 200, [](CControlUI* row) {
-        row->GetManager()->AddImage("sample/tile.png", sampleArt(200, 200, 4, QString::fromUtf8(kGames[4]), false));
+        row->GetManager()->AddImage("sample/tile.png",
+                                    sampleArt(200, 200, 4, QString::fromUtf8(kGames[4]), false));
         row->FindControl("Icon")->SetBkImage("sample/tile.png");
         row->FindControl("Product")->SetText(kGames[4]);
     });
@@ -467,7 +479,8 @@ int main(int argc, char** argv) {
         row->FindControl("Discount")->SetText("8折");
         row->FindControl("Price")->SetText("30.0");
     });
-    renderRow("GiftItem.xml", 500, [](CControlUI* row) { row->FindControl("Gift")->SetText("专属在线客服权益，替您答疑解惑"); });
+    renderRow("GiftItem.xml", 500,
+              [](CControlUI* row) { row->FindControl("Gift")->SetText("专属在线客服权益，替您答疑解惑"); });
     renderRow("PluginItem.xml", 500, [](CControlUI* row) {
         row->FindControl("Plugin")->SetText("+9.9元 地图包");
         row->FindControl("Price")->SetText("9.90");
@@ -479,7 +492,8 @@ int main(int argc, char** argv) {
         row->FindControl("Status")->SetText("已支付");
         row->FindControl("Handle")->SetText("下载");
     });
-    renderRow("FileItem.xml", 480, [](CControlUI* row) { row->FindControl("Name")->SetText("星海远征 本体（1/3）"); });
+    renderRow("FileItem.xml", 480,
+              [](CControlUI* row) { row->FindControl("Name")->SetText("星海远征 本体（1/3）"); });
 
     std::printf("gallery: %d pictures in %s\n", written, outDir.c_str());
     return 0;
