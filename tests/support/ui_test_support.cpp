@@ -117,6 +117,31 @@ bool pressKey(CWindowWnd* window, int qtKey) {
     return true;
 }
 
+bool typeText(CControlUI* control, std::string_view text) {
+    if (control == nullptr || !control->IsVisible() || !control->IsEnabled()) {
+        return false;
+    }
+    QWidget* widget = control->GetWidget();
+    if (widget == nullptr) {
+        return false;
+    }
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    // Qt's test keys know ASCII only: other characters arrive as text without a key, as an input method
+    // gives them.
+    for (const char32_t point :
+         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4()) {
+        if (point < 0x80) {
+            QTest::keyClick(widget, static_cast<char>(point));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&point, 1),
+                                Qt::NoModifier);
+        }
+    }
+    return true;
+}
+
 std::string textOf(const CControlUI* control) {
     return control != nullptr ? control->GetText() : std::string();
 }

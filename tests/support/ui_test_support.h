@@ -45,6 +45,8 @@ bool click(CControlUI* control);
 bool tick(COptionUI* option, bool ticked);
 // A key press sent to the window.
 bool pressKey(CWindowWnd* window, int qtKey);
+// Types `text` into the control's widget the way a user would, over all that it held (select all first).
+bool typeText(CControlUI* control, std::string_view text);
 std::string textOf(const CControlUI* control);
 
 // The window as it is drawn now.

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/CGifAnimUI.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/CListUI.h"
@@ -196,6 +197,8 @@ CControlUI* CDialogBuilder::CreateBuiltIn(std::string_view className) {
         return new CProgressUI();
     if (className == "RichEdit")
         return new CRichEditUI();
+    if (className == "Edit")
+        return new CEditUI();
     if (className == "GifAnim")
         return new CGifAnimUI();
     if (className == "Menu")

@@ -1,0 +1,92 @@
+#include "ui/toolkit/CEditUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+
+#include "ui_fixture.h"
+
+#include <QLineEdit>
+
+#include <memory>
+
+namespace {
+
+using namespace ui_testing;
+using testing_support::findControlAs;
+using testing_support::typeText;
+
+constexpr const char* kFields = R"(<Window size="300,120">
+  <VerticalLayout>
+    <Edit name="Limit" height="30" numberonly="true" maxchar="4" text="0"/>
+    <Edit name="Name" height="30" maxchar="4"/>
+    <TabLayout name="Pages" height="30"><Control/><Edit name="Later" maxchar="3"/></TabLayout>
+  </VerticalLayout>
+</Window>)";
+
+class EditTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        installFiles({{"Fields.xml", kFields}});
+        window = std::make_unique<LayoutWindow>("Fields.xml");
+        ASSERT_NE(window->Create(0, "fields", WS_POPUP | WS_VISIBLE, 0), 0u);
+    }
+    CEditUI* edit(const char* name) { return findControlAs<CEditUI>(window.get(), name); }
+    int changes(const char* name) {
+        int count = 0;
+        for (const Noted& note : window->notes) {
+            count += note.sender == name && note.type == "textchanged" ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::unique_ptr<LayoutWindow> window;
+};
+
+TEST_F(EditTest, WhatTheUserTypesIsKeptToTheFieldsRules) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Limit", "12a3", "123"},
+        {"Limit", "1234567", "1234"},
+        {"Limit", "-5", "5"},
+        // Full-width and other scripts' digits are not the digits a number is read from.
+        {"Limit", "１٣9", "9"},
+        {"Name", "ab12cd", "ab12"},
+        {"Name", "下载限速设置", "下载限速"},
+    };
+    for (const Case& c : cases) {
+        CEditUI* field = edit(c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        const int before = changes(c.field);
+        ASSERT_TRUE(typeText(field, c.typed)) << c.typed;
+        EXPECT_EQ(field->GetText(), c.kept) << c.typed;
+        EXPECT_EQ(static_cast<QLineEdit*>(field->GetWidget())->text().toStdString(), c.kept) << c.typed;
+        EXPECT_GT(changes(c.field), before) << c.typed;
+    }
+}
+
+TEST_F(EditTest, TextSetByTheProgramIsCutToTheLengthAndShownWhenTheFieldAppears) {
+    CEditUI* later = edit("Later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->IsKindOf("Label"));
+    // Its page is not shown yet, so it has no widget: the text waits in the control.
+    later->SetText("速度限制");
+    EXPECT_FALSE(later->HasWidget());
+    EXPECT_EQ(later->GetText(), "速度限");
+    EXPECT_EQ(changes("Later"), 0);
+
+    findControlAs<CTabLayoutUI>(window.get(), "Pages")->SelectItem(1);
+    testing_support::processEvents();
+    ASSERT_TRUE(later->HasWidget());
+    auto* editor = static_cast<QLineEdit*>(later->GetWidget());
+    EXPECT_EQ(editor->text().toStdString(), "速度限");
+    EXPECT_EQ(editor->maxLength(), 3);
+
+    edit("Limit")->SetText("512");
+    EXPECT_EQ(static_cast<QLineEdit*>(edit("Limit")->GetWidget())->text().toStdString(), "512");
+    EXPECT_EQ(changes("Limit"), 0);
+}
+
+}  // namespace
