@@ -1,11 +1,17 @@
 #include "ui/CMessage.h"
 
-#include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/ui_clock.h"
+
+#include <QFontMetrics>
+#include <QString>
+#include <QWidget>
 
 namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+// Space kept above and below a text that fills its room.
+constexpr int kTextMargin = 16;
 
 }  // namespace
 
@@ -18,8 +24,30 @@ void CMessage::InitDialog() {
     output_ = FindControl("Output");
     if (output_ != nullptr) {
         output_->SetText(text_);
+        FitText();
     }
     SetTimer(kLimitTimer, 100);
+}
+
+void CMessage::FitText() {
+    auto* label = dynamic_cast<CLabelUI*>(output_);
+    QWidget* window = GetWidget();
+    if (label == nullptr || window == nullptr) {
+        return;
+    }
+    const QRect room = label->GetPos().marginsRemoved(label->GetTextPadding());
+    if (room.width() <= 0) {
+        return;
+    }
+    const QFontMetrics metrics(paintManager_.GetFont(label->GetFont()));
+    const int needed = metrics
+                           .boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                         Qt::TextWordWrap | Qt::AlignHCenter, QString::fromStdString(text_))
+                           .height() +
+                       2 * kTextMargin;
+    if (needed > room.height()) {
+        ResizeClient(window->width(), window->height() + needed - room.height());
+    }
 }
 
 void CMessage::OnClick(TNotifyUI& msg) {

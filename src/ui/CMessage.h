@@ -8,7 +8,8 @@
 class CControlUI;
 
 // The message dialog: a text with one button, or a yes/no question. It answers 6 (yes, confirm) or 7
-// (no, cancel); unanswered, it says no by itself after 30 seconds.
+// (no, cancel); unanswered, it says no by itself after 30 seconds. A text longer than the layout has
+// room for makes the dialog taller.
 class CMessage : public CDialogBase {
 public:
     enum class Kind { Message, Prompt };
@@ -25,6 +26,8 @@ protected:
     LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    void FitText();
+
     std::string text_;
     CControlUI* output_ = nullptr;
     std::int64_t createdAt_;

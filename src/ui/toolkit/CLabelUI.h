@@ -19,6 +19,7 @@ public:
     void SetFont(int index);
     bool IsShowHtml() const { return showHtml_; }
     void SetShowHtml(bool show = true);
+    const QMargins& GetTextPadding() const { return textPadding_; }
     void SetTextPadding(const QMargins& padding);
     // Qt alignment flags of the text.
     int GetTextStyle() const { return align_; }

@@ -1,9 +1,11 @@
 #include "ui/CMessage.h"
 
 #include "ui/frame_messages.h"
+#include "ui/toolkit/CLabelUI.h"
 
 #include "store_ui_fixture.h"
 
+#include <QFontMetrics>
 #include <Qt>
 
 namespace {
@@ -47,6 +49,41 @@ TEST_F(MessageTest, EveryWayOfAnsweringGivesItsCode) {
         EXPECT_EQ(code, c.code) << "question " << c.question << ", answer " << static_cast<int>(c.answer);
         EXPECT_EQ(shown, c.question ? "要继续吗？" : "已完成。");
         EXPECT_EQ(findWindow("msgframe"), nullptr);
+    }
+}
+
+TEST_F(MessageTest, LongTextMakesTheDialogTallerInsteadOfBeingCut) {
+    const std::string longText =
+        "MoonHarbor_Complete_Edition_v2.1.zip 已暂停：磁盘空间不足！\r\n保存目录：/home/player/Games/"
+        "Tavrinel/下载\r\n还需 2.00 GB，可用 312.50 MB。请释放空间后在任务菜单中点击“启动任务”继续下载。";
+    for (const bool question : {false, true}) {
+        for (const std::string& text : {std::string("已完成。"), longText}) {
+            int height = 0;
+            int textHeight = 0;
+            int room = 0;
+            watch.onWindow("msgframe", [&](CWindowWnd* window) {
+                testing_support::processEvents(20ms);
+                height = window->GetWidget()->height();
+                auto* output = dynamic_cast<CLabelUI*>(findControl(window, "Output"));
+                room = output->GetPos().marginsRemoved(output->GetTextPadding()).height();
+                textHeight =
+                    QFontMetrics(output->GetManager()->GetFont(output->GetFont()))
+                        .boundingRect(QRect(0, 0,
+                                            output->GetPos().width() - output->GetTextPadding().left() -
+                                                output->GetTextPadding().right(),
+                                            1 << 20),
+                                      Qt::TextWordWrap | Qt::AlignHCenter, QString::fromStdString(text))
+                        .height();
+                window->Close(IDYES);
+            });
+            question ? AskConfirm(text, 0) : ShowMessage(text, 0);
+            if (text == longText) {
+                EXPECT_GT(height, 200) << question;
+            } else {
+                EXPECT_EQ(height, 200) << question;
+            }
+            EXPECT_GE(room, textHeight) << question << " " << text;
+        }
     }
 }
 
