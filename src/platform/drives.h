@@ -16,3 +16,6 @@ std::vector<DriveRoot> listDriveRoots();
 
 // Bytes available to the calling user on the filesystem holding `path` (statvfs f_bavail x f_frsize).
 bool freeBytesAvailable(const std::filesystem::path& path, uint64_t& bytes);
+
+// Bytes the filesystem has set aside for the regular file `file` (st_blocks x 512); 0 when there is none.
+uint64_t allocatedBytes(const std::filesystem::path& file);

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <fstream>
@@ -39,6 +40,14 @@ bool freeBytesAvailable(const fs::path& path, uint64_t& bytes) {
     }
     bytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
     return true;
+}
+
+uint64_t allocatedBytes(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.st_blocks) * 512;
 }
 
 std::vector<DriveRoot> listDriveRoots() {
