@@ -62,6 +62,8 @@ void CGlobal::ReadSettings() {
     settings.desktop = store->readNumber("Desktop").value_or(settings.desktop);
     settings.autoRun = store->readNumber("AutoRun").value_or(settings.autoRun);
     settings.saveDir = store->readText("SaveDir").value_or(settings.saveDir);
+    settings.keepDownloads = store->readNumber("KeepDownloads").value_or(settings.keepDownloads);
+    settings.speedLimit = store->readNumber("SpeedLimit").value_or(settings.speedLimit);
 }
 
 int CGlobal::WriteDefaultSettings() {
@@ -89,6 +91,10 @@ int CGlobal::WriteDefaultSettings() {
         settings.saveDir = executableDir().string();
     }
     store->writeText("SaveDir", settings.saveDir);
+    settings.keepDownloads = 1;
+    store->writeNumber("KeepDownloads", settings.keepDownloads);
+    settings.speedLimit = 0;
+    store->writeNumber("SpeedLimit", settings.speedLimit);
     return 1;
 }
 

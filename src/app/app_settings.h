@@ -5,8 +5,10 @@
 
 // The user's settings, mirrored in the settings store. The settings dialog copies the record whole.
 struct AppSettings {
-    uint32_t autoRun = 0;  // "AutoRun"
-    uint32_t desktop = 0;  // "Desktop": a desktop shortcut was asked for
-    uint32_t close = 0;    // "Close": 1 minimises on close, anything else asks before quitting
-    std::string saveDir;   // "SaveDir": where downloads are saved
+    uint32_t autoRun = 0;        // "AutoRun"
+    uint32_t desktop = 0;        // "Desktop": a desktop shortcut was asked for
+    uint32_t close = 0;          // "Close": 1 minimises on close, anything else asks before quitting
+    std::string saveDir;         // "SaveDir": where downloads are saved
+    uint32_t keepDownloads = 1;  // "KeepDownloads": unfinished downloads are kept when the client quits
+    uint32_t speedLimit = 0;     // "SpeedLimit": KiB/s for all downloads together, 0 for none
 };

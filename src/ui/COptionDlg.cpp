@@ -5,12 +5,15 @@
 #include "platform/settings_store.h"
 #include "ui/CMessage.h"
 #include "ui/download_folder.h"
+#include "ui/engine_binding.h"
 #include "ui/shell_open.h"
+#include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
 
 #include <QFileDialog>
 #include <QString>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -45,6 +48,13 @@ std::optional<bool> ticked(const CPaintManagerUI& manager, const char* name) {
     return std::nullopt;
 }
 
+// The speed limit the field shows, in KiB/s; an empty field is no limit.
+std::uint32_t speedLimitOf(const std::string& text) {
+    std::uint32_t limit = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
+    return error == std::errc() && end == text.data() + text.size() ? limit : 0;
+}
+
 }  // namespace
 
 COptionDlg::COptionDlg() : CDialogBase("OptionDlg.xml") {}
@@ -72,6 +82,10 @@ void COptionDlg::InitDialog() {
     tick(paintManager_, settings_.close != 0 ? "NoClose" : "ToClose", true);
     tick(paintManager_, "CreateIco", settings_.desktop == 1);
     tick(paintManager_, "AutoRun", settings_.autoRun == 1);
+    tick(paintManager_, "KeepDownloads", settings_.keepDownloads != 0);
+    if (CControlUI* limit = FindControl("SpeedLimit")) {
+        limit->SetText(std::to_string(settings_.speedLimit));
+    }
 }
 
 void COptionDlg::ShowFreeSpace(const std::string& folder) {
@@ -136,6 +150,12 @@ void COptionDlg::Save() {
     if (const auto autoRun = ticked(paintManager_, "AutoRun")) {
         settings_.autoRun = *autoRun ? 1 : 0;
     }
+    if (const auto keep = ticked(paintManager_, "KeepDownloads")) {
+        settings_.keepDownloads = *keep ? 1 : 0;
+    }
+    if (auto* limit = dynamic_cast<CEditUI*>(FindControl("SpeedLimit"))) {
+        settings_.speedLimit = speedLimitOf(limit->GetText());
+    }
 
     CGlobal& global = *CGlobal::Instance();
     if (std::optional<SettingsStore> store = SettingsStore::createOrOpen(global.settingsFile)) {
@@ -143,7 +163,10 @@ void COptionDlg::Save() {
         store->writeNumber("Desktop", settings_.desktop);
         store->writeNumber("AutoRun", settings_.autoRun);
         store->writeText("SaveDir", settings_.saveDir);
+        store->writeNumber("KeepDownloads", settings_.keepDownloads);
+        store->writeNumber("SpeedLimit", settings_.speedLimit);
     }
+    ApplySpeedLimit(settings_.speedLimit);
     // What the user applied holds from now on, not only from the next start.
     global.settings = settings_;
 }

@@ -2,6 +2,9 @@
 
 #include "download/CDownWrapper.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 // Never destroyed: releasing the binding shuts the engine down, which only the process's end may do.
@@ -24,4 +27,8 @@ void SetEngineBinding(std::unique_ptr<DownEngine::CDownWrapper> replacement) {
         binding = new std::unique_ptr<DownEngine::CDownWrapper>();
     }
     *binding = std::move(replacement);
+}
+
+bool ApplySpeedLimit(std::uint32_t kibPerSecond) {
+    return EngineBinding().setSpeedLimit(static_cast<int>(std::min<std::uint32_t>(kibPerSecond, INT32_MAX)));
 }

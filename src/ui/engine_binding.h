@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace DownEngine {
@@ -12,3 +13,6 @@ DownEngine::CDownWrapper& EngineBinding();
 
 // Puts another binding in place (tests: the engine this build made, or none at all).
 void SetEngineBinding(std::unique_ptr<DownEngine::CDownWrapper> binding);
+
+// Limits all downloads together to this many KiB/s (0: no limit), at once.
+bool ApplySpeedLimit(std::uint32_t kibPerSecond);

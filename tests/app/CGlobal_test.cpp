@@ -45,6 +45,11 @@ TEST_F(CGlobalTest, FirstStartWritesDefaultsAndTheNextStartReadsThem) {
     EXPECT_EQ(first->settings.autoRun, 0u);
     EXPECT_EQ(first->settings.saveDir, (home.path() / "c" / "Tavrinel").string());
     EXPECT_TRUE(fs::is_directory(home.path() / "c" / "Tavrinel"));
+    EXPECT_EQ(first->settings.keepDownloads, 1u);
+    EXPECT_EQ(first->settings.speedLimit, 0u);
+    const auto stored = SettingsStore::openForRead(first->settingsFile);
+    EXPECT_EQ(stored->readNumber("KeepDownloads"), 1u);
+    EXPECT_EQ(stored->readNumber("SpeedLimit"), 0u);
 
     auto next = make({});
     next->ReadSettings();
@@ -99,6 +104,15 @@ TEST_F(CGlobalTest, MissingValueLeavesItsField) {
     EXPECT_EQ(g->settings.close, 1u);
     EXPECT_EQ(g->settings.desktop, 5u);
     EXPECT_EQ(g->settings.saveDir, "/data/games");
+    // Settings written before downloads were kept across a restart keep them, without a limit.
+    EXPECT_EQ(g->settings.keepDownloads, 1u);
+    EXPECT_EQ(g->settings.speedLimit, 0u);
+
+    store->writeNumber("KeepDownloads", 0);
+    store->writeNumber("SpeedLimit", 512);
+    g->ReadSettings();
+    EXPECT_EQ(g->settings.keepDownloads, 0u);
+    EXPECT_EQ(g->settings.speedLimit, 512u);
 }
 
 TEST_F(CGlobalTest, DamagedSettingsCountAsAFirstRun) {

@@ -5,10 +5,34 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
 
 namespace scripted {
 
-enum Call { kCreate, kStart, kStop, kForceStop, kDelete, kDelTemp, kQuery };
+enum Call { kCreate, kStart, kStop, kForceStop, kDelete, kDelTemp, kQuery, kSpeedLimit };
+
+// What a task reports.
+struct State {
+    int status = 0;
+    std::int64_t size = 0;
+    std::int64_t done = 0;
+    float progress = 0;
+    int speed = 0;
+    int failure = 0;
+    int pauseReason = 0;
+};
+
+// Where a task's files are: the folder and the file name of a parameter record.
+struct Place {
+    std::string folder;
+    std::string file;
+    bool operator==(const Place&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Place& place) {
+        return out << place.folder << " / " << place.file;
+    }
+};
 
 // The scripted engine loaded by the binding: dlopen of the same path gives the same instance.
 struct ScriptedEngine {
@@ -17,23 +41,71 @@ struct ScriptedEngine {
         set = reinterpret_cast<void (*)(int, const EngineTaskInfo*)>(dlsym(handle, "scripted_set"));
         calls = reinterpret_cast<int (*)(int)>(dlsym(handle, "scripted_calls"));
         failStart = reinterpret_cast<void (*)(int)>(dlsym(handle, "scripted_fail_start"));
+        failStartWith = reinterpret_cast<void (*)(int)>(dlsym(handle, "scripted_fail_start_with"));
+        speedLimit = reinterpret_cast<int (*)()>(dlsym(handle, "scripted_speed_limit"));
+        createdParams_ =
+            reinterpret_cast<int (*)(int, EngineTaskParams*)>(dlsym(handle, "scripted_created_params"));
+        deletedParams_ =
+            reinterpret_cast<int (*)(int, EngineTaskParams*)>(dlsym(handle, "scripted_deleted_params"));
     }
     ~ScriptedEngine() { dlclose(handle); }
     void status(int task, int status, std::int64_t size = 0, float progress = 0, int speed = 0,
                 int failure = 0) {
+        state(task,
+              {.status = status, .size = size, .progress = progress, .speed = speed, .failure = failure});
+    }
+    void state(int task, const State& s) {
         EngineTaskInfo info{};
-        info.status = status;
-        info.failureCode = failure;
-        info.fileSize = size;
-        info.progress = progress;
-        info.speed = speed;
+        info.status = s.status;
+        info.failureCode = s.failure;
+        info.fileSize = s.size;
+        info.doneBytes = s.done;
+        info.progress = s.progress;
+        info.speed = s.speed;
+        info.pauseReason = s.pauseReason;
         set(task, &info);
     }
+    // Task `index` was created for this place (1 for the first task).
+    Place created(int index) const { return place(createdParams_, index); }
+    // The `index`-th XL_DelTempFile was for this place (1 for the first call).
+    Place deleted(int index) const { return place(deletedParams_, index); }
+
     void* handle;
     void (*reset)() = nullptr;
     void (*set)(int, const EngineTaskInfo*) = nullptr;
     int (*calls)(int) = nullptr;
     void (*failStart)(int) = nullptr;
+    void (*failStartWith)(int) = nullptr;
+    int (*speedLimit)() = nullptr;
+
+private:
+    static std::string utf8(const XlChar* field, size_t capacity) {
+        std::string text;
+        for (size_t i = 0; i < capacity && field[i] != 0; ++i) {
+            const char32_t unit = field[i];
+            if (unit < 0x80) {
+                text += static_cast<char>(unit);
+            } else if (unit < 0x800) {
+                text += static_cast<char>(0xC0 | (unit >> 6));
+                text += static_cast<char>(0x80 | (unit & 0x3F));
+            } else {
+                text += static_cast<char>(0xE0 | (unit >> 12));
+                text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (unit & 0x3F));
+            }
+        }
+        return text;
+    }
+    static Place place(int (*read)(int, EngineTaskParams*), int index) {
+        auto params = std::make_unique<EngineTaskParams>();
+        if (read == nullptr || read(index, params.get()) == 0) {
+            return {};
+        }
+        return {utf8(params->saveDir, kXlSaveDirChars), utf8(params->fileName, kXlFileNameChars)};
+    }
+
+    int (*createdParams_)(int, EngineTaskParams*) = nullptr;
+    int (*deletedParams_)(int, EngineTaskParams*) = nullptr;
 };
 
 }  // namespace scripted

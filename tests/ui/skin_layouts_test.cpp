@@ -27,7 +27,7 @@ struct Required {
     const char* kind;
 };
 
-// Kinds: Control (anything), Container, TabLayout, List, Label, Button, Option, Progress, RichEdit,
+// Kinds: Control (anything), Container, TabLayout, List, Label, Button, Option, Progress, RichEdit, Edit,
 // GifAnim, MenuElement.
 const Required kRequired[] = {
     // The main window.
@@ -147,6 +147,8 @@ const Required kRequired[] = {
     {"OptionDlg.xml", "NoClose", "Option"},
     {"OptionDlg.xml", "CreateIco", "Option"},
     {"OptionDlg.xml", "AutoRun", "Option"},
+    {"OptionDlg.xml", "KeepDownloads", "Option"},
+    {"OptionDlg.xml", "SpeedLimit", "Edit"},
     {"OptionDlg.xml", "Apply", "Button"},
     {"OptionDlg.xml", "Cancal", "Button"},
     {"LicenseDlg.xml", "closebtn", "Button"},

@@ -3,8 +3,10 @@
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "ui/download_folder.h"
+#include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
 
+#include "scripted_engine.h"
 #include "store_ui_fixture.h"
 
 #include <deque>
@@ -18,13 +20,23 @@ namespace fs = std::filesystem;
 
 class SettingsDialogTest : public StoreUiTest {
 protected:
-    void store(uint32_t close, uint32_t desktop, uint32_t autoRun, const std::string& saveDir) {
+    void store(uint32_t close, uint32_t desktop, uint32_t autoRun, const std::string& saveDir,
+               uint32_t keepDownloads = 1, uint32_t speedLimit = 0) {
         auto settings = SettingsStore::createOrOpen(global().settingsFile);
         ASSERT_TRUE(settings);
         settings->writeNumber("Close", close);
         settings->writeNumber("Desktop", desktop);
         settings->writeNumber("AutoRun", autoRun);
         settings->writeText("SaveDir", saveDir);
+        settings->writeNumber("KeepDownloads", keepDownloads);
+        settings->writeNumber("SpeedLimit", speedLimit);
+    }
+    // The engine whose speed limit the dialog sets.
+    void scriptEngine() {
+        ASSERT_NE(engine.reset, nullptr) << dlerror();
+        engine.reset();
+        SetEngineBinding(
+            std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
     }
     std::optional<SettingsStore> stored() { return SettingsStore::openForRead(global().settingsFile); }
 
@@ -63,22 +75,26 @@ protected:
         fs::create_directories(folder);
         return folder;
     }
+
+    scripted::ScriptedEngine engine;
 };
 
 TEST_F(SettingsDialogTest, OpensWithTheStoredSettingsAndTheFreeSpaceOfTheFolder) {
     const struct {
-        uint32_t close, desktop, autoRun;
-        bool noClose, createIco, autoRunTicked;
+        uint32_t close, desktop, autoRun, keepDownloads, speedLimit;
+        bool noClose, createIco, autoRunTicked, keepTicked;
+        const char* limitText;
     } cases[] = {
-        {0, 0, 0, false, false, false},
-        {1, 1, 1, true, true, true},
-        // Any other close value minimises too; only exactly 1 ticks the two boxes.
-        {2, 2, 2, true, false, false},
+        {0, 0, 0, 0, 0, false, false, false, false, "0"},
+        {1, 1, 1, 1, 2048, true, true, true, true, "2048"},
+        // Any other close value minimises too; only exactly 1 ticks the two boxes. Downloads are kept
+        // unless the setting is 0.
+        {2, 2, 2, 2, 9999999, true, false, false, true, "9999999"},
     };
     for (const auto& c : cases) {
-        store(c.close, c.desktop, c.autoRun, games().string());
-        std::string saveDir, diskSpace;
-        bool noClose = false, toClose = false, createIco = false, autoRun = false;
+        store(c.close, c.desktop, c.autoRun, games().string(), c.keepDownloads, c.speedLimit);
+        std::string saveDir, diskSpace, limit;
+        bool noClose = false, toClose = false, createIco = false, autoRun = false, keep = false;
         const UINT code = run([&](CWindowWnd* dialog) {
             saveDir = textOf(findControl(dialog, "SaveDir"));
             diskSpace = textOf(findControl(dialog, "DiskSpace"));
@@ -86,6 +102,8 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredSettingsAndTheFreeSpaceOfTheFolder)
             toClose = ticked(dialog, "ToClose");
             createIco = ticked(dialog, "CreateIco");
             autoRun = ticked(dialog, "AutoRun");
+            keep = ticked(dialog, "KeepDownloads");
+            limit = textOf(findControl(dialog, "SpeedLimit"));
             click(dialog, "Cancal");
         });
         EXPECT_EQ(code, 0u);
@@ -95,15 +113,20 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredSettingsAndTheFreeSpaceOfTheFolder)
         EXPECT_NE(toClose, c.noClose) << c.close;
         EXPECT_EQ(createIco, c.createIco) << c.desktop;
         EXPECT_EQ(autoRun, c.autoRunTicked) << c.autoRun;
+        EXPECT_EQ(keep, c.keepTicked) << c.keepDownloads;
+        EXPECT_EQ(limit, c.limitText) << c.speedLimit;
     }
 }
 
 TEST_F(SettingsDialogTest, ApplyStoresTheChoicesAndTheyHoldAtOnce) {
+    scriptEngine();
     store(0, 1, 0, games().string());
     const UINT code = run([&](CWindowWnd* dialog) {
         tick(dialog, "NoClose", true);
         tick(dialog, "CreateIco", false);
         tick(dialog, "AutoRun", true);
+        tick(dialog, "KeepDownloads", false);
+        EXPECT_TRUE(testing_support::typeText(findControl(dialog, "SpeedLimit"), "512"));
         click(dialog, "Apply");
     });
     EXPECT_EQ(code, 1u);
@@ -113,22 +136,52 @@ TEST_F(SettingsDialogTest, ApplyStoresTheChoicesAndTheyHoldAtOnce) {
     EXPECT_EQ(settings->readNumber("Desktop"), 0u);
     EXPECT_EQ(settings->readNumber("AutoRun"), 1u);
     EXPECT_EQ(settings->readText("SaveDir"), games().string());
-    // The main window's close button minimises from now on, not only after the next start.
+    EXPECT_EQ(settings->readNumber("KeepDownloads"), 0u);
+    EXPECT_EQ(settings->readNumber("SpeedLimit"), 512u);
+    // The main window's close button minimises from now on, not only after the next start; the running
+    // downloads are held to the limit now.
     EXPECT_EQ(global().settings.close, 1u);
+    EXPECT_EQ(global().settings.keepDownloads, 0u);
+    EXPECT_EQ(engine.speedLimit(), 512);
+}
+
+TEST_F(SettingsDialogTest, SpeedLimitFieldTakesWholeKilobytesPerSecond) {
+    scriptEngine();
+    const struct {
+        const char* typed;
+        uint32_t limit;
+    } cases[] = {
+        {"", 0}, {"0", 0}, {"1024", 1024}, {"12x8", 128}, {"9999999", 9999999}, {"123456789", 1234567},
+    };
+    for (const auto& c : cases) {
+        store(0, 0, 0, games().string(), 1, 77);
+        run([&](CWindowWnd* dialog) {
+            EXPECT_TRUE(testing_support::typeText(findControl(dialog, "SpeedLimit"), c.typed));
+            click(dialog, "Apply");
+        });
+        EXPECT_EQ(stored()->readNumber("SpeedLimit"), c.limit) << c.typed;
+        EXPECT_EQ(engine.speedLimit(), static_cast<int>(c.limit)) << c.typed;
+    }
 }
 
 TEST_F(SettingsDialogTest, CloseAndCancelStoreNothing) {
+    scriptEngine();
     for (const char* way : {"closebtn", "Cancal"}) {
         store(0, 0, 0, games().string());
         const UINT code = run([&](CWindowWnd* dialog) {
             tick(dialog, "NoClose", true);
             tick(dialog, "AutoRun", true);
+            tick(dialog, "KeepDownloads", false);
+            EXPECT_TRUE(testing_support::typeText(findControl(dialog, "SpeedLimit"), "64"));
             click(dialog, way);
         });
         EXPECT_EQ(code, 0u) << way;
         EXPECT_EQ(stored()->readNumber("Close"), 0u) << way;
         EXPECT_EQ(stored()->readNumber("AutoRun"), 0u) << way;
+        EXPECT_EQ(stored()->readNumber("KeepDownloads"), 1u) << way;
+        EXPECT_EQ(stored()->readNumber("SpeedLimit"), 0u) << way;
         EXPECT_EQ(global().settings.close, 0u) << way;
+        EXPECT_EQ(engine.calls(scripted::kSpeedLimit), 0) << way;
     }
 }
 

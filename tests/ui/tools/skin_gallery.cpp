@@ -439,6 +439,8 @@ int main(int argc, char** argv) {
         w.SetText("DiskSpace", "剩余: 412 GB");
         w.As<COptionUI>("ToClose")->Selected(true, false);
         w.As<COptionUI>("CreateIco")->Selected(true, false);
+        w.As<COptionUI>("KeepDownloads")->Selected(true, false);
+        w.SetText("SpeedLimit", "2048");
     });
     renderDialog("LicenseDlg.xml", "LicenseDlg", [](GalleryWindow& w) {
         LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf");
