@@ -218,6 +218,8 @@ const char* failureText(int failureCode) {
             return "文件全文校验失败";
         case 7:
             return "删除文件失败失败";
+        case 8:
+            return "文件正被其他任务下载";
         case 16:
             return "无效的DOWN地址";
         case 32:

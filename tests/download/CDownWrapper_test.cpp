@@ -148,11 +148,13 @@ TEST(TaskParams, LongStringsAreCutWithTheTerminatorKept) {
 
 TEST(FailureText, EveryCodeHasItsText) {
     const std::vector<std::pair<int, std::string>> cases = {
-        {1, "创建文件失败"},   {2, "写文件失败"},       {3, "读文件失败"},          {4, "重命名失败"},
-        {5, "文件片校验失败"}, {6, "文件全文校验失败"}, {7, "删除文件失败失败"},    {16, "无效的DOWN地址"},
-        {32, "代理类型未知"},  {33, "代理认证失败"},    {48, "http下载中无ip可用"}, {64, "任务超时"},
-        {65, "任务取消"},      {66, "MINITP崩溃"},      {67, "TaskId 非法"},        {0, "未知错误"},
-        {8, "未知错误"},       {-1, "未知错误"},
+        {1, "创建文件失败"},     {2, "写文件失败"},           {3, "读文件失败"},
+        {4, "重命名失败"},       {5, "文件片校验失败"},       {6, "文件全文校验失败"},
+        {7, "删除文件失败失败"}, {16, "无效的DOWN地址"},      {32, "代理类型未知"},
+        {33, "代理认证失败"},    {48, "http下载中无ip可用"},  {64, "任务超时"},
+        {65, "任务取消"},        {66, "MINITP崩溃"},          {67, "TaskId 非法"},
+        {0, "未知错误"},         {8, "文件正被其他任务下载"}, {9, "未知错误"},
+        {-1, "未知错误"},
     };
     for (const auto& [code, text] : cases) {
         EXPECT_EQ(DownEngine::failureText(code), text) << code;
