@@ -1,7 +1,10 @@
 #include "download/CGameDownload.h"
 
 #include "app/CGlobal.h"
+#include "download/download_row.h"
+#include "download/saved_downloads.h"
 #include "platform/atomic_file.h"
+#include "platform/drives.h"
 #include "platform/folders.h"
 #include "platform/sound.h"
 #include "service/store_settings.h"
@@ -10,17 +13,15 @@
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/shell_open.h"
-#include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
-#include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include <QCursor>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -33,11 +34,6 @@ namespace {
 
 using DownEngine::EngineTaskInfo;
 
-constexpr const char* kPauseLook[] = {"file='Common/Pause.png' source='0,0,16,16' dest='0,0,16,16'",
-                                      "file='Common/Pause.png' source='16,0,32,16' dest='0,0,16,16'"};
-constexpr const char* kResumeLook[] = {"file='Common/Resume.png' source='0,0,16,16' dest='0,0,16,16'",
-                                       "file='Common/Resume.png' source='16,0,32,16' dest='0,0,16,16'"};
-constexpr std::uint32_t kFinishedColour = 0xFFFFCE47;
 // The task menu's icons, beside those of the general menu.
 constexpr const char* kPauseIcon = "file='Menu/PauseAll.png'";
 constexpr const char* kStartIcon = "file='Menu/Start.png'";
@@ -79,36 +75,23 @@ void playCompletionSound() {
     }
 }
 
-std::string saveDir() {
+namespace fs = std::filesystem;
+
+// The folder of the settings, which new tasks are created with.
+std::string currentSaveDir() {
     return CGlobal::Instance()->settings.saveDir;
 }
 
-std::string savedPath(const std::string& fileName) {
-    return (std::filesystem::path(saveDir()) / fileName).string();
+std::string pathIn(const std::string& folder, const std::string& fileName) {
+    return (fs::path(folder) / fileName).string();
+}
+
+fs::path savedListFile() {
+    return SavedDownloadsFile(CGlobal::Instance()->settingsFile);
 }
 
 void revealPath(const std::string& path) {
     ShellReveal(path);
-}
-
-void setLook(CControlUI* control, const char* const (&look)[2]) {
-    if (auto* button = dynamic_cast<CButtonUI*>(control)) {
-        button->SetNormalImage(look[0]);
-        button->SetHotImage(look[1]);
-        button->SetPushedImage(look[1]);
-    }
-}
-
-void setText(CControlUI* row, const char* name, const std::string& text) {
-    if (CControlUI* control = row->FindControl(name)) {
-        control->SetText(text);
-    }
-}
-
-void setProgress(CControlUI* row, int value) {
-    if (auto* progress = dynamic_cast<CProgressUI*>(row->FindControl("Progress"))) {
-        progress->SetValue(value);
-    }
 }
 
 std::string localTimeText() {
@@ -157,33 +140,54 @@ std::string engineFileName(const EngineTaskInfo& info) {
     return name;
 }
 
+// What the task still needs from its folder's disk: the bytes not downloaded yet, less what its part
+// file already has reserved; 0 while the total is not known.
+std::uint64_t bytesStillNeeded(const DownloadTask& task) {
+    const EngineTaskInfo& info = task.engineInfo;
+    const auto reserved = static_cast<std::int64_t>(std::min<std::uint64_t>(
+        allocatedBytes(fs::path(task.saveDir) / (task.fileName + ".part")), INT64_MAX));
+    const std::int64_t held = std::max({info.doneBytes, reserved, std::int64_t{0}});
+    return info.fileSize > held ? static_cast<std::uint64_t>(info.fileSize - held) : 0;
+}
+
+// Whether the task's folder has room for what it still needs, as far as that is known; if not, says so.
+bool hasRoomFor(const DownloadTask& task) {
+    const std::uint64_t needed = bytesStillNeeded(task);
+    std::uint64_t available = 0;
+    if (needed == 0 || !freeBytesAvailable(task.saveDir, available) || available >= needed) {
+        return true;
+    }
+    ShowMessage(DiskFullText(task.fileName, task.saveDir, needed, available), MainWindowHandle());
+    return false;
+}
+
+// After a start that failed: whether it failed because another download has the file, in which case
+// the file is the other download's and must not be deleted.
+bool startFoundFileInUse(DownEngine::TaskHandle handle) {
+    EngineTaskInfo info{};
+    return EngineBinding().queryTaskInfoEx(handle, info) && info.status == kXlFailed &&
+           info.failureCode == kXlFileInUse;
+}
+
+// A task for the engine, created and not started: nothing is downloaded until XL_StartTask.
+std::unique_ptr<DownloadTask> createTask(const SavedDownload& what) {
+    auto task = std::make_unique<DownloadTask>();
+    task->engineInfo.status = kXlPaused;
+    if (DownEngine::buildTaskParams(task->engineParams, what.downloadUrl, what.fileName, what.saveDir) &&
+        DownEngine::setReferrer(task->engineParams, "https://" + filesHost() + "/getfiles")) {
+        task->engineHandle = EngineBinding().createTask(task->engineParams);
+    }
+    task->gameId = what.gameId;
+    task->versionId = what.versionId;
+    task->displayName = what.displayName;
+    task->fileName = what.fileName;
+    task->downloadUrl = what.downloadUrl;
+    task->saveDir = what.saveDir;
+    task->startedAt = what.startedAt;
+    return task;
+}
+
 }  // namespace
-
-bool IsPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 255) {
-        return false;
-    }
-    for (const char c : name) {
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string FormatMegabytes(std::int64_t bytes) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2fMB",
-                  static_cast<double>(static_cast<float>(bytes) * (1.0f / 1024) * (1.0f / 1024)));
-    return text;
-}
-
-std::string FormatSpeed(std::int32_t bytesPerSecond) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2fMB/s",
-                  static_cast<double>(static_cast<float>(bytesPerSecond) * (1.0f / 1024) * (1.0f / 1024)));
-    return text;
-}
 
 CGameDownload::CGameDownload() = default;
 
@@ -219,6 +223,21 @@ CControlUI* CGameDownload::RowOf(const std::string& key) const {
     return nullptr;
 }
 
+std::unique_ptr<CControlUI> CGameDownload::BuildRow(std::int32_t gameId, const std::string& fileName,
+                                                    const std::string& startedAt) const {
+    const std::optional<std::string> layout = CPaintManagerUI::LoadResource("DownloadItem.xml");
+    if (!layout) {
+        return nullptr;
+    }
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> row(builder.CreateFromText(*layout, builderCallback_, manager_));
+    if (row == nullptr) {
+        return nullptr;
+    }
+    FillNewRow(row.get(), iconOf(gameId), fileName, startedAt);
+    return row;
+}
+
 void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
     if (request == nullptr) {
         return;
@@ -235,56 +254,50 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
             return;
         }
     }
-    const std::string path = savedPath(request->fileName);
+    const std::string folder = currentSaveDir();
+    const std::string path = pathIn(folder, request->fileName);
     std::error_code error;
-    if (std::filesystem::exists(path, error)) {
+    if (fs::exists(path, error)) {
         if (AskConfirm(request->fileName + kAlreadyDownloadedText, mainWindow) == IDYES) {
             revealPath(path);
         }
         return;
     }
     CContainerUI* list = List();
-    const std::optional<std::string> layout = CPaintManagerUI::LoadResource("DownloadItem.xml");
-    if (list == nullptr || !layout) {
+    const std::string startedAt = localTimeText();
+    std::unique_ptr<CControlUI> row =
+        list != nullptr ? BuildRow(request->gameId, request->fileName, startedAt) : nullptr;
+    if (row == nullptr) {
         return;
     }
-    CDialogBuilder builder;
-    std::unique_ptr<CControlUI> row(builder.CreateFromText(*layout, builderCallback_, manager_));
-    if (row != nullptr) {
-        if (const std::string icon = iconOf(request->gameId); !icon.empty()) {
-            if (CControlUI* control = row->FindControl("Icon")) {
-                control->SetForeImage("file='" + icon + "' dest='0,0,32,32' source='0,0,128,128'");
-            }
+    std::unique_ptr<DownloadTask> task =
+        createTask({request->gameId, request->versionId, request->displayName, request->fileName,
+                    request->downloadUrl, folder, startedAt});
+    bool fileInUse = false;
+    if (task->engineHandle != nullptr) {
+        // A task that finds what an earlier one left of the file knows what it still needs: when the disk
+        // cannot hold that, it is listed paused instead of started.
+        const bool known = EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo) &&
+                           task->engineInfo.status == kXlPaused;
+        bool listed = false;
+        if (known && !hasRoomFor(*task)) {
+            ShowTaskState(row.get(), task->engineInfo);
+            listed = list->Add(row.get());
+        } else if (EngineBinding().startTask(task->engineHandle)) {
+            listed = list->Add(row.get());
+        } else {
+            fileInUse = startFoundFileInUse(task->engineHandle);
         }
-        setText(row.get(), "Filename", request->fileName);
-        setText(row.get(), "Start", localTimeText());
-        setText(row.get(), "Size", "准备就绪");
-        setText(row.get(), "Speed", "0 KB/s");
-        setProgress(row.get(), 0);
-        if (CControlUI* control = row->FindControl("Control")) {
-            control->SetUserData(request->fileName);
-        }
-
-        auto task = std::make_unique<DownloadTask>();
-        task->engineInfo.status = kXlPaused;
-        if (DownEngine::buildTaskParams(task->engineParams, request->downloadUrl, request->fileName,
-                                        saveDir()) &&
-            DownEngine::setReferrer(task->engineParams, "https://" + filesHost() + "/getfiles")) {
-            task->engineHandle = EngineBinding().createTask(task->engineParams);
-        }
-        task->gameId = request->gameId;
-        task->versionId = request->versionId;
-        task->displayName = request->displayName;
-        task->fileName = request->fileName;
-        task->downloadUrl = request->downloadUrl;
-        if (task->engineHandle != nullptr && EngineBinding().startTask(task->engineHandle) &&
-            list->Add(row.get())) {
+        if (listed) {
             row.release();
             std::lock_guard lock(taskLock);
             taskMap[request->fileName] = std::move(task);
-        } else if (task->engineHandle != nullptr) {
+        } else {
             EngineBinding().deleteTask(task->engineHandle);
         }
+    }
+    if (fileInUse) {
+        ShowMessage(request->fileName + kFileInUseText, mainWindow);
     }
     ::PostMessage(mainWindow, frame_msg::kShowDownloads);
 }
@@ -320,7 +333,10 @@ void CGameDownload::pollTasks() {
             continue;
         }
         const EngineTaskInfo& info = task->engineInfo;
-        CControlUI* control = row->FindControl("Control");
+        const bool diskFull = info.status == kXlPaused && info.pauseReason == kXlPausedDiskFull;
+        if (!diskFull) {
+            task->diskFullTold = false;
+        }
         switch (info.status) {
             case kXlFailed: {
                 if (task->handled != 0) {
@@ -328,9 +344,16 @@ void CGameDownload::pollTasks() {
                 }
                 task->handled = 1;
                 EngineBinding().deleteTask(task->engineHandle);
-                DownEngine::EngineTaskParams fresh{};
-                if (DownEngine::buildTaskParams(fresh, task->downloadUrl, engineFileName(info), saveDir())) {
-                    EngineBinding().delTempFile(fresh);
+                // Another download's file is not this task's to delete.
+                if (info.failureCode != kXlFileInUse) {
+                    std::string name = engineFileName(info);
+                    if (!IsPlainFileName(name)) {
+                        name = task->fileName;
+                    }
+                    DownEngine::EngineTaskParams fresh{};
+                    if (DownEngine::buildTaskParams(fresh, task->downloadUrl, name, task->saveDir)) {
+                        EngineBinding().delTempFile(fresh);
+                    }
                 }
                 const std::string message =
                     task->fileName + kDownloadFailedText + DownEngine::failureText(info.failureCode);
@@ -342,37 +365,25 @@ void CGameDownload::pollTasks() {
                 ShowMessage(message, MainWindowHandle());
                 break;
             }
-            case kXlPaused:
-                setText(row, "Size", "已暂停");
-                setLook(control, kResumeLook);
-                break;
-            case kXlDownloading:
-                setLook(control, kPauseLook);
-                setText(row, "Size", FormatMegabytes(info.fileSize));
-                setText(row, "Speed", FormatSpeed(info.speed));
-                setProgress(row, static_cast<int>(info.progress * 100));
-                break;
             case kXlFinished:
                 if (task->handled != 0) {
                     break;
                 }
                 task->handled = 1;
                 playCompletionSound();
-                setLook(control, kResumeLook);
-                setText(row, "Size", "已完成");
-                if (auto* size = dynamic_cast<CLabelUI*>(row->FindControl("Size"))) {
-                    size->SetTextColor(kFinishedColour);
-                }
-                setProgress(row, 100);
-                break;
-            case kXlStarting:
-                setText(row, "Size", "正在启动任务");
-                break;
-            case kXlStopping:
-                setText(row, "Size", "正在停止任务");
+                ShowFinishedRow(row);
                 break;
             default:
-                setText(row, "Size", "未知状态");
+                ShowTaskState(row, info);
+                if (diskFull && !task->diskFullTold) {
+                    task->diskFullTold = true;
+                    std::uint64_t available = 0;
+                    freeBytesAvailable(task->saveDir, available);
+                    // The last use of the task here: the message's loop may see it removed.
+                    ShowMessage(
+                        DiskFullText(task->fileName, task->saveDir, bytesStillNeeded(*task), available),
+                        MainWindowHandle());
+                }
                 break;
         }
     }
@@ -399,19 +410,36 @@ void CGameDownload::pauseTask(const std::string& key) {
     }
     EngineBinding().stopTask(task->engineHandle);
     if (CControlUI* row = RowOf(key)) {
-        setLook(row->FindControl("Control"), kResumeLook);
+        ShowControlLook(row, false);
     }
 }
 
 void CGameDownload::startTask(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
-    if (task == nullptr || task->engineInfo.status != kXlPaused) {
+    if (task == nullptr || task->engineInfo.status != kXlPaused || !hasRoomFor(*task)) {
         return;
     }
-    EngineBinding().startTask(task->engineHandle);
-    if (CControlUI* row = RowOf(key)) {
-        setLook(row->FindControl("Control"), kPauseLook);
+    if (EngineBinding().startTask(task->engineHandle)) {
+        if (CControlUI* row = RowOf(key)) {
+            ShowControlLook(row, true);
+        }
+        return;
     }
+    if (!startFoundFileInUse(task->engineHandle)) {
+        return;
+    }
+    // Another download took the file while this one was paused: it goes on there, and this row goes.
+    const std::string fileName = task->fileName;
+    EngineBinding().deleteTask(task->engineHandle);
+    CControlUI* row = RowOf(key);
+    if (CContainerUI* list = List(); row != nullptr && list != nullptr) {
+        list->Remove(row);
+    }
+    {
+        std::lock_guard lock(taskLock);
+        taskMap.erase(key);
+    }
+    ShowMessage(fileName + kFileInUseText, MainWindowHandle());
 }
 
 void CGameDownload::deleteTask(const std::string& key) {
@@ -435,7 +463,7 @@ void CGameDownload::deleteTask(const std::string& key) {
 void CGameDownload::revealFile(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
     if (task != nullptr && task->engineInfo.status == kXlFinished) {
-        revealPath(savedPath(task->fileName));
+        revealPath(pathIn(task->saveDir, task->fileName));
     }
 }
 
@@ -465,7 +493,94 @@ void CGameDownload::removeAll(bool clearRows) {
 }
 
 void CGameDownload::openSaveFolder() {
-    ShellOpen(saveDir());
+    ShellOpen(currentSaveDir());
+}
+
+void CGameDownload::saveOrRemoveAll() {
+    const fs::path file = savedListFile();
+    if (CGlobal::Instance()->settings.keepDownloads == 0) {
+        removeAll(false);
+        SaveDownloads(file, {});
+        return;
+    }
+    // In the order of the rows, which the next start shows again.
+    std::vector<std::string> keys;
+    if (CContainerUI* list = List()) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (CControlUI* control = list->GetItemAt(i)->FindControl("Control")) {
+                keys.push_back(control->GetUserData());
+            }
+        }
+    }
+    std::vector<SavedDownload> kept;
+    {
+        std::lock_guard lock(taskLock);
+        for (const auto& [key, task] : taskMap) {
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                keys.push_back(key);
+            }
+        }
+        for (const std::string& key : keys) {
+            const auto found = taskMap.find(key);
+            if (found == taskMap.end() || found->second->engineHandle == nullptr) {
+                continue;
+            }
+            DownloadTask& task = *found->second;
+            EngineBinding().queryTaskInfoEx(task.engineHandle, task.engineInfo);
+            const int status = task.engineInfo.status;
+            if (status != kXlFinished && status != kXlFailed) {
+                // Once stopped, the engine has the part file and its state on disk for the next start.
+                EngineBinding().forceStopTask(task.engineHandle);
+                EngineBinding().deleteTask(task.engineHandle);
+                kept.push_back({task.gameId, task.versionId, task.displayName, task.fileName,
+                                task.downloadUrl, task.saveDir, task.startedAt});
+            } else if (EngineBinding().forceStopTask(task.engineHandle)) {
+                EngineBinding().delTempFile(task.engineParams);
+                EngineBinding().deleteTask(task.engineHandle);
+            }
+        }
+        taskMap.clear();
+    }
+    if (!SaveDownloads(file, kept)) {
+        std::fprintf(stderr, "downloads: the list could not be saved to %s\n", file.c_str());
+    }
+}
+
+void CGameDownload::restoreDownloads() {
+    CContainerUI* list = List();
+    if (list == nullptr) {
+        return;
+    }
+    for (const SavedDownload& saved : TakeSavedDownloads(savedListFile())) {
+        {
+            std::lock_guard lock(taskLock);
+            if (taskMap.count(saved.fileName) != 0) {
+                continue;
+            }
+        }
+        // A download that finished after all (its file is there) needs no row.
+        std::error_code error;
+        if (fs::exists(pathIn(saved.saveDir, saved.fileName), error)) {
+            continue;
+        }
+        std::unique_ptr<CControlUI> row = BuildRow(saved.gameId, saved.fileName, saved.startedAt);
+        if (row == nullptr) {
+            return;
+        }
+        std::unique_ptr<DownloadTask> task = createTask(saved);
+        if (task->engineHandle == nullptr) {
+            continue;
+        }
+        EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo);
+        ShowTaskState(row.get(), task->engineInfo);
+        if (!list->Add(row.get())) {
+            EngineBinding().deleteTask(task->engineHandle);
+            continue;
+        }
+        row.release();
+        std::lock_guard lock(taskLock);
+        taskMap[saved.fileName] = std::move(task);
+    }
 }
 
 void CGameDownload::OnClick(TNotifyUI& msg) {

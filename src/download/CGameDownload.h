@@ -1,6 +1,8 @@
 #pragma once
 
 #include "download/CDownWrapper.h"
+#include "download/file_name.h"
+#include "download/row_texts.h"
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <cstdint>
@@ -36,10 +38,16 @@ struct DownloadTask {
     std::string fileName;
     std::string downloadUrl;
     std::uint32_t handled = 0;
+    // The folder the task was created with: a later change of the setting does not move it.
+    std::string saveDir;
+    std::string startedAt;
+    // The full disk that paused it has been told; told again only when it fills up another time.
+    bool diskFullTold = false;
 };
 
 // The downloads page: owns every download task, one row per task, refreshed from the engine by the
-// main window's timer. Tasks live in memory only. UI thread only.
+// main window's timer. With the setting on, unfinished tasks outlive the program: the list is saved at
+// exit and shown again, paused, at the next start. UI thread only.
 class CGameDownload : public CNotifyPump {
 public:
     CGameDownload();
@@ -57,6 +65,11 @@ public:
     // Stops every task and deletes its temporary files; with `clearRows`, the rows go as well.
     void removeAll(bool clearRows = true);
     void openSaveFolder();
+    // At exit: with "KeepDownloads" on, stops the unfinished tasks keeping their files and saves the
+    // list beside the settings; otherwise removeAll, and no list is left.
+    void saveOrRemoveAll();
+    // At start, once the engine is up: the rows of the saved list, paused, and the list consumed.
+    void restoreDownloads();
 
     // Tests put a recorder in place of the completion sound.
     static void SetCompletionSound(std::function<void()> player);
@@ -72,7 +85,9 @@ private:
     CControlUI* RowOf(const std::string& key) const;
     // The task of `key` queried afresh, or null when it is gone, has no handle or the query failed.
     DownloadTask* QueriedTask(const std::string& key);
-    void RemoveRow(const std::string& key);
+    // A row with its file name, start time and icon, ready and not yet listed; null without a layout.
+    std::unique_ptr<CControlUI> BuildRow(std::int32_t gameId, const std::string& fileName,
+                                         const std::string& startedAt) const;
 
     std::unique_ptr<CMenuWnd> menu_;
     CPaintManagerUI* manager_ = nullptr;
@@ -81,17 +96,12 @@ private:
     std::map<std::string, std::unique_ptr<DownloadTask>> taskMap;
 };
 
-// A file name the store gives for a download: only a plain name inside the save folder is taken.
-bool IsPlainFileName(const std::string& name);
-
 // The skin's completion sound as a file the sound server can play: copied into the user's cache folder,
 // and written again whenever the skin brings another one. Empty when the skin has none.
 std::filesystem::path CompletionSoundFile();
 
-// "%0.2fMB" of a byte count and "%0.2fMB/s" of a speed, in single precision.
-std::string FormatMegabytes(std::int64_t bytes);
-std::string FormatSpeed(std::int32_t bytesPerSecond);
-
 inline constexpr const char* kAlreadyDownloadedText = " 已经下载过，点击“确定”将打开下载目录查看！";
 inline constexpr const char* kDownloadFailedText = " 下载失败，请联系客服处理！\r\n错误原因：";
 inline constexpr const char* kBadFileNameText = " 不是有效的文件名，无法下载，请联系客服处理！";
+inline constexpr const char* kFileInUseText =
+    " 正在由其他下载任务下载（可能是另一个打开的客户端），请等它完成后再试！";

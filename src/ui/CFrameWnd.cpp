@@ -85,8 +85,9 @@ CFrameWnd::CFrameWnd() {
 CFrameWnd::~CFrameWnd() {
     KillTimer(kSlideTimer);
     KillTimer(kDownloadTimer);
-    // Unfinished downloads are abandoned with their temporary files; finished files stay.
-    downloadView_.removeAll(false);
+    // Unfinished downloads are kept for the next start or abandoned with their temporary files, as the
+    // settings say; finished files stay.
+    downloadView_.saveOrRemoveAll();
     if (CWindowWnd* menu = CWindowWnd::FromHandle(menu_)) {
         menu->DestroyWindow();
     }
@@ -116,6 +117,8 @@ void CFrameWnd::InitFrame() {
     }
 
     CGlobal& global = *CGlobal::Instance();
+    ApplySpeedLimit(global.settings.speedLimit);
+    downloadView_.restoreDownloads();
     if (global.homeReply.data.options.advice.empty()) {
         if (CControlUI* service = paintManager_.FindControl("servicebtn")) {
             service->SetVisible(false);

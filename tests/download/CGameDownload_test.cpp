@@ -1,6 +1,7 @@
 #include "download/CGameDownload.h"
 
 #include "ui/frame_messages.h"
+#include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/CMenuWnd.h"
@@ -50,6 +51,10 @@ protected:
         view().addTask(std::move(request));
     }
     CContainerUI* list() { return dynamic_cast<CContainerUI*>(findControl(frame, "DownloadList")); }
+    CButtonUI* control(int row) {
+        return dynamic_cast<CButtonUI*>(list()->GetItemAt(row)->FindControl("Control"));
+    }
+    std::filesystem::path savedList() { return global().settingsFile.parent_path() / "downloads.json"; }
     int rows() { return list()->GetCount(); }
     std::string rowText(int row, const char* name) {
         return list()->GetItemAt(row)->FindControl(name)->GetText();
@@ -148,33 +153,47 @@ TEST_F(GameDownloadTest, NamesThatAreNotPlainFileNamesAreRefusedWithoutATask) {
 
 TEST_F(GameDownloadTest, RowFollowsTheEngineStatus) {
     struct Case {
-        int status;
-        std::int64_t size;
-        float progress;
-        int speed;
+        State state;
         const char* sizeText;
         const char* speedText;
         int progressValue;
     };
+    constexpr std::int64_t MiB = 1 << 20;
     const Case cases[] = {
-        {kXlDownloading, 1048576, 0.999f, 524288, "1.00MB", "0.50MB/s", 99},
-        {kXlDownloading, 5368709120, 0.5f, 0, "5120.00MB", "0.00MB/s", 50},
-        {kXlPaused, 0, 0, 0, "已暂停", "0 KB/s", 0},
-        {kXlStarting, 0, 0, 0, "正在启动任务", "0 KB/s", 0},
-        {kXlStopping, 0, 0, 0, "正在停止任务", "0 KB/s", 0},
-        {9, 0, 0, 0, "未知状态", "0 KB/s", 0},
+        {{kXlDownloading, MiB, MiB / 2, 0.5f, 524288}, "0.50MB/1.00MB", "0.50MB/s 剩余 00:01", 50},
+        {{kXlDownloading, MiB, 0, 0.999f, 524288}, "0.00MB/1.00MB", "0.50MB/s 剩余 00:02", 99},
+        {{kXlDownloading, 5120 * MiB, 0, 0, static_cast<int>(MiB)},
+         "0.00MB/5120.00MB",
+         "1.00MB/s 剩余 1:25:20",
+         0},
+        // No bytes arriving, or no total known yet (the total is what has arrived): no time left to tell.
+        {{kXlDownloading, 5120 * MiB, 2560 * MiB, 0.5f, 0}, "2560.00MB/5120.00MB", "0.00MB/s", 50},
+        {{kXlDownloading, 3 * MiB, 3 * MiB, 0, static_cast<int>(MiB)}, "3.00MB", "1.00MB/s", 0},
+        {{kXlPaused, 300 * MiB, 100 * MiB, 0.3334f}, "已暂停 · 100.00MB/300.00MB", "", 33},
+        {{kXlPaused}, "已暂停", "", 0},
+        {{kXlStarting}, "正在启动任务", "", 0},
+        {{kXlStopping}, "正在停止任务", "", 0},
+        {{9}, "未知状态", "", 0},
     };
     int task = 0;
     for (const Case& c : cases) {
         const std::string file = "f" + std::to_string(++task) + ".zip";
         add(file);
-        engine.status(task, c.status, c.size, c.progress, c.speed);
+        engine.state(task, c.state);
         view().pollTasks();
         const int row = rows() - 1;
         EXPECT_EQ(rowText(row, "Size"), c.sizeText) << file;
         EXPECT_EQ(rowText(row, "Speed"), c.speedText) << file;
         EXPECT_EQ(progress(row), c.progressValue) << file;
     }
+
+    // A row that stops downloading keeps no speed from before.
+    engine.state(1, {kXlPaused, MiB, MiB / 2, 0.5f, 524288});
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Speed"), "");
+    engine.state(1, {kXlFinished, MiB, MiB, 1.0f, 524288});
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Speed"), "");
 }
 
 TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {
@@ -321,7 +340,10 @@ TEST_F(GameDownloadTest, CompletionSoundIsTheSkinsOwnCopiedIntoTheCache) {
     EXPECT_EQ(testing_support::readFile(file), *skinSound);
 }
 
-TEST_F(GameDownloadTest, ClosingTheWindowStopsEveryTaskAndDeletesItsTemporaryFiles) {
+TEST_F(GameDownloadTest, WithoutKeepingDownloadsClosingStopsEveryTaskAndDeletesItsTemporaryFiles) {
+    global().settings.keepDownloads = 0;
+    // A list an earlier session kept is not brought back later either.
+    testing_support::writeFile(savedList(), R"({"downloads":[]})");
     add("a.zip");
     add("b.zip");
     view().pauseAll();
@@ -332,6 +354,213 @@ TEST_F(GameDownloadTest, ClosingTheWindowStopsEveryTaskAndDeletesItsTemporaryFil
     EXPECT_EQ(engine.calls(kForceStop), 4);
     EXPECT_EQ(engine.calls(kDelTemp), 2);
     EXPECT_EQ(engine.calls(kDelete), 2);
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "a.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "b.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(savedList()));
+
+    frame = openFrame();
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartPausedWithTheirProgressAndResume) {
+    constexpr std::int64_t MiB = 1 << 20;
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip"}) {
+        add(file);
+    }
+    const std::string startedA = rowText(0, "Start");
+    engine.state(1, {kXlDownloading, 30 * MiB, 10 * MiB, 0.3334f, 524288});
+    engine.state(2, {kXlPaused, 10 * MiB, MiB, 0.1f});
+    engine.state(3, {kXlFinished, MiB, MiB, 1.0f});
+    // Failed after the last poll: its part file goes all the same.
+    engine.state(4, {.status = kXlFailed, .failure = kXlNoServer});
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    EXPECT_EQ(engine.calls(kForceStop), 4);
+    EXPECT_EQ(engine.calls(kDelete), 4);
+    ASSERT_EQ(engine.calls(kDelTemp), 2);
+    EXPECT_EQ(engine.deleted(1).file, "c.zip");
+    EXPECT_EQ(engine.deleted(2).file, "d.zip");
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "b.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "d.zip.part"));
+    ASSERT_TRUE(std::filesystem::exists(savedList()));
+
+    // The next start: the engine finds what the stopped tasks left and reports them paused.
+    engine.reset();
+    engine.state(1, {kXlPaused, 30 * MiB, 10 * MiB, 0.3334f});
+    engine.state(2, {kXlPaused, 10 * MiB, MiB, 0.1f});
+    global().settings.saveDir = (home.path() / "Elsewhere").string();
+    frame = openFrame();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(rowText(0, "Filename"), "a.zip");
+    EXPECT_EQ(rowText(1, "Filename"), "b.zip");
+    EXPECT_EQ(rowText(0, "Start"), startedA);
+    EXPECT_EQ(rowText(0, "Size"), "已暂停 · 10.00MB/30.00MB");
+    EXPECT_EQ(rowText(0, "Speed"), "");
+    EXPECT_EQ(progress(0), 33);
+    EXPECT_NE(control(0)->GetNormalImage().find("Resume.png"), std::string::npos);
+    // Each in the folder it was started in, not the one the settings name now; none started yet.
+    EXPECT_EQ(engine.created(1), (Place{saveDir.string(), "a.zip"}));
+    EXPECT_EQ(engine.created(2), (Place{saveDir.string(), "b.zip"}));
+    EXPECT_EQ(engine.calls(kStart), 0);
+    EXPECT_FALSE(std::filesystem::exists(savedList()));
+
+    view().startTask("a.zip");
+    view().startTask("b.zip");
+    EXPECT_EQ(engine.calls(kStart), 2);
+    engine.state(1, {kXlFinished, 30 * MiB, 30 * MiB, 1.0f});
+    engine.state(2, {kXlFinished, 10 * MiB, 10 * MiB, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Size"), "已完成");
+    EXPECT_EQ(rowText(1, "Size"), "已完成");
+    EXPECT_EQ(sounds, 2);
+
+    // Finished, they are not kept again.
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(savedList()));
+}
+
+TEST_F(GameDownloadTest, OnlyUsableEntriesOfTheSavedListComeBack) {
+    const std::filesystem::path other = home.path() / "Other";
+    std::filesystem::create_directories(other);
+    testing_support::writeFile(other / "done.zip", "finished while the client was closed");
+    const auto entry = [](const std::string& file, const std::string& folder) {
+        return R"({"gameId":11,"versionId":101,"displayName":"本体","fileName":")" + file +
+               R"(","downloadUrl":"https://files.test/x","saveDir":")" + folder +
+               R"(","startedAt":"2026-01-02 03:04:05"})";
+    };
+    // Written while the client is closed, as it would be by an earlier session.
+    CFrameWnd::Destroy();
+    testing_support::writeFile(savedList(), "{\"downloads\":[" + entry("ok.zip", other.string()) + "," +
+                                                entry("../up.zip", other.string()) + "," +
+                                                entry("rel.zip", "relative/folder") + "," +
+                                                entry("done.zip", other.string()) + "," +
+                                                entry("ok.zip", other.string()) + "]}");
+    frame = openFrame();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0, "Filename"), "ok.zip");
+    EXPECT_EQ(rowText(0, "Start"), "2026-01-02 03:04:05");
+    EXPECT_EQ(engine.calls(kCreate), 1);
+    EXPECT_EQ(engine.created(1), (Place{other.string(), "ok.zip"}));
+}
+
+TEST_F(GameDownloadTest, TaskKeepsTheFolderItWasCreatedWith) {
+    add("a.zip");
+    add("b.zip");
+    add("c.zip");
+    ASSERT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
+    const std::filesystem::path moved = home.path() / "Moved";
+    std::filesystem::create_directories(moved);
+    global().settings.saveDir = moved.string();
+
+    // A failure after the folder changed deletes the part file where it is, and nothing is left anywhere.
+    engine.state(1, {.status = kXlFailed, .failure = kXlNoServer});
+    answerMessages("confirm_btn", 1);
+    view().pollTasks();
+    ASSERT_EQ(engine.calls(kDelTemp), 1);
+    EXPECT_EQ(engine.deleted(1), (Place{saveDir.string(), "a.zip"}));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "a.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(moved / "a.zip.part"));
+
+    // Deleting, and showing a finished file, look in the task's folder too.
+    view().deleteTask("b.zip");
+    EXPECT_EQ(engine.deleted(2), (Place{saveDir.string(), "b.zip"}));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "b.zip.part"));
+    engine.state(3, {kXlFinished, 1, 1, 1.0f});
+    view().revealFile("c.zip");
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "c.zip").string()});
+}
+
+TEST_F(GameDownloadTest, FullDiskIsToldOnceEachTimeAndTheRowStaysPausedAndResumable) {
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    add("a.zip");
+    const State full{.status = kXlPaused,
+                     .size = 3 * GiB,
+                     .done = GiB,
+                     .progress = 0.3334f,
+                     .pauseReason = kXlPausedDiskFull};
+    engine.state(1, full);
+    answerMessages("confirm_btn", 2);
+    view().pollTasks();
+    view().pollTasks();
+    ASSERT_EQ(told.size(), 1u);
+    for (const std::string& part : {std::string("a.zip"), saveDir.string(), std::string("还需 2.00 GB")}) {
+        EXPECT_NE(told[0].find(part), std::string::npos) << part;
+    }
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0, "Size"), "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB");
+    EXPECT_EQ(rowText(0, "Speed"), "");
+    EXPECT_EQ(progress(0), 33);
+    EXPECT_EQ(engine.calls(kDelTemp), 0);
+
+    // Resumed after space was freed, it fills the disk again: told again.
+    engine.state(1, {kXlDownloading, 3 * GiB, GiB, 0.3334f, 1 << 20});
+    view().pollTasks();
+    engine.state(1, full);
+    view().pollTasks();
+    EXPECT_EQ(told.size(), 2u);
+
+    // With what is left small enough for the disk, the menu's start continues it.
+    engine.state(1, {.status = kXlPaused, .size = GiB + 4096, .done = GiB, .pauseReason = kXlPausedDiskFull});
+    view().startTask("a.zip");
+    EXPECT_EQ(engine.calls(kStart), 2);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(GameDownloadTest, NotEnoughSpaceForWhatIsLeftIsToldInsteadOfStarting) {
+    // More than any disk has.
+    const State huge{.status = kXlPaused, .size = std::int64_t{1} << 60};
+    add("a.zip");
+    engine.state(1, huge);
+    answerMessages("confirm_btn", 2);
+    view().startTask("a.zip");
+    EXPECT_EQ(engine.calls(kStart), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("a.zip"), std::string::npos);
+
+    // A new task that finds what an earlier one left knows its size before it starts: listed paused.
+    engine.state(2, huge);
+    add("b.zip");
+    EXPECT_EQ(engine.calls(kStart), 1);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find("b.zip"), std::string::npos);
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(rowText(1, "Size").rfind("已暂停", 0), 0u);
+    EXPECT_NE(control(1)->GetNormalImage().find("Resume.png"), std::string::npos);
+}
+
+TEST_F(GameDownloadTest, FileThatAnotherDownloadHasIsToldAndGetsNoRowNorLosesItsFile) {
+    testing_support::writeFile(saveDir / "a.zip.part", "the other download's bytes");
+    engine.failStartWith(kXlFileInUse);
+    answerMessages("confirm_btn", 2);
+    add("a.zip");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::string("a.zip") + kFileInUseText);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelete), 1);
+    EXPECT_EQ(engine.calls(kDelTemp), 0);
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
+
+    // Taken by another download while paused here: the resume is refused and the row goes.
+    engine.failStart(0);
+    add("b.zip");
+    engine.state(2, {kXlPaused});
+    engine.failStartWith(kXlFileInUse);
+    view().startTask("b.zip");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], std::string("b.zip") + kFileInUseText);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelTemp), 0);
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "b.zip.part"));
+}
+
+TEST_F(GameDownloadTest, MainWindowGivesTheEngineTheStoredSpeedLimit) {
+    EXPECT_EQ(engine.speedLimit(), 0);
+    CFrameWnd::Destroy();
+    global().settings.speedLimit = 300;
+    frame = openFrame();
+    EXPECT_EQ(engine.speedLimit(), 300);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ void fillMain(GalleryWindow& main) {
     main.SetText("PayVip2", "券后99.00，{b}永久会员{/b}");
     main.SetText("PayVip3", "券后99.00，立即开通");
 
-    // Downloads: one running, one paused, one finished.
+    // Downloads: one running, one paused, one paused by a full disk, one finished.
     if (auto* list = main.As<CListUI>("DownloadList")) {
         struct Task {
             const char* file;
@@ -175,9 +175,10 @@ void fillMain(GalleryWindow& main) {
             std::uint32_t color;
         };
         const Task tasks[] = {
-            {"StarExpedition_v1.2.zip", "1534.20MB", "3.52MB/s", 46, "Pause", 0},
-            {"FogCityDetective.7z", "已暂停", "0 KB/s", 18, "Resume", 0},
-            {"PixelFarm_Deluxe.zip", "已完成", "0 KB/s", 100, "Resume", 0xFFFFCE47},
+            {"StarExpedition_v1.2.zip", "706.34MB/1534.20MB", "3.52MB/s 剩余 03:55", 46, "Pause", 0},
+            {"FogCityDetective.7z", "已暂停 · 312.50MB/1736.11MB", "", 18, "Resume", 0},
+            {"MoonHarbor_Complete.zip", "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB", "", 33, "Resume", 0},
+            {"PixelFarm_Deluxe.zip", "已完成", "", 100, "Resume", 0xFFFFCE47},
         };
         int i = 0;
         for (const Task& task : tasks) {
@@ -470,8 +471,8 @@ int main(int argc, char** argv) {
     renderRow("DownloadItem.xml", 860, [](CControlUI* row) {
         row->FindControl("Filename")->SetText("StarExpedition_v1.2.zip");
         row->FindControl("Start")->SetText("2026-12-14 20:30:00");
-        row->FindControl("Size")->SetText("1534.20MB");
-        row->FindControl("Speed")->SetText("3.52MB/s");
+        row->FindControl("Size")->SetText("706.34MB/1534.20MB");
+        row->FindControl("Speed")->SetText("3.52MB/s 剩余 03:55");
         dynamic_cast<CProgressUI*>(row->FindControl("Progress"))->SetValue(46);
     });
     renderRow("VersionItem.xml", 860, [](CControlUI* row) {

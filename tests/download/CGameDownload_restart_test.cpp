@@ -1,0 +1,116 @@
+// The download list over the engine this build made, with real downloads from nginx on 127.0.0.1: what
+// is unfinished when the client quits is there again at the next start and completes.
+
+#include "download/CGameDownload.h"
+
+#include "file_digest.h"
+#include "support/nginx_server.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CProgressUI.h"
+
+#include "store_ui_fixture.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using namespace store_ui;
+namespace fs = std::filesystem;
+using testing_support::NginxServer;
+
+class DownloadListRestartTest : public StoreUiTest {
+protected:
+    void SetUp() override {
+        StoreUiTest::SetUp();
+        if (!NginxServer::available()) {
+            GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
+        }
+        www = home.path() / "www";
+        saveDir = home.path() / "Games";
+        fs::create_directories(saveDir);
+        global().settings.saveDir = saveDir.string();
+        global().settings.keepDownloads = 1;
+        CGameDownload::SetCompletionSound([] {});
+        frame = openFrame();
+    }
+    void TearDown() override {
+        StoreUiTest::TearDown();
+        CGameDownload::SetCompletionSound({});
+    }
+
+    void add(const std::string& file, const std::string& url) {
+        auto request = std::make_unique<AddTaskRequest>();
+        request->gameId = 11;
+        request->versionId = 101;
+        request->displayName = file;
+        request->fileName = file;
+        request->downloadUrl = url;
+        frame->Downloads().addTask(std::move(request));
+    }
+    CContainerUI* list() { return dynamic_cast<CContainerUI*>(findControl(frame, "DownloadList")); }
+    std::string size(int row) { return textOf(list()->GetItemAt(row)->FindControl("Size")); }
+    int progress(int row) {
+        return dynamic_cast<CProgressUI*>(list()->GetItemAt(row)->FindControl("Progress"))->GetValue();
+    }
+    bool everyRow(const std::function<bool(int)>& holds) {
+        for (int i = 0; i < list()->GetCount(); ++i) {
+            if (!holds(i)) {
+                return false;
+            }
+        }
+        return list()->GetCount() > 0;
+    }
+
+    fs::path www;
+    fs::path saveDir;
+    CFrameWnd* frame = nullptr;
+};
+
+TEST_F(DownloadListRestartTest, TwoUnfinishedRowsSurviveARestartAndComplete) {
+    const std::vector<std::string> files = {"one.bin", "two.bin"};
+    for (size_t i = 0; i < files.size(); ++i) {
+        testing_support::writeFile(www / files[i], download_testing::randomBytes(8 << 20, i + 1));
+    }
+    // Slow enough that both are midway when the client quits.
+    NginxServer nginx(www, {.limitRate = "256k"});
+    for (const std::string& file : files) {
+        add(file, nginx.httpsUrl("/" + file));
+    }
+    ASSERT_EQ(list()->GetCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return everyRow([&](int row) { return progress(row) >= 5; }); }, 20s));
+
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    for (const std::string& file : files) {
+        EXPECT_TRUE(fs::exists(saveDir / (file + ".part"))) << file;
+        EXPECT_FALSE(fs::exists(saveDir / file)) << file;
+    }
+
+    // A new engine, as a new process has, and a new main window.
+    EngineBinding().unInit();
+    frame = openFrame();
+    ASSERT_EQ(list()->GetCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(textOf(list()->GetItemAt(row)->FindControl("Filename")), files[row]);
+        EXPECT_EQ(size(row).rfind("已暂停", 0), 0u) << size(row);
+        // What was downloaded before is kept, not fetched again.
+        EXPECT_GE(progress(row), 5) << files[row];
+    }
+    for (const std::string& file : files) {
+        frame->Downloads().startTask(file);
+    }
+    ASSERT_TRUE(waitUntil([&] { return everyRow([&](int row) { return size(row) == "已完成"; }); }, 60s));
+
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(saveDir)) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::set<std::string>(files.begin(), files.end()));
+    for (const std::string& file : files) {
+        EXPECT_EQ(download_testing::sha256OfFile(saveDir / file), download_testing::sha256OfFile(www / file))
+            << file;
+    }
+}
+
+}  // namespace
