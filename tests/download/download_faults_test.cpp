@@ -130,7 +130,8 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         if (c.status == kXlFinished) {
             EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
             EXPECT_EQ(info.fileSize, static_cast<int64_t>(body().size()));
-            EXPECT_EQ(info.doneBytes, static_cast<int64_t>(body().size()));
+            // Copied out: gtest takes its arguments by reference, and the record is packed.
+            EXPECT_EQ(int64_t{info.doneBytes}, static_cast<int64_t>(body().size()));
         } else {
             EXPECT_FALSE(fs::exists(dir.path() / "file.bin"));
             EXPECT_EQ(bytesAtWrongOffsets(dir.path() / "file.bin.part"), 0u);
@@ -331,8 +332,8 @@ TEST(FullDisk, DiskThatFillsPausesTheTaskWhichEndsInTheFileOnceSpaceIsFreed) {
     EXPECT_EQ(paused.pauseReason, kXlPausedDiskFull);
     EXPECT_EQ(paused.systemError, ENOSPC);
     EXPECT_EQ(paused.fileSize, static_cast<int64_t>(body().size()));
-    EXPECT_GT(paused.doneBytes, 0);
-    EXPECT_LT(paused.doneBytes, static_cast<int64_t>(body().size()));
+    EXPECT_GT(int64_t{paused.doneBytes}, 0);
+    EXPECT_LT(int64_t{paused.doneBytes}, static_cast<int64_t>(body().size()));
     EXPECT_TRUE(fs::exists(saveDir / "file.bin.part"));
     EXPECT_EQ(bytesAtWrongOffsets(saveDir / "file.bin.part"), 0u);
 
@@ -357,7 +358,7 @@ TEST(FullDisk, NoRoomForTheWholeFileAtTheStartPausesBeforeAnyByte) {
     const auto paused = session.waitUntil(task, [](const auto& i) { return i.status == kXlPaused; });
     EXPECT_EQ(paused.pauseReason, kXlPausedDiskFull);
     EXPECT_EQ(paused.fileSize, static_cast<int64_t>(body().size())) << "the space needed is known";
-    EXPECT_EQ(paused.doneBytes, 0);
+    EXPECT_EQ(int64_t{paused.doneBytes}, 0);
 
     fs::remove(saveDir / "filler");
     ASSERT_TRUE(session.wrapper().startTask(task));
