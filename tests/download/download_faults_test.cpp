@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -324,7 +325,11 @@ TEST(FullDisk, DiskThatFillsPausesTheTaskWhichEndsInTheFileOnceSpaceIsFreed) {
     FaultServer server(body(), script);
     EngineSession session;
     auto task = session.start(server.url(), "file.bin", saveDir);
-    session.waitUntil(task, [](const auto& i) { return i.doneBytes > 0; });
+    // Until some of it is in the part (not only received), there would be nothing to keep.
+    session.waitUntil(task, [&](const auto&) {
+        struct stat st {};
+        return ::stat((saveDir / "file.bin.part").c_str(), &st) == 0 && st.st_blocks * 512 >= (256 << 10);
+    });
     disk.fill("filler-2", 3 << 20);  // whatever is left
 
     const auto paused = session.waitUntil(task, [](const auto& i) { return i.status != kXlDownloading; });
