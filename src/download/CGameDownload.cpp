@@ -292,6 +292,7 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
             row.release();
             std::lock_guard lock(taskLock);
             taskMap[request->fileName] = std::move(task);
+            listChanged_ = true;
         } else {
             EngineBinding().deleteTask(task->engineHandle);
         }
@@ -362,6 +363,7 @@ void CGameDownload::pollTasks() {
                     std::lock_guard lock(taskLock);
                     taskMap.erase(key);
                 }
+                listChanged_ = true;
                 ShowMessage(message, MainWindowHandle());
                 break;
             }
@@ -370,6 +372,7 @@ void CGameDownload::pollTasks() {
                     break;
                 }
                 task->handled = 1;
+                listChanged_ = true;
                 playCompletionSound();
                 ShowFinishedRow(row);
                 break;
@@ -387,6 +390,7 @@ void CGameDownload::pollTasks() {
                 break;
         }
     }
+    KeepListCurrent();
 }
 
 DownloadTask* CGameDownload::QueriedTask(const std::string& key) {
@@ -439,6 +443,8 @@ void CGameDownload::startTask(const std::string& key) {
         std::lock_guard lock(taskLock);
         taskMap.erase(key);
     }
+    listChanged_ = true;
+    KeepListCurrent();
     ShowMessage(fileName + kFileInUseText, MainWindowHandle());
 }
 
@@ -447,7 +453,10 @@ void CGameDownload::deleteTask(const std::string& key) {
     if (task == nullptr) {
         return;
     }
-    if (task->engineInfo.status == kXlDownloading) {
+    // A task still starting, or waiting to try its server again, holds its file as much as one that
+    // downloads: stopped first, its files can go.
+    const int status = task->engineInfo.status;
+    if (status == kXlDownloading || status == kXlStarting || status == kXlStopping) {
         EngineBinding().forceStopTask(task->engineHandle);
     }
     EngineBinding().delTempFile(task->engineParams);
@@ -458,6 +467,8 @@ void CGameDownload::deleteTask(const std::string& key) {
         std::lock_guard lock(taskLock);
         taskMap.erase(key);
     }
+    listChanged_ = true;
+    KeepListCurrent();
 }
 
 void CGameDownload::revealFile(const std::string& key) {
@@ -489,6 +500,8 @@ void CGameDownload::removeAll(bool clearRows) {
     }
     if (CContainerUI* list = clearRows ? List() : nullptr) {
         list->RemoveAll();
+        listChanged_ = true;
+        KeepListCurrent();
     }
 }
 
@@ -504,22 +517,10 @@ void CGameDownload::saveOrRemoveAll() {
         return;
     }
     // In the order of the rows, which the next start shows again.
-    std::vector<std::string> keys;
-    if (CContainerUI* list = List()) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            if (CControlUI* control = list->GetItemAt(i)->FindControl("Control")) {
-                keys.push_back(control->GetUserData());
-            }
-        }
-    }
+    const std::vector<std::string> keys = KeysInRowOrder();
     std::vector<SavedDownload> kept;
     {
         std::lock_guard lock(taskLock);
-        for (const auto& [key, task] : taskMap) {
-            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-                keys.push_back(key);
-            }
-        }
         for (const std::string& key : keys) {
             const auto found = taskMap.find(key);
             if (found == taskMap.end() || found->second->engineHandle == nullptr) {
@@ -544,6 +545,46 @@ void CGameDownload::saveOrRemoveAll() {
     if (!SaveDownloads(file, kept)) {
         std::fprintf(stderr, "downloads: the list could not be saved to %s\n", file.c_str());
     }
+}
+
+std::vector<std::string> CGameDownload::KeysInRowOrder() {
+    std::vector<std::string> keys;
+    if (CContainerUI* list = List()) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (CControlUI* control = list->GetItemAt(i)->FindControl("Control")) {
+                keys.push_back(control->GetUserData());
+            }
+        }
+    }
+    std::lock_guard lock(taskLock);
+    for (const auto& [key, task] : taskMap) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+void CGameDownload::KeepListCurrent() {
+    if (!listChanged_ || CGlobal::Instance()->settings.keepDownloads == 0) {
+        return;
+    }
+    listChanged_ = false;
+    const std::vector<std::string> keys = KeysInRowOrder();
+    std::vector<SavedDownload> unfinished;
+    {
+        std::lock_guard lock(taskLock);
+        for (const std::string& key : keys) {
+            const auto found = taskMap.find(key);
+            if (found == taskMap.end() || found->second->handled != 0) {
+                continue;  // gone, finished or failed
+            }
+            const DownloadTask& task = *found->second;
+            unfinished.push_back({task.gameId, task.versionId, task.displayName, task.fileName,
+                                  task.downloadUrl, task.saveDir, task.startedAt});
+        }
+    }
+    SaveDownloads(savedListFile(), unfinished);
 }
 
 void CGameDownload::restoreDownloads() {
@@ -581,6 +622,9 @@ void CGameDownload::restoreDownloads() {
         std::lock_guard lock(taskLock);
         taskMap[saved.fileName] = std::move(task);
     }
+    // Taken out of the file when read: written again for the rows now shown.
+    listChanged_ = true;
+    KeepListCurrent();
 }
 
 void CGameDownload::OnClick(TNotifyUI& msg) {

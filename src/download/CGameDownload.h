@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CContainerUI;
 class CControlUI;
@@ -88,6 +89,13 @@ private:
     // A row with its file name, start time and icon, ready and not yet listed; null without a layout.
     std::unique_ptr<CControlUI> BuildRow(std::int32_t gameId, const std::string& fileName,
                                          const std::string& startedAt) const;
+    // The tasks' keys in the order of their rows, then any without a row.
+    std::vector<std::string> KeysInRowOrder();
+    // Writes the unfinished downloads to the kept list when the user keeps them, so that the rows come
+    // back after a crash as well as after quitting. Called whenever the set of unfinished rows changed.
+    void KeepListCurrent();
+
+    bool listChanged_ = false;
 
     std::unique_ptr<CMenuWnd> menu_;
     CPaintManagerUI* manager_ = nullptr;

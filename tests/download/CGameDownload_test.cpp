@@ -1,5 +1,6 @@
 #include "download/CGameDownload.h"
 
+#include "download/saved_downloads.h"
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
@@ -403,7 +404,6 @@ TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartPausedWithTheirProgressAnd
     EXPECT_EQ(engine.created(1), (Place{saveDir.string(), "a.zip"}));
     EXPECT_EQ(engine.created(2), (Place{saveDir.string(), "b.zip"}));
     EXPECT_EQ(engine.calls(kStart), 0);
-    EXPECT_FALSE(std::filesystem::exists(savedList()));
 
     view().startTask("a.zip");
     view().startTask("b.zip");
@@ -419,6 +419,32 @@ TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartPausedWithTheirProgressAnd
     CFrameWnd::Destroy();
     frame = nullptr;
     EXPECT_FALSE(std::filesystem::exists(savedList()));
+}
+
+// Written whenever the unfinished rows change, the list brings them back after a crash too.
+TEST_F(GameDownloadTest, KeptListFollowsTheUnfinishedRowsWithoutWaitingForTheExit) {
+    auto keptFiles = [&] {
+        std::vector<std::string> names;
+        for (const SavedDownload& saved : TakeSavedDownloads(savedList())) {
+            names.push_back(saved.fileName);
+        }
+        return names;
+    };
+    add("a.zip");
+    add("b.zip");
+    add("c.zip");
+    view().pollTasks();
+    EXPECT_EQ(keptFiles(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip"}));
+
+    engine.state(1, {kXlFinished, 1 << 20, 1 << 20, 1.0f});
+    view().pollTasks();
+    view().deleteTask("b.zip");
+    EXPECT_EQ(keptFiles(), (std::vector<std::string>{"c.zip"}));
+
+    global().settings.keepDownloads = 0;
+    add("d.zip");
+    view().pollTasks();
+    EXPECT_FALSE(std::filesystem::exists(savedList())) << "nothing is kept for a user who does not keep downloads";
 }
 
 TEST_F(GameDownloadTest, OnlyUsableEntriesOfTheSavedListComeBack) {
