@@ -763,7 +763,8 @@ TaskReport Task::report() const {
             report.pauseReason = pauseReason_;
             break;
         case Phase::Running:
-            report.status = receiving_ ? kXlDownloading : kXlStarting;
+            // A task waiting to try its server again is under way, and can be paused or deleted as such.
+            report.status = receiving_ || probeFailures_ > 0 ? kXlDownloading : kXlStarting;
             report.speed = meter_.bytesPerSecond();
             break;
         case Phase::Finished:

@@ -149,11 +149,11 @@ TEST(FaultyServer, NotFoundFailsAtOnceWhileServerErrorsAreTriedAgain) {
     EXPECT_EQ(session.waitForEnd(session.start(missing.url(), "missing.bin", dir.path())).failureCode,
               kXlInvalidAddress);
     EXPECT_EQ(missing.requests().size(), 1u);
-    // ...and a server that answers 503 keeps the task waiting to try again, not failed.
+    // ...and a server that answers 503 keeps the task under way, waiting to try again, not failed.
     auto task = session.start(busy.url(), "busy.bin", dir.path());
     session.waitUntil(task, [&](const auto&) { return busy.requests().size() >= 2; });
     const auto info = session.query(task);
-    EXPECT_EQ(info.status, kXlStarting);
+    EXPECT_EQ(info.status, kXlDownloading);
     EXPECT_EQ(info.speed, 0);
     EXPECT_EQ(busy.requests().size(), 2u) << "tries are spaced out, honouring Retry-After";
 }
