@@ -3,6 +3,7 @@
 #include "part_file.h"
 #include "text.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -72,6 +73,11 @@ uint64_t Engine::createTask(TaskSetup setup) {
     // What an earlier task left for the same file shows before this one is started.
     std::optional<SavedProgress> saved;
     if (setup.saveDir && setup.fileName) {
+        // A task of the same file stopped a moment ago may still have its record on the way.
+        if (const UniqueFd folder(::open(setup.saveDir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            folder) {
+            writer_.settle(folder.get(), *setup.fileName);
+        }
         saved = savedProgress(*setup.saveDir, *setup.fileName);
     }
     std::lock_guard lock(mutex_);
@@ -161,6 +167,13 @@ bool Engine::queryTask(uint64_t id, EngineTaskInfo& info) {
     info.doneBytes = report.done;
     info.speed = static_cast<int32_t>(std::min<int64_t>(report.speed, std::numeric_limits<int32_t>::max()));
     return true;
+}
+
+void Engine::discardState(const std::string& saveDir, const std::string& fileName) {
+    const UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) {
+        writer_.discard(folder.get(), fileName);
+    }
 }
 
 void Engine::setSpeedLimit(int64_t bytesPerSecond) {

@@ -38,6 +38,9 @@ public:
     bool deleteTask(uint64_t id);
     bool queryTask(uint64_t id, EngineTaskInfo& info);
 
+    // The temporary files of that file were deleted: no record of it may be written again.
+    void discardState(const std::string& saveDir, const std::string& fileName);
+
     void setSpeedLimit(int64_t bytesPerSecond);
     void setUserAgent(std::string userAgent);
 

@@ -146,7 +146,17 @@ XLDL_EXPORT int XL_DelTempFile(const EngineTaskParams* params) {
         }
         const auto fileName = xldl::fieldToUtf8(params->fileName, kXlFileNameChars);
         const auto saveDir = xldl::fieldToUtf8(params->saveDir, kXlSaveDirChars);
-        return fileName && saveDir && xldl::deletePartFile(*saveDir, *fileName) ? 1 : 0;
+        if (!fileName || !saveDir || !xldl::deletePartFile(*saveDir, *fileName)) {
+            return 0;
+        }
+        // A record of the stopped task still on its way to the disk must not bring the file back.
+        withEngine(
+            [&](Engine& engine) {
+                engine.discardState(*saveDir, *fileName);
+                return 1;
+            },
+            0);
+        return 1;
     } catch (...) {
         return 0;
     }

@@ -46,20 +46,34 @@ int PartFile::openFolder(const std::string& saveDir, const std::string& fileName
 }
 
 int PartFile::open() {
-    file_.reset(::openat(folder_.get(), partName(fileName_).c_str(),
-                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
-    struct stat st {};
-    if (!file_ || ::fstat(file_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno_ = file_ ? EINVAL : errno;
-        file_.reset();
-        return kXlCreateFileFailed;
+    // Locked by name: if someone replaced the name meanwhile, the lock is on a file nobody else will
+    // open, and it is taken again on the one the name now gives.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        file_.reset(::openat(folder_.get(), partName(fileName_).c_str(),
+                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
+        struct stat st {};
+        if (!file_) {
+            return writeFailure(errno, kXlCreateFileFailed);
+        }
+        if (::fstat(file_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            errno_ = EINVAL;
+            file_.reset();
+            return kXlCreateFileFailed;
+        }
+        if (::flock(file_.get(), LOCK_EX | LOCK_NB) != 0) {
+            errno_ = errno;
+            file_.reset();
+            return errno_ == EWOULDBLOCK ? kXlFileInUse : kXlCreateFileFailed;
+        }
+        struct stat named {};
+        if (::fstatat(folder_.get(), partName(fileName_).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+            return 0;
+        }
     }
-    if (::flock(file_.get(), LOCK_EX | LOCK_NB) != 0) {
-        errno_ = errno;
-        file_.reset();
-        return errno_ == EWOULDBLOCK ? kXlFileInUse : kXlCreateFileFailed;
-    }
-    return 0;
+    errno_ = EAGAIN;
+    file_.reset();
+    return kXlCreateFileFailed;
 }
 
 int PartFile::truncate() {
@@ -130,15 +144,15 @@ int PartFile::writeAt(const char* data, size_t size, int64_t offset) {
 
 int PartFile::complete() {
     if (::fsync(file_.get()) != 0) {
-        errno_ = errno;
+        const int code = writeFailure(errno, kXlWriteFileFailed);
         file_.reset();
-        return kXlWriteFileFailed;
+        return code;
     }
     // Renamed while still locked, so that no other task can take the part in between.
     if (::renameat(folder_.get(), partName(fileName_).c_str(), folder_.get(), fileName_.c_str()) != 0) {
-        errno_ = errno;
+        const int code = writeFailure(errno, kXlRenameFailed);
         file_.reset();
-        return kXlRenameFailed;
+        return code;
     }
     // The rename itself must survive a crash too.
     ::fsync(folder_.get());

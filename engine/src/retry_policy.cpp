@@ -23,9 +23,9 @@ std::chrono::milliseconds retryDelay(int failures, std::chrono::seconds cap,
     const auto spread = std::chrono::milliseconds(static_cast<long long>(
         static_cast<double>(delay.count()) * (0.75 + 0.5 * std::clamp(jitter, 0.0, 1.0))));
     if (retryAfter) {
-        return std::max(spread, std::min<std::chrono::milliseconds>(*retryAfter, capped));
+        return std::min(std::max<std::chrono::milliseconds>(spread, *retryAfter), capped);
     }
-    return spread;
+    return std::min(spread, capped);
 }
 
 bool isTransient(CURLcode result, long httpStatus) {

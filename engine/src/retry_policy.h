@@ -9,8 +9,9 @@
 namespace xldl {
 
 // How long a connection waits before its next try after `failures` tries in a row brought nothing:
-// one second, doubling up to `cap`, spread by a quarter either way so that connections that failed
-// together do not come back together. A server's Retry-After is honoured up to the same cap.
+// one second, doubling up to `cap`, spread by a quarter either way (but never past the cap) so that
+// connections that failed together do not come back together. A server's Retry-After is honoured up to the
+// same cap.
 std::chrono::milliseconds retryDelay(int failures, std::chrono::seconds cap,
                                      std::optional<std::chrono::seconds> retryAfter, double jitter);
 

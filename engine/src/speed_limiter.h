@@ -41,7 +41,8 @@ public:
         }
         const double seconds = std::chrono::duration<double>(now - last_).count();
         last_ = now;
-        // A quarter of a second's worth at most: a pause is not saved up into a burst.
+        // A quarter of a second's worth at most (16 KiB for the lowest limits): a pause is not saved up
+        // into a burst.
         const double most = std::max(static_cast<double>(limit_) / 4, 16.0 * 1024);
         allowance_ = std::min(allowance_ + seconds * static_cast<double>(limit_), most);
     }

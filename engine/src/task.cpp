@@ -109,6 +109,7 @@ void Task::start(TaskContext& ctx) {
     failure_ = 0;
     pauseReason_ = kXlPausedByCaller;
     receiving_ = false;
+    retrying_ = false;
     probeFailures_ = 0;
     restarts_ = 0;
     retryAt_ = ctx.now;
@@ -136,12 +137,20 @@ void Task::start(TaskContext& ctx) {
         return;
     }
     if (const int code = part_.open(); code != 0) {
-        fail(code);
+        if (code == kDiskFull) {
+            pauseForDiskFull();
+        } else {
+            fail(code);
+        }
         return;
+    }
+    // What an earlier task (or this one, before it stopped) still had to record is on disk first.
+    if (writer_ != nullptr) {
+        writer_->settle(part_.folderFd(), part_.fileName());
     }
     // The record on disk is the truth: it names only bytes that were synced before it was written. What
     // this task still remembers counts only while its part is whole.
-    if (!resumeFromState() && (segments_.empty() || size_ < 0 || part_.size() != size_)) {
+    if (!resumeFromState() && (distrustMemory_ || segments_.empty() || size_ < 0 || part_.size() != size_)) {
         resetProgress();
         removeResumeState(part_.folderFd(), part_.fileName());
         if (const int code = part_.truncate(); code != 0) {
@@ -149,6 +158,7 @@ void Task::start(TaskContext& ctx) {
             return;
         }
     }
+    distrustMemory_ = false;
     checkpointedBytes_ = doneBytes_;
     if (allComplete()) {
         finish();
@@ -178,7 +188,7 @@ bool Task::resumeFromState() {
 void Task::stop() {
     // What was counted as done must be in the part, and recorded, before a later start trusts it.
     if (phase_ == Phase::Running) {
-        if (const int code = checkpoint(true); code != 0) {
+        if (const int code = checkpoint(); code != 0) {
             if (code == kDiskFull) {
                 pauseForDiskFull();
             } else {
@@ -330,10 +340,7 @@ void Task::startOver() {
         return;
     }
     dropAllWorkers();
-    if (writer_ != nullptr) {
-        writer_->wait(this);
-    }
-    removeResumeState(part_.folderFd(), part_.fileName());
+    forgetState();
     resetProgress();
     checkpointedBytes_ = 0;
     if (const int code = part_.truncate(); code != 0) {
@@ -628,6 +635,7 @@ void Task::retryLater(TaskContext& ctx, int segment, int code,
     const bool ofSegment = segment >= 0 && segment < static_cast<int>(segments_.size());
     int& failures = ofSegment ? segments_[segment].failures : probeFailures_;
     ++failures;
+    retrying_ = true;
     const auto when = ctx.now + retryDelay(failures, setup_.longestRetryDelay, retryAfter, jitter());
     (ofSegment ? segments_[segment].retryAt : retryAt_) = when;
 }
@@ -647,22 +655,22 @@ void Task::finish() {
         return;
     }
     dropAllWorkers();
-    if (writer_ != nullptr) {
-        writer_->wait(this);
-    }
     if (const int code = part_.complete(); code != 0) {
-        fail(code);
+        if (code == kDiskFull) {
+            // The sync failed: what this task counted may not all be on disk, only what was recorded.
+            distrustMemory_ = true;
+            pauseForDiskFull();
+        } else {
+            fail(code);
+        }
         return;
     }
-    removeResumeState(part_.folderFd(), part_.fileName());
+    forgetState();
     phase_ = Phase::Finished;
 }
 
 void Task::fail(int code) {
     dropAllWorkers();
-    if (writer_ != nullptr) {
-        writer_->wait(this);
-    }
     part_.close();
     phase_ = Phase::Failed;
     failure_ = code;
@@ -670,7 +678,7 @@ void Task::fail(int code) {
 
 void Task::pauseForDiskFull() {
     // Whatever else is staged goes in if it fits; what does not is taken back, and the rest is recorded.
-    checkpoint(true);
+    checkpoint();
     dropAllWorkers();
     part_.close();
     meter_.reset();
@@ -678,7 +686,15 @@ void Task::pauseForDiskFull() {
     pauseReason_ = kXlPausedDiskFull;
 }
 
-int Task::checkpoint(bool wait) {
+void Task::forgetState() {
+    if (writer_ != nullptr) {
+        writer_->remove(part_.folderFd(), part_.fileName());
+    } else {
+        removeResumeState(part_.folderFd(), part_.fileName());
+    }
+}
+
+int Task::checkpoint() {
     const int flushed = flushAll();
     if (size_ < 0 || segments_.empty() || !part_.isOpen() || writer_ == nullptr) {
         return flushed;
@@ -701,10 +717,7 @@ int Task::checkpoint(bool wait) {
             state.ranges.emplace_back(s.begin, s.next());
         }
     }
-    writer_->submit(this, part_.fd(), part_.folderFd(), part_.fileName(), std::move(state));
-    if (wait) {
-        writer_->wait(this);
-    }
+    writer_->write(part_.fd(), part_.folderFd(), part_.fileName(), std::move(state));
     checkpointedBytes_ = doneBytes_;
     return flushed;
 }
@@ -718,7 +731,7 @@ void Task::sample(SpeedMeter::Clock::time_point now) {
     if (phase_ == Phase::Running && doneBytes_ != checkpointedBytes_ &&
         now - lastCheckpointAt_ >= kCheckpointEvery) {
         lastCheckpointAt_ = now;
-        if (const int code = checkpoint(false); code == kDiskFull) {
+        if (const int code = checkpoint(); code == kDiskFull) {
             pauseForDiskFull();
         } else if (code != 0) {
             fail(code);
@@ -764,7 +777,7 @@ TaskReport Task::report() const {
             break;
         case Phase::Running:
             // A task waiting to try its server again is under way, and can be paused or deleted as such.
-            report.status = receiving_ || probeFailures_ > 0 ? kXlDownloading : kXlStarting;
+            report.status = receiving_ || retrying_ ? kXlDownloading : kXlStarting;
             report.speed = meter_.bytesPerSecond();
             break;
         case Phase::Finished:

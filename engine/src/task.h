@@ -87,7 +87,7 @@ public:
     // resume state it finds.
     void start(TaskContext& ctx);
     // Ends every transfer and records what is written; the part file and its state stay for a later
-    // start. Returns once the record is on disk.
+    // start.
     void stop();
     // Starts the transfers the task needs now.
     void schedule(TaskContext& ctx);
@@ -122,7 +122,9 @@ private:
     void finish();
     void fail(int code);
     void pauseForDiskFull();
-    int checkpoint(bool wait);
+    // Records what is written for a later resume: flushed here, synced and written by the state writer.
+    int checkpoint();
+    void forgetState();
     int stage(Worker& worker, const char* data, size_t size, int64_t position);
     int flush(Worker& worker);
     int flushAll();
@@ -149,6 +151,9 @@ private:
     // then one connection asks.
     bool confirmed_ = true;
     int restarts_ = 0;
+    bool retrying_ = false;  // a try failed and the next waits: under way, though nothing arrives
+    // The part could not be synced: only the resume record says what is surely in it.
+    bool distrustMemory_ = false;
     SpeedMeter::Clock::time_point lastProgressAt_{};
     SpeedMeter::Clock::time_point lastCheckpointAt_{};
     int64_t checkpointedBytes_ = -1;

@@ -110,7 +110,8 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         {"no length", faulty(Fault::NoLength), kXlFinished, 0},
         {"first answers cut short", faulty(Fault::CutShort, 3), kXlFinished, 0},
         {"first connections reset", faulty(Fault::Reset, 3), kXlFinished, 0},
-        {"every connection reset after 300 KB", resetting(300 * 1024), kXlFinished, 0},
+        // Each try brings a little and the whole takes longer than the give-up time: progress keeps it going.
+        {"every connection reset after 100 KB", resetting(100 * 1024), kXlFinished, 0},
         {"first answers stall for 40 s", stalling(2, std::chrono::seconds(40)), kXlFinished, 0},
         {"503 for the first requests", faulty(Fault::Unavailable, 3), kXlFinished, 0},
         {"wrong content range", paced(Fault::WrongContentRange), kXlFailed, kXlPieceCheckFailed},
@@ -156,6 +157,24 @@ TEST(FaultyServer, NotFoundFailsAtOnceWhileServerErrorsAreTriedAgain) {
     EXPECT_EQ(info.status, kXlDownloading);
     EXPECT_EQ(info.speed, 0);
     EXPECT_EQ(busy.requests().size(), 2u) << "tries are spaced out, honouring Retry-After";
+}
+
+TEST(FaultyServer, ResumedTaskWaitingForItsServerIsUnderWayAndCanBePaused) {
+    EngineSession session;
+    TempDir dir;
+    FaultServer server(body(), Fault::None, std::chrono::milliseconds(20));
+    auto task = session.start(server.url(), "file.bin", dir.path());
+    session.waitUntil(task, [](const auto& i) { return i.doneBytes > 0; });
+    ASSERT_TRUE(session.wrapper().forceStopTask(task));
+
+    server.refuseFor(std::chrono::minutes(5));
+    ASSERT_TRUE(session.wrapper().startTask(task));
+    const auto waiting = session.waitUntil(task, [](const auto& i) { return i.status != kXlStarting; });
+    EXPECT_EQ(waiting.status, kXlDownloading);
+    EXPECT_EQ(waiting.speed, 0);
+    session.wrapper().stopTask(task);
+    EXPECT_EQ(session.waitUntil(task, [](const auto& i) { return i.status != kXlStopping; }).status,
+              kXlPaused);
 }
 
 TEST(FaultyServer, RefusedPortThatComesBackAfterTwentySecondsEndsInTheFile) {

@@ -28,6 +28,26 @@ TEST(RetryPolicy, BackOffDoublesUpToItsCapAndHonoursRetryAfter) {
     }
     EXPECT_EQ(xldl::retryDelay(1, seconds(60), std::nullopt, 0.0), milliseconds(750));
     EXPECT_EQ(xldl::retryDelay(1, seconds(60), std::nullopt, 1.0), milliseconds(1250));
+    EXPECT_EQ(xldl::retryDelay(7, seconds(60), std::nullopt, 1.0), milliseconds(60000))
+        << "spread stays under the cap";
+}
+
+TEST(RetryPolicy, RetryAfterIsReadInSecondsOnly) {
+    using std::chrono::seconds;
+    const std::vector<std::pair<const char*, std::optional<seconds>>> cases = {
+        {"120", seconds(120)},
+        {" 3 ", seconds(3)},
+        {"0", seconds(0)},
+        {"999999999", seconds(24 * 3600)},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"Wed, 21 Oct 2026 07:28:00 GMT", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(xldl::parseRetryAfter(text), expected);
+    }
 }
 
 TEST(RetryPolicy, PassingFaultsAreTriedAgainAndTheAddressesFaultsAreNot) {
