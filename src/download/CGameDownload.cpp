@@ -516,9 +516,12 @@ void CGameDownload::saveOrRemoveAll() {
         SaveDownloads(file, {});
         return;
     }
+    if (!restored_) {
+        return;  // nothing was brought back, so nothing can have changed: the list stays as it is
+    }
     // In the order of the rows, which the next start shows again.
     const std::vector<std::string> keys = KeysInRowOrder();
-    std::vector<SavedDownload> kept;
+    std::vector<SavedDownload> kept = notRestored_;
     {
         std::lock_guard lock(taskLock);
         for (const std::string& key : keys) {
@@ -566,12 +569,12 @@ std::vector<std::string> CGameDownload::KeysInRowOrder() {
 }
 
 void CGameDownload::KeepListCurrent() {
-    if (!listChanged_ || CGlobal::Instance()->settings.keepDownloads == 0) {
+    if (!listChanged_ || !restored_ || CGlobal::Instance()->settings.keepDownloads == 0) {
         return;
     }
     listChanged_ = false;
     const std::vector<std::string> keys = KeysInRowOrder();
-    std::vector<SavedDownload> unfinished;
+    std::vector<SavedDownload> unfinished = notRestored_;
     {
         std::lock_guard lock(taskLock);
         for (const std::string& key : keys) {
@@ -605,17 +608,16 @@ void CGameDownload::restoreDownloads() {
             continue;
         }
         std::unique_ptr<CControlUI> row = BuildRow(saved.gameId, saved.fileName, saved.startedAt);
-        if (row == nullptr) {
-            return;
-        }
-        std::unique_ptr<DownloadTask> task = createTask(saved);
-        if (task->engineHandle == nullptr) {
+        std::unique_ptr<DownloadTask> task = row != nullptr ? createTask(saved) : nullptr;
+        if (task == nullptr || task->engineHandle == nullptr) {
+            notRestored_.push_back(saved);
             continue;
         }
         EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo);
         ShowTaskState(row.get(), task->engineInfo);
         if (!list->Add(row.get())) {
             EngineBinding().deleteTask(task->engineHandle);
+            notRestored_.push_back(saved);
             continue;
         }
         row.release();
@@ -623,6 +625,7 @@ void CGameDownload::restoreDownloads() {
         taskMap[saved.fileName] = std::move(task);
     }
     // Taken out of the file when read: written again for the rows now shown.
+    restored_ = true;
     listChanged_ = true;
     KeepListCurrent();
 }

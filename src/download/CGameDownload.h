@@ -3,6 +3,7 @@
 #include "download/CDownWrapper.h"
 #include "download/file_name.h"
 #include "download/row_texts.h"
+#include "download/saved_downloads.h"
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <cstdint>
@@ -96,6 +97,10 @@ private:
     void KeepListCurrent();
 
     bool listChanged_ = false;
+    // The kept list is rewritten only once what it held was brought back: an engine that failed to start
+    // must not cost the user the list. Entries that could not be listed again stay in it.
+    bool restored_ = false;
+    std::vector<SavedDownload> notRestored_;
 
     std::unique_ptr<CMenuWnd> menu_;
     CPaintManagerUI* manager_ = nullptr;

@@ -444,7 +444,8 @@ TEST_F(GameDownloadTest, KeptListFollowsTheUnfinishedRowsWithoutWaitingForTheExi
     global().settings.keepDownloads = 0;
     add("d.zip");
     view().pollTasks();
-    EXPECT_FALSE(std::filesystem::exists(savedList())) << "nothing is kept for a user who does not keep downloads";
+    EXPECT_FALSE(std::filesystem::exists(savedList()))
+        << "nothing is kept for a user who does not keep downloads";
 }
 
 TEST_F(GameDownloadTest, OnlyUsableEntriesOfTheSavedListComeBack) {
@@ -469,6 +470,23 @@ TEST_F(GameDownloadTest, OnlyUsableEntriesOfTheSavedListComeBack) {
     EXPECT_EQ(rowText(0, "Start"), "2026-01-02 03:04:05");
     EXPECT_EQ(engine.calls(kCreate), 1);
     EXPECT_EQ(engine.created(1), (Place{other.string(), "ok.zip"}));
+}
+
+TEST_F(GameDownloadTest, EngineThatFailsToStartCostsNoKeptDownload) {
+    const std::string kept =
+        R"({"downloads":[{"gameId":11,"versionId":101,"displayName":"本体","fileName":"a.zip",)"
+        R"("downloadUrl":"https://files.test/a.zip","saveDir":")" +
+        saveDir.string() + R"(","startedAt":"2026-01-02 03:04:05"}]})";
+    CFrameWnd::Destroy();
+    testing_support::writeFile(savedList(), kept);
+    SetEngineBinding(std::make_unique<DownEngine::CDownWrapper>(home.path() / "no-engine.so"));
+    answerMessages("confirm_btn", 1);
+    frame = openFrame();
+    processEvents(200ms);
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(testing_support::readFile(savedList()), kept) << "the next start may bring them back";
 }
 
 TEST_F(GameDownloadTest, TaskKeepsTheFolderItWasCreatedWith) {
