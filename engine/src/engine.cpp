@@ -176,6 +176,13 @@ void Engine::discardState(const std::string& saveDir, const std::string& fileNam
     }
 }
 
+void Engine::settleState(const std::string& saveDir, const std::string& fileName) {
+    const UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) {
+        writer_.settle(folder.get(), fileName);
+    }
+}
+
 void Engine::setSpeedLimit(int64_t bytesPerSecond) {
     std::lock_guard lock(mutex_);
     speedLimit_ = std::max<int64_t>(bytesPerSecond, 0);

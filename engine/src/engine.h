@@ -40,6 +40,9 @@ public:
 
     // The temporary files of that file were deleted: no record of it may be written again.
     void discardState(const std::string& saveDir, const std::string& fileName);
+    // Returns once the record of that file being written now, if any, is done (and removed again when
+    // discarded).
+    void settleState(const std::string& saveDir, const std::string& fileName);
 
     void setSpeedLimit(int64_t bytesPerSecond);
     void setUserAgent(std::string userAgent);

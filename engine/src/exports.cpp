@@ -146,17 +146,26 @@ XLDL_EXPORT int XL_DelTempFile(const EngineTaskParams* params) {
         }
         const auto fileName = xldl::fieldToUtf8(params->fileName, kXlFileNameChars);
         const auto saveDir = xldl::fieldToUtf8(params->saveDir, kXlSaveDirChars);
-        if (!fileName || !saveDir || !xldl::deletePartFile(*saveDir, *fileName)) {
+        if (!fileName || !saveDir) {
             return 0;
         }
-        // A record of the stopped task still on its way to the disk must not bring the file back.
+        // A record of the stopped task still on its way to the disk must not bring the file back: what
+        // waits is dropped, and what is being written now is removed again once written, before this
+        // returns.
         withEngine(
             [&](Engine& engine) {
                 engine.discardState(*saveDir, *fileName);
                 return 1;
             },
             0);
-        return 1;
+        const bool deleted = xldl::deletePartFile(*saveDir, *fileName);
+        withEngine(
+            [&](Engine& engine) {
+                engine.settleState(*saveDir, *fileName);
+                return 1;
+            },
+            0);
+        return deleted ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -145,7 +145,9 @@ TEST_F(NginxDownload, ForceStopThenDeleteTempFileLeavesNothing) {
     EXPECT_FALSE(session.wrapper().queryTaskInfoEx(task, info))
         << "a deleted task's handle is not used again";
     EXPECT_FALSE(session.wrapper().startTask(task));
-    EXPECT_TRUE(fs::is_empty(saveDir()));
+    for (const auto& left : fs::directory_iterator(saveDir())) {
+        ADD_FAILURE() << "left behind: " << left.path().filename();
+    }
 }
 
 // 4xx fail at once; 5xx are tried again until no byte has come for the give-up time, here a second.
