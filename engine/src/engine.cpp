@@ -136,7 +136,24 @@ bool Engine::stopTask(uint64_t id) {
 }
 
 bool Engine::forceStopTask(uint64_t id) {
-    return queueAndWait(Command::ForceStop, id);
+    std::optional<std::string> saveDir;
+    std::optional<std::string> fileName;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = tasks_.find(id); found != tasks_.end()) {
+            saveDir = found->second.task->setup().saveDir;
+            fileName = found->second.task->setup().fileName;
+        }
+    }
+    if (!queueAndWait(Command::ForceStop, id)) {
+        return false;
+    }
+    // The caller may end the process next (quitting keeps unfinished downloads): the record of what is
+    // written is on disk before this returns. Waited for here, not on the engine thread.
+    if (saveDir && fileName) {
+        settleState(*saveDir, *fileName);
+    }
+    return true;
 }
 
 bool Engine::deleteTask(uint64_t id) {

@@ -33,7 +33,8 @@ public:
     // Returns once the task has its file: false when another task is writing it.
     bool startTask(uint64_t id);
     bool stopTask(uint64_t id);
-    // Returns once the engine thread has stopped the task: no byte of it is written afterwards.
+    // Returns once the engine thread has stopped the task (no byte of it is written afterwards) and its
+    // resume record is on disk.
     bool forceStopTask(uint64_t id);
     bool deleteTask(uint64_t id);
     bool queryTask(uint64_t id, EngineTaskInfo& info);

@@ -106,6 +106,7 @@ int XL_DeleteTask(XlTaskHandle task);
 // downloading the same file: the task then reports failed with kXlFileInUse, and nothing was written.
 int XL_StartTask(XlTaskHandle task);
 int XL_StopTask(XlTaskHandle task);
+// Returns once the task is stopped and the record that lets a later task continue it is on disk.
 int XL_ForceStopTask(XlTaskHandle task);
 int XL_QueryTaskInfo(XlTaskHandle task, EngineTaskInfo* info);
 int XL_QueryTaskInfoEx(XlTaskHandle task, EngineTaskInfo* info);
