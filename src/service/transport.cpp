@@ -3,14 +3,24 @@
 #include "service/curl_library.h"
 #include "service/store_settings.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace {
 
 constexpr const char* kUserAgent = "Tavrinel2.0";
-constexpr long kConnectTimeoutSeconds = 120;
 constexpr long kMaxRedirects = 50;
+
+std::atomic<bool> g_cancelled{false};
+std::mutex g_limitsMutex;
+TransferLimits g_limits;
+
+// libcurl calls it about once a second even while nothing arrives, so a cancelled request ends soon.
+int stopWhenCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return g_cancelled.load() ? 1 : 0;
+}
 
 struct EasyCleanup {
     const CurlLibrary* curl;
@@ -94,7 +104,14 @@ bool configure(const CurlLibrary& library, CURL* curl, const std::string& url, c
     set(CURLOPT_USERAGENT, kUserAgent);
     set(CURLOPT_HTTPHEADER, headers);
 
-    set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    const TransferLimits limits = transferLimits();
+    set(CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    // A store that accepts and then goes quiet must not hold a window or the exit for minutes.
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, limits.silentSeconds);
+    set(CURLOPT_TIMEOUT, limits.totalSeconds);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &stopWhenCancelled);
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
@@ -136,9 +153,27 @@ std::string percentEncode(std::string_view text) {
     return out;
 }
 
+TransferLimits transferLimits() {
+    std::lock_guard lock(g_limitsMutex);
+    return g_limits;
+}
+
+void setTransferLimits(const TransferLimits& limits) {
+    std::lock_guard lock(g_limitsMutex);
+    g_limits = limits;
+}
+
+void cancelStoreTransfers() {
+    g_cancelled = true;
+}
+
+void resumeStoreTransfers() {
+    g_cancelled = false;
+}
+
 TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields) {
     const CurlLibrary* library = curlLibrary();
-    if (library == nullptr) {
+    if (library == nullptr || g_cancelled.load()) {
         return {};
     }
 

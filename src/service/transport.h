@@ -22,8 +22,25 @@ std::string formEncode(const FormFields& fields);
 std::string percentEncode(std::string_view text);
 
 // One blocking POST of a form body. The query fields follow "?", or "&" when `url` has a query already.
-// Transport failures come back as status 0, never as an error.
+// Transport failures come back as status 0, never as an error. Besides its connect time-out, a request
+// ends when nothing arrives for a few seconds or when it takes longer than a store reply ever should
+// (see TransferLimits), and when the program cancels every request because it is quitting.
 TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields);
+
+// The limits of every store request. Tests shorten them.
+struct TransferLimits {
+    long connectSeconds = 120;
+    long silentSeconds = 10;  // nothing received for this long (libcurl notices up to ~5 s later)
+    long totalSeconds = 30;
+};
+TransferLimits transferLimits();
+void setTransferLimits(const TransferLimits& limits);
+
+// Ends every store request under way within about a second, and makes later ones fail at once: the
+// program is quitting and waits for nothing on the network.
+void cancelStoreTransfers();
+// For tests: requests may run again.
+void resumeStoreTransfers();
 
 // A status of 200 to 206 and a body longer than 10 bytes.
 bool isUsableReply(const TransferResult& result);

@@ -380,4 +380,55 @@ TEST_F(Transport, RequestsFromSeveralThreadsRunAtOnce) {
     }
 }
 
+// A store that accepts the request and then says nothing: the request ends by its own limits, as no
+// answer, whichever limit comes first.
+TEST_F(Transport, AStoreThatGoesQuietIsNoAnswerOnceALimitIsReached) {
+    struct LimitCase {
+        const char* name;
+        TransferLimits limits;
+    };
+    const TransferLimits defaults = transferLimits();
+    const std::vector<LimitCase> cases = {
+        {"nothing arrives", {.connectSeconds = 120, .silentSeconds = 1, .totalSeconds = 600}},
+        {"the whole takes too long", {.connectSeconds = 120, .silentSeconds = 600, .totalSeconds = 2}},
+    };
+    Reply stall = ok();
+    stall.delayMs = 600'000;
+    server.reply("/quiet", stall);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTransferLimits(c.limits);
+        const TransferResult result = postForm(server.url("/quiet"), {{"hwid", "h"}}, {});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_FALSE(isUsableReply(result));
+    }
+    setTransferLimits(defaults);
+    EXPECT_EQ(defaults.silentSeconds, 10);
+    EXPECT_EQ(defaults.totalSeconds, 30);
+}
+
+// Quitting cancels what is under way, and nothing new goes out after it.
+TEST_F(Transport, CancellingEndsARequestUnderWayAndRefusesTheNextOnes) {
+    Reply stall = ok();
+    stall.delayMs = 600'000;
+    server.reply("/quiet", stall);
+    server.reply("/after", ok());
+    const TransferLimits defaults = transferLimits();
+    setTransferLimits({.connectSeconds = 600, .silentSeconds = 600, .totalSeconds = 600});
+    TransferResult result;
+    result.status = -1;
+    std::thread request([&] { result = postForm(server.url("/quiet"), {}, {}); });
+    while (server.requestsTo("/quiet").empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    cancelStoreTransfers();
+    request.join();  // with these limits, only the cancel can end it before the store answers
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(postForm(server.url("/after"), {}, {}).status, 0);
+    EXPECT_TRUE(server.requestsTo("/after").empty());
+    resumeStoreTransfers();
+    setTransferLimits(defaults);
+    EXPECT_EQ(postForm(server.url("/after"), {}, {}).status, 200);
+}
+
 }  // namespace

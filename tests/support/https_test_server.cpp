@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -200,13 +201,27 @@ private:
             reply.body = "no reply scripted for " + received.path;
         }
         if (reply.delayMs > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+            // Cut short when the server stops, so that a long stall does not hold the test's end.
+            std::unique_lock lock(mutex_);
+            stopped_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return stopping_; });
         }
         writeReply(reply, res);
     }
 
+public:
+    void wakeDelays() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
+    }
+
+private:
     std::unique_ptr<httplib::Server> server_;
     mutable std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
     std::map<std::string, Reply> replies_;
     std::vector<std::pair<std::string, Handler>> handlers_;
     std::vector<ReceivedRequest> log_;
@@ -226,6 +241,7 @@ HttpsTestServer::HttpsTestServer(Certificate certificate)
 }
 
 HttpsTestServer::~HttpsTestServer() {
+    impl_->wakeDelays();
     impl_->server().stop();
     thread_.join();
 }
