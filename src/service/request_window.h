@@ -39,6 +39,8 @@ public:
     // Shows the picture bytes as the QR code, notes the time and starts the payment status poll.
     virtual void showQrCode(std::string picture) = 0;
     virtual void stopPolling() = 0;
+    // A status poll reached the service (whatever it answered): a later failure to reach it is news.
+    virtual void serviceReached() {}
 };
 
 // The order files window.

@@ -2,6 +2,7 @@
 
 #include "app/CGlobal.h"
 #include "app/store/payment_requests.h"
+#include "service/store_texts.h"
 #include "tasks/thread_pool.h"
 #include "ui/CMessage.h"
 #include "ui/frame_messages.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 
@@ -28,24 +30,20 @@ constexpr QRgb kQrBackground = 0xFFFAFAFA;
 
 }  // namespace
 
-// The payment dialog as its store requests see it: the fetch on a worker, the status poll on the UI
-// thread. Whatever reaches the dialog goes through the UI thread and is dropped once it has ended.
+// The payment dialog as its store requests see it: the fetch and the status polls on workers. Whatever
+// reaches the dialog goes through the UI thread and is dropped once it has ended.
 class PaymentRequest : public QrCodeWindow {
 public:
     explicit PaymentRequest(HWND window) : window_(std::make_shared<WindowRequest>(window)) {}
 
     void showMessage(MessageOwner owner, const std::string& text) override {
-        if (!OnUiThread()) {
-            window_->showMessage(owner, text);
+        // A store that cannot be reached fails every poll: the user hears of it once, until it answers.
+        if (text == store_text::kNetworkFailed && outage_.exchange(true)) {
             return;
         }
-        // The poll's own messages: shown here, the tick waits for them.
-        if (!window_->ended()) {
-            ShowMessage(text, owner == MessageOwner::MainWindow   ? MainWindowHandle()
-                              : owner == MessageOwner::ThisWindow ? window_->window()
-                                                                  : 0);
-        }
+        window_->showMessage(owner, text);
     }
+    void serviceReached() override { outage_ = false; }
     void end(int code, std::function<void()> apply = {}) override { window_->end(code, std::move(apply)); }
     bool ended() const override { return window_->ended(); }
 
@@ -77,6 +75,7 @@ public:
 
 private:
     std::shared_ptr<WindowRequest> window_;
+    std::atomic<bool> outage_{false};
 };
 
 CQrcodeDlg::CQrcodeDlg(HWND owner)
@@ -163,18 +162,42 @@ void CQrcodeDlg::StopPolling() {
 }
 
 void CQrcodeDlg::PollStatus() {
-    if (busy_ || request_ == nullptr) {
+    if (request_ == nullptr || expiring_) {
+        return;
+    }
+    // Checked at every tick, so that a poll the store keeps waiting does not stretch the limit.
+    if (ExpiryReached()) {
+        Expire();
+        return;
+    }
+    if (busy_) {
         return;
     }
     busy_ = true;
-    // Kept alive across the request: a message it shows runs a modal loop in which the dialog may end.
-    const std::shared_ptr<PaymentRequest> request = request_;
-    const HWND self = GetHWND();
-    const std::optional<int16_t> status = requestStatus(orderNo_, *request);
-    if (request->ended() || CWindowWnd::FromHandle(self) != this) {
+    try {
+        // The future is dropped: the job hands its answer to the dialog through the UI thread.
+        ThreadPool::Instance()->commit([request = request_, order = orderNo_, self = GetHWND()] {
+            const std::optional<int16_t> status = requestStatus(order, *request);
+            RunOnUiThread([request, status, self] {
+                // A poll that ends after the dialog closed changes nothing.
+                if (request->ended()) {
+                    return;
+                }
+                if (auto* dialog = dynamic_cast<CQrcodeDlg*>(CWindowWnd::FromHandle(self))) {
+                    dialog->ApplyStatus(status);
+                }
+            });
+        });
+    } catch (const std::runtime_error&) {
+        busy_ = false;
+    }
+}
+
+void CQrcodeDlg::ApplyStatus(std::optional<int16_t> status) {
+    busy_ = false;
+    if (expiring_) {
         return;
     }
-    busy_ = false;
     if (status == 1) {
         if (CControlUI* label = FindControl("QrScaned")) {
             label->SetText(kPayScannedText);
@@ -187,13 +210,22 @@ void CQrcodeDlg::PollStatus() {
         EndByItself(1);
         return;
     }
-    if ((SteadyNowNanoseconds() - createdAt_) / kNanosecondsPerSecond > kLimitSeconds) {
-        StopPolling();
-        busy_ = true;  // no tick may start a poll while the message is up
-        ShowMessage(kPayExpiredText, self);
-        if (CWindowWnd::FromHandle(self) == this) {
-            EndByItself(0);
-        }
+    if (ExpiryReached()) {
+        Expire();
+    }
+}
+
+bool CQrcodeDlg::ExpiryReached() const {
+    return (SteadyNowNanoseconds() - createdAt_) / kNanosecondsPerSecond > kLimitSeconds;
+}
+
+void CQrcodeDlg::Expire() {
+    StopPolling();
+    expiring_ = true;  // no tick may start a poll, nor a late answer count, while the message is up
+    const HWND self = GetHWND();
+    ShowMessage(kPayExpiredText, self);
+    if (CWindowWnd::FromHandle(self) == this) {
+        EndByItself(0);
     }
 }
 

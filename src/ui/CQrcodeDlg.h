@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CControlUI;
@@ -11,7 +12,8 @@ class CTabLayoutUI;
 class PaymentRequest;
 
 // The payment dialog of the order in createReply: it fetches the order's QR code on a worker, shows it
-// with the pay method's logo and hint, and then asks for the payment status every 1.5 seconds. It ends
+// with the pay method's logo and hint, and then asks for the payment status every 1.5 seconds, each time
+// on a worker so that a slow store never holds the window. It ends
 // with 1 once the order is paid, and with 0 when the user closes it, the service refuses, the code
 // cannot be fetched, or more than 60 whole seconds have passed since the code appeared.
 class CQrcodeDlg : public CDialogBase {
@@ -35,14 +37,20 @@ protected:
 
 private:
     void StartPayment();
+    // A tick of the poll timer: starts a poll on a worker unless one is under way.
     void PollStatus();
+    // UI thread, from a poll: what the service said of the payment.
+    void ApplyStatus(std::optional<std::int16_t> status);
+    bool ExpiryReached() const;
+    void Expire();
     // Ends the dialog with `code` unless the fetch has ended it already.
     void EndByItself(UINT code);
 
     CControlUI* loadingAnim_ = nullptr;
     CTabLayoutUI* qrPages_ = nullptr;
     UINT timerId_ = 0;
-    bool busy_ = false;
+    bool busy_ = false;  // a poll is under way
+    bool expiring_ = false;
     HWND owner_;
     std::string qrUrl_;
     std::string orderNo_;

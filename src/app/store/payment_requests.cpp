@@ -45,11 +45,13 @@ std::optional<int16_t> requestStatus(const std::string& orderNo, QrCodeWindow& w
         window.showMessage(MessageOwner::MainWindow, store_text::kNetworkFailed);
         return std::nullopt;
     }
+    window.serviceReached();
     ServiceReply<PayStatus> reply;
     try {
         json::decode(result.body, reply);
     } catch (const json::Error&) {
-        // Nothing on the UI thread would handle the error; the dialog's own time limit ends the wait.
+        // Nothing would handle the error (the poll's job would only be dropped); the dialog's own time
+        // limit ends the wait.
         return std::nullopt;
     }
     if (reply.code == 200) {

@@ -1,6 +1,7 @@
 #include "ui/CQrcodeDlg.h"
 
 #include "service/store_texts.h"
+#include "service/transport.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include "payment_fixture.h"
@@ -101,7 +102,8 @@ TEST_F(PaymentDialogTest, PayMethodChoosesHintAndLogo) {
     Reply slow = pictureReply();
     slow.delayMs = 300;
     server.reply("/pay/qr", slow);
-    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() + R"(/pay/qr"}})");
+    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() +
+          R"(/pay/qr"}})");
     for (const Case& c : cases) {
         global().payMethod = c.payMethod;
         std::string hint;
@@ -165,10 +167,11 @@ TEST_F(PaymentDialogTest, FetchThatFailsEndsWithZeroAndSaysWhy) {
     EXPECT_TRUE(server.requestsTo("/game/v2/status/").empty());
 }
 
-// The poll runs on the UI thread: a failed poll is reported and the poll goes on, a refusal ends the dialog.
+// A failed poll is reported and the poll goes on, a refusal ends the dialog.
 TEST_F(PaymentDialogTest, FailedPollIsReportedAndARefusalEndsWithZero) {
     server.reply("/pay/qr", pictureReply());
-    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() + R"(/pay/qr"}})");
+    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() +
+          R"(/pay/qr"}})");
     auto polls = std::make_shared<std::atomic<int>>(0);
     server.handle("/game/v2/status/", [polls](const testing_support::ReceivedRequest&) {
         if (polls->fetch_add(1) == 0) {
@@ -190,6 +193,67 @@ TEST_F(PaymentDialogTest, FailedPollIsReportedAndARefusalEndsWithZero) {
     EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, "订单已取消"}));
     processEvents(1600ms);
     EXPECT_EQ(polls->load(), 2);
+}
+
+// A store that accepts the poll and then says nothing: the dialog goes on serving the user (a timer on the
+// UI thread keeps firing) and closes at once when asked, and the poll that ends later changes nothing.
+TEST_F(PaymentDialogTest, StalledPollLeavesTheDialogResponsiveAndClosable) {
+    server.reply("/pay/qr", pictureReply());
+    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() +
+          R"(/pay/qr"}})");
+    Reply stall = jsonReply(R"({"code":200,"message":"ok","data":{"status":2}})");
+    stall.delayMs = 600'000;
+    server.reply("/game/v2/status/SN1", stall);
+    // Short, so that the worker the stalled poll holds is free again when the test ends.
+    const TransferLimits limits = transferLimits();
+    setTransferLimits({.connectSeconds = 120, .silentSeconds = 600, .totalSeconds = 3});
+    int ticks = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+    beat.start(10);
+    int ticksWhilePolling = -1;
+    watch.onWindow("payframe", [&](CWindowWnd* dialog) {
+        while (server.requestsTo("/game/v2/status/SN1").empty()) {
+            processEvents(20ms);
+        }
+        const int before = ticks;
+        processEvents(300ms);
+        ticksWhilePolling = ticks - before;
+        testing_support::click(findControl(dialog, "closebtn"));
+    });
+    EXPECT_EQ(RunPayment(0), 0);
+    EXPECT_GT(ticksWhilePolling, 0) << "the UI thread waited for the store";
+    EXPECT_EQ(server.requestsTo("/game/v2/status/SN1").size(), 1u) << "one poll at a time";
+    setTransferLimits(limits);
+}
+
+// An outage is told once, not at every poll; once the store answers again, the next outage is news.
+TEST_F(PaymentDialogTest, UnreachableStoreIsToldOncePerOutage) {
+    server.reply("/pay/qr", pictureReply());
+    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() +
+          R"(/pay/qr"}})");
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    server.handle("/game/v2/status/", [polls](const testing_support::ReceivedRequest&) {
+        const int poll = polls->fetch_add(1) + 1;
+        if (poll == 1 || poll == 2 || poll == 4) {
+            Reply down;
+            down.status = 503;
+            down.body = "unavailable";
+            return down;
+        }
+        return jsonReply(poll == 3 ? R"({"code":200,"message":"ok","data":{"status":0}})"
+                                   : R"({"code":200,"message":"ok","data":{"status":2}})");
+    });
+    std::vector<std::string> told;
+    for (int i = 0; i < 4; ++i) {
+        watch.onWindow("msgframe", [&](CWindowWnd* message) {
+            told.push_back(textOf(findControl(message, "Output")));
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
+    }
+    EXPECT_EQ(RunPayment(0), 1);
+    EXPECT_EQ(polls->load(), 5);
+    EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, store_text::kNetworkFailed}));
 }
 
 // A picture nothing can read still shows the page of the code and polls until paid.
