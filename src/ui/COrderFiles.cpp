@@ -176,7 +176,19 @@ void COrderFiles::StartDownloads() {
             ticked.push_back(static_cast<int32_t>(tick->GetTag()));
         }
     }
-    requestStartDownload(filesReply, ticked, *request_);
+    if (starting_ || request_ == nullptr) {
+        return;  // the notice for the first click is under way
+    }
+    starting_ = true;
+    try {
+        // On a worker: the store may be slow to take the notice, and the window must not freeze meanwhile.
+        // The files go to the download list, and the window ends, once the store has taken it.
+        ThreadPool::Instance()->commit([request = request_, reply = filesReply, ticked = std::move(ticked)] {
+            requestStartDownload(reply, ticked, *request);
+        });
+    } catch (const std::runtime_error&) {
+        starting_ = false;
+    }
 }
 
 UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode) {

@@ -39,6 +39,7 @@ private:
     CContainerUI* fileList_ = nullptr;
     CControlUI* createTask_ = nullptr;
     std::shared_ptr<FilesRequest> request_;
+    bool starting_ = false;  // the start-download notice is on its way
 };
 
 inline constexpr const char* kFileCountFormat = "共计：%d 个文件";

@@ -1,11 +1,14 @@
 #include "ui/COrderFiles.h"
 
 #include "service/store_texts.h"
+#include "service/transport.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/COptionUI.h"
 
 #include "scripted_engine.h"
 #include "store_ui_fixture.h"
+
+#include <QTimer>
 
 #include <filesystem>
 
@@ -26,7 +29,8 @@ protected:
         StoreUiTest::SetUp();
         ASSERT_NE(engine.set, nullptr);
         engine.reset();
-        SetEngineBinding(std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
+        SetEngineBinding(
+            std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
         global().settings.saveDir = (home.path() / "Games").string();
         std::filesystem::create_directories(global().settings.saveDir);
         json::decode(catalogueReply({{11, "星海远征"}}), global().homeReply);
@@ -37,7 +41,8 @@ protected:
     }
 
     // Runs the window; `inWindow` acts in it once it is up, then `thenMessage` answers a message.
-    UINT run(int orderIndex, int membership, std::function<void(CWindowWnd*)> inWindow, bool thenMessage = false) {
+    UINT run(int orderIndex, int membership, std::function<void(CWindowWnd*)> inWindow,
+             bool thenMessage = false) {
         watch.onWindow("filesframe", std::move(inWindow));
         if (thenMessage) {
             answerMessage();
@@ -163,11 +168,45 @@ TEST_F(OrderFilesTest, FailuresMarkTheWindowOrEndIt) {
     EXPECT_TRUE(downloads().empty());
 }
 
+// The store takes the notice and then says nothing: the window goes on serving the user and closes when
+// asked; nothing is handed to the download list for a notice the store never confirmed.
+TEST_F(OrderFilesTest, StalledStartNoticeLeavesTheWindowResponsiveAndClosable) {
+    server.reply("/game/v2/download", jsonReply(kThreeFiles));
+    Reply stall = jsonReply(kStarted);
+    stall.delayMs = 600'000;
+    server.reply("/game/v2/startdl", stall);
+    const TransferLimits limits = transferLimits();
+    setTransferLimits({.connectSeconds = 120, .silentSeconds = 600, .totalSeconds = 3});
+    int ticks = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+    beat.start(10);
+    int ticksWhileStarting = -1;
+    const UINT code = run(1, 0, [&](CWindowWnd* window) {
+        ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+        testing_support::click(fileList(window)->GetItemAt(0)->FindControl("IsDown"));
+        testing_support::click(findControl(window, "CreateTask"));
+        testing_support::click(findControl(window, "CreateTask"));  // a second click sends no second notice
+        ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/startdl").empty(); }));
+        const int before = ticks;
+        processEvents(300ms);
+        ticksWhileStarting = ticks - before;
+        testing_support::click(findControl(window, "closebtn"));
+    });
+    EXPECT_EQ(code, 0u);
+    EXPECT_GT(ticksWhileStarting, 0) << "the UI thread waited for the store";
+    processEvents(3500ms);  // the notice gives up meanwhile
+    EXPECT_EQ(server.requestsTo("/game/v2/startdl").size(), 1u);
+    EXPECT_TRUE(downloads().empty());
+    setTransferLimits(limits);
+}
+
 TEST_F(OrderFilesTest, ListArrivingAfterTheUserClosedTheWindowTouchesNothing) {
     Reply slow = jsonReply(kThreeFiles);
     slow.delayMs = 300;
     server.reply("/game/v2/download", slow);
-    EXPECT_EQ(run(1, 0, [](CWindowWnd* window) { testing_support::click(findControl(window, "closebtn")); }), 0u);
+    EXPECT_EQ(run(1, 0, [](CWindowWnd* window) { testing_support::click(findControl(window, "closebtn")); }),
+              0u);
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/game/v2/download").size() == 1; }));
     processEvents(400ms);
     EXPECT_EQ(findWindow("filesframe"), nullptr);
