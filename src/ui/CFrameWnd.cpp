@@ -5,6 +5,7 @@
 #include "app/system_description.h"
 #include "download/CDownWrapper.h"
 #include "service/store_texts.h"
+#include "service/transport.h"
 #include "tasks/thread_pool.h"
 #include "ui/CLicenseDlg.h"
 #include "ui/CLoadingDlg.h"
@@ -67,6 +68,7 @@ HWND MainWindowHandle() {
 }
 
 CFrameWnd::CFrameWnd() {
+    resumeStoreTransfers();
     ThreadPool::Instance();
     centerView_.SetManager(&paintManager_, this);
     AddVirtualWnd(kCenterFrame, &centerView_);
@@ -99,7 +101,9 @@ CFrameWnd::~CFrameWnd() {
          {kCenterFrame, kDetailFrame, kCreateOrderFrame, kPayMemberFrame, kOrdersFrame, kDownloadFrame}) {
         RemoveVirtualWnd(name);
     }
-    // Lets every queued request finish and joins the workers.
+    // Quitting waits for nothing on the network: what is under way ends within about a second, and what
+    // is still queued fails at once. Then every job has finished and the workers are joined.
+    cancelStoreTransfers();
     ThreadPool::Destroy();
 }
 

@@ -67,7 +67,8 @@ std::optional<std::string> fetchPicture(const std::string& url, const std::atomi
     set(CURLOPT_USERAGENT, "Tavrinel2.0");
     set(CURLOPT_CONNECTTIMEOUT, 30L);
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, 30L);
+    set(CURLOPT_LOW_SPEED_TIME, 10L);
+    set(CURLOPT_TIMEOUT, 60L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trustedCa.empty()) {

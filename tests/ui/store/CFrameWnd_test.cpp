@@ -3,7 +3,10 @@
 #include "app/identity_values.h"
 #include "app/store/store_options.h"
 #include "app/system_description.h"
+#include "service/store_call.h"
 #include "service/store_texts.h"
+#include "service/transport.h"
+#include "tasks/thread_pool.h"
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CLabelUI.h"
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -62,6 +66,29 @@ protected:
 
     CFrameWnd* frame = nullptr;
 };
+
+// Closing the main window while a request waits on a store that says nothing: the window goes, and with
+// it the request, without waiting for any limit (here longer than the test may run).
+TEST_F(FrameTest, ClosingWaitsForNoRequestUnderWay) {
+    Reply stall = jsonReply(R"({"code":200,"message":"ok","data":{}})");
+    stall.delayMs = 600'000;
+    server.reply("/game/v2/orders", stall);
+    const TransferLimits limits = transferLimits();
+    setTransferLimits({.connectSeconds = 600, .silentSeconds = 600, .totalSeconds = 600});
+    open();
+    std::atomic<int> status{-1};
+    ThreadPool::Instance()->commit([&status] {
+        status = postStore("/game/v2/orders", {{"hwid", "h"}}).status;
+    });
+    while (server.requestsTo("/game/v2/orders").empty()) {
+        processEvents(10ms);
+    }
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    EXPECT_EQ(status.load(), 0) << "the request ended, as no answer, before the window was gone";
+    setTransferLimits(limits);
+    resumeStoreTransfers();
+}
 
 TEST_F(FrameTest, CatalogueShowsOneTilePerVisibleGameInTheStoresOrder) {
     catalogue({{5, "甲"}, {3, "乙", false}, {9, "丙"}, {1, "丁"}, {4, "戊", false}});
@@ -328,7 +355,9 @@ TEST_F(FrameTest, MembershipButtonOpensTheMembershipPage) {
 
 TEST_F(FrameTest, NavigationFollowsThePageAndBringsItsPageBack) {
     open();
-    const auto selected = [&](const char* nav) { return dynamic_cast<COptionUI*>(control(nav))->IsSelected(); };
+    const auto selected = [&](const char* nav) {
+        return dynamic_cast<COptionUI*>(control(nav))->IsSelected();
+    };
     post(frame_msg::kShowOrders);
     EXPECT_EQ(page(), CFrameWnd::kOrdersPage);
     EXPECT_TRUE(selected("NavOrders"));
