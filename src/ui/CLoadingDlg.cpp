@@ -56,6 +56,9 @@ LRESULT CLoadingDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 const std::int64_t seconds = (SteadyNowNanoseconds() - createdAt_) / kNanosecondsPerSecond;
                 if (seconds > kLimitSeconds) {
                     KillTimer(kLimitTimer);
+                    if (job_ != nullptr && !job_->ended() && endedByLimit_ != nullptr) {
+                        *endedByLimit_ = true;
+                    }
                     EndByItself(0);
                 }
                 return 0;
@@ -114,9 +117,13 @@ void CLoadingDlg::EndByItself(UINT code) {
     }
 }
 
-int RunLoading(const std::string& argument, HWND owner) {
+int RunLoading(const std::string& argument, HWND owner, bool* endedByLimit) {
     EnsureUiApplication();
+    if (endedByLimit != nullptr) {
+        *endedByLimit = false;
+    }
     auto* dialog = new CLoadingDlg(argument, owner);
+    dialog->endedByLimit_ = endedByLimit;
     if (dialog->Create(owner, "loading", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW | WS_EX_TOPMOST) == 0) {
         delete dialog;
         return 0;

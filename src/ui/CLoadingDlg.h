@@ -43,8 +43,13 @@ private:
     LoadingRequest request_;
     std::int64_t createdAt_;
     std::shared_ptr<WindowRequest> job_;
+    bool* endedByLimit_ = nullptr;  // the caller's, set when the window gives up on its request
+
+    friend int RunLoading(const std::string& argument, HWND owner, bool* endedByLimit);
 };
 
 // Runs the request named by `argument` (see loading_request.h) behind the loading window, modal over
-// `owner` (0 for none); returns 1 when the request succeeded and 0 otherwise. UI thread only.
-int RunLoading(const std::string& argument, HWND owner);
+// `owner` (0 for none); returns 1 when the request succeeded and 0 otherwise. With `endedByLimit`, tells
+// whether the window gave up on a request that had not answered (the request then told the user
+// nothing). UI thread only.
+int RunLoading(const std::string& argument, HWND owner, bool* endedByLimit = nullptr);

@@ -42,9 +42,11 @@ TEST_F(LoadingTest, RefusalShowsTheStoresTextOverTheLoadingWindowBeforeItEnds) {
         overTheLoadingWindow = loading != nullptr && message->GetOwner() == loading->GetHWND();
         testing_support::click(findControl(message, "confirm_btn"));
     });
-    EXPECT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0), 0);
+    bool gaveUp = true;
+    EXPECT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0, &gaveUp), 0);
     EXPECT_EQ(shown, "本机已被停用");
     EXPECT_TRUE(overTheLoadingWindow);
+    EXPECT_FALSE(gaveUp) << "the request ended the window, having told the user why";
 }
 
 // A request the store holds up: the window gives up after 30 whole seconds, and whatever the request
@@ -88,8 +90,10 @@ TEST_F(LoadingTest, HeldUpRequestEndsWithZeroAfterThirtySecondsAndItsLateOutcome
             openAtThirty = ::IsWindow(handle);
             clock.advance(1ms);
         });
-        EXPECT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0), 0);
+        bool gaveUp = false;
+        EXPECT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0, &gaveUp), 0);
         EXPECT_TRUE(openAtThirty);
+        EXPECT_TRUE(gaveUp) << "the caller learns that nobody told the user anything";
 
         release.set_value();
         ThreadPool::Destroy();  // waits for the late request to finish
