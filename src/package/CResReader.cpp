@@ -26,17 +26,21 @@ namespace {
 constexpr std::int64_t kMaxSearchWindow = 40960;
 
 struct OpenFile {
-    UniqueFd fd;
+    int fd = -1;
     std::int64_t length = 0;
 };
 
-std::optional<OpenFile> openForReading(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+UniqueFd openImage(const std::filesystem::path& path) {
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+// The file with its length as it is now: each operation measures it afresh.
+std::optional<OpenFile> measured(const UniqueFd& fd) {
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0) {
         return std::nullopt;
     }
-    return OpenFile{std::move(fd), static_cast<std::int64_t>(st.st_size)};
+    return OpenFile{fd.get(), static_cast<std::int64_t>(st.st_size)};
 }
 
 // Reads exactly `size` bytes at `position` from the start of the file; false when the file ends first.
@@ -46,8 +50,7 @@ bool readAt(const OpenFile& file, std::int64_t position, std::uint8_t* into, std
     }
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pread(file.fd.get(), into + done, size - done, static_cast<off_t>(position + done));
+        const ssize_t n = ::pread(file.fd, into + done, size - done, static_cast<off_t>(position + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -95,7 +98,8 @@ public:
                 ready = published_.load(std::memory_order_acquire);
             }
             if (ready != kAbandoned) {
-                crcs_[block] = static_cast<std::uint32_t>(crc32_z(0, data_ + block * kBlock, lengthOf(block)));
+                crcs_[block] =
+                    static_cast<std::uint32_t>(crc32_z(0, data_ + block * kBlock, lengthOf(block)));
             }
             finished_.fetch_add(1, std::memory_order_release);
             finished_.notify_all();
@@ -187,15 +191,21 @@ std::optional<std::uint32_t> readEntryData(const OpenFile& file, std::int64_t po
 
 }  // namespace
 
-CResReader::CResReader() : CResReader(executablePath()) {}
+// /proc/self/exe opens the image this process runs even once its name leads to another file or none.
+CResReader::CResReader()
+    : path(executablePath()),
+      key(package::kScrambleKey.begin(), package::kScrambleKey.end()),
+      file_(openImage("/proc/self/exe")) {}
 
 CResReader::CResReader(std::filesystem::path file)
-    : path(std::move(file)), key(package::kScrambleKey.begin(), package::kScrambleKey.end()) {}
+    : path(std::move(file)),
+      key(package::kScrambleKey.begin(), package::kScrambleKey.end()),
+      file_(openImage(path)) {}
 
 CResReader::~CResReader() = default;
 
 std::int64_t CResReader::Locate() const {
-    const std::optional<OpenFile> file = openForReading(path);
+    const std::optional<OpenFile> file = measured(file_);
     if (!file) {
         return 0;
     }
@@ -220,7 +230,7 @@ std::int64_t CResReader::Locate() const {
 }
 
 bool CResReader::LoadIndex(std::int64_t offset) {
-    const std::optional<OpenFile> file = openForReading(path);
+    const std::optional<OpenFile> file = measured(file_);
     if (!file) {
         return false;
     }
@@ -251,7 +261,7 @@ bool CResReader::ReadEntry(std::string_view name, std::vector<std::uint8_t>& out
     if (entries.empty()) {
         return false;
     }
-    const std::optional<OpenFile> file = openForReading(path);
+    const std::optional<OpenFile> file = measured(file_);
     if (!file) {
         return false;
     }

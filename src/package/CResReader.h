@@ -2,6 +2,7 @@
 
 #include "package/bootstrap_context.h"
 #include "package/package_format.h"
+#include "platform/unique_fd.h"
 #include "tasks/singleton.h"
 
 #include <cstdint>
@@ -12,11 +13,12 @@
 // Reads the resource package appended to the running executable: finds its header near the end of
 // the file, loads the index and hands out entries unscrambled and checked.
 //
-// Each operation opens the file on its own and closes it before returning, so the executable is never
-// held open between calls. Used on the UI thread during start-up only.
+// The file is opened once, when the reader is made, and every operation reads through that descriptor:
+// replacing the executable on disk (a later start installing a new copy) cannot change what a running
+// client reads. Used on the UI thread during start-up only.
 class CResReader : public Util::Singleton<CResReader> {
 public:
-    // Reads the running executable.
+    // Reads the running executable, the very file it was started from.
     CResReader();
     // Reads `file` instead (tests, tools).
     explicit CResReader(std::filesystem::path file);
@@ -42,4 +44,7 @@ public:
     std::filesystem::path path;
     std::vector<std::uint8_t> key;
     std::vector<package::PackageEntry> entries;
+
+private:
+    UniqueFd file_;
 };

@@ -92,6 +92,33 @@ TEST_F(CResReaderTest, ReadsEveryEntryOfAPackageFollowedByOtherBytes) {
     EXPECT_EQ(out, bytesOf(R"({"files":[]})"));
 }
 
+// A later start installing a new copy renames it over the file a running client was started from, or
+// the file is removed: the client still reads the package it was made with.
+TEST_F(CResReaderTest, ReadsTheFileItWasMadeWithAfterItsNameLeadsElsewhere) {
+    const Bytes skin = filler(5000, 'k');
+    const Bytes other = packed(filler(700, 'n'), {{"Skin.zip", filler(300, 'o')}, {"Setup.zip", filler(9)}});
+    struct Case {
+        const char* what;
+        bool replaced;  // otherwise removed
+    };
+    for (const Case c : {Case{"replaced by another package", true}, Case{"removed", false}}) {
+        const fs::path file = write(packed(filler(2000), {{"Skin.zip", skin}}));
+        CResReader reader(file);
+        if (c.replaced) {
+            fs::rename(write(other), file);
+        } else {
+            fs::remove(file);
+        }
+        const std::int64_t offset = reader.Locate();
+        ASSERT_LT(offset, 0) << c.what;
+        ASSERT_TRUE(reader.LoadIndex(offset)) << c.what;
+        Bytes out;
+        EXPECT_TRUE(reader.ReadEntry("Skin.zip", out)) << c.what;
+        EXPECT_EQ(out, skin) << c.what;
+        EXPECT_FALSE(reader.ReadEntry("Setup.zip", out)) << c.what;
+    }
+}
+
 TEST_F(CResReaderTest, ALargeEntryIsCheckedOverItsWholeLength) {
     // Large enough to be read in parts; an odd length so that the parts are not all alike.
     const Bytes setup = filler(3 * 1024 * 1024 + 5, 'q');
