@@ -8,7 +8,14 @@
 #include "platform/json_parse.h"
 #include "platform/process.h"
 #include "platform/rapidjson_config.h"
+#include "platform/unique_fd.h"
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -128,21 +135,47 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
     return content;
 }
 
+// Writes a copy of `from` beside `to` under a temporary name and renames it over `to`: a client running
+// from the old file keeps the file it runs, and a copy cut short is never taken for the installed one.
+bool replaceWithCopy(const fs::path& from, const fs::path& to) {
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string temp = to.string() + ".XXXXXX";
+    UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!out) {
+        return false;
+    }
+    bool ok = in && ::fchmod(out.get(), 0755) == 0;
+    while (ok) {
+        const ssize_t n = ::sendfile(out.get(), in.get(), nullptr, 1 << 20);
+        if (n == 0) {
+            break;
+        }
+        ok = n > 0 || errno == EINTR;
+    }
+    ok = ok && ::fsync(out.get()) == 0;
+    ok = out.close() && ok;
+    ok = ok && ::rename(temp.c_str(), to.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
 // Puts the running executable in place as the installed one; true when an installed one is there.
 bool placeInstalledCopy(const fs::path& running, const fs::path& installed) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(installed, ec))) {
+    const fs::file_status status = fs::symlink_status(installed, ec);
+    if (fs::exists(status)) {
         const std::uint32_t runningCrc = FileCrc32(running);
         const std::uint32_t installedCrc = FileCrc32(installed);
         if (runningCrc == 0 || installedCrc == 0 || runningCrc != installedCrc) {
             fs::remove(installed, ec);
+        } else if (fs::is_regular_file(status) && status.permissions() == fs::perms(0755)) {
+            // The same program: left as it is, since a client started from it may be running.
+            return true;
         }
     }
-    // A new file renamed over the old name: the old one may be running, and a copy cut short must not
-    // be left behind as the installed executable.
-    if (const std::optional<std::string> image = readWholeFile(running)) {
-        writeFileAtomically(installed, *image, 0755);
-    }
+    replaceWithCopy(running, installed);
     return fs::is_regular_file(fs::symlink_status(installed, ec));
 }
 
@@ -192,7 +225,8 @@ int CResReader::Bootstrap(BootstrapContext& context) const {
 BootstrapContext defaultBootstrapContext() {
     BootstrapContext context;
     context.installDir = installDir();
-    context.runningExecutable = executablePath();
+    // Opens the image this process runs, whatever its name leads to by now.
+    context.runningExecutable = "/proc/self/exe";
     context.showError = showErrorOnStandardError;
     context.launch = [](const fs::path& program, const std::vector<std::string>& args,
                         const fs::path& workDir) { return launchDetached(program, args, workDir); };

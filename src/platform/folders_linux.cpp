@@ -1,11 +1,14 @@
 #include "platform/folders.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -74,8 +77,19 @@ fs::path installDir() {
 
 fs::path executablePath() {
     std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : self;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return {};
+    }
+    // Once the file has been replaced or removed the kernel adds this to the name it was started
+    // under, which would then read as a channel of its own.
+    constexpr std::string_view kGone = " (deleted)";
+    const std::string& name = self.native();
+    struct stat st {};
+    if (name.ends_with(kGone) && ::stat("/proc/self/exe", &st) == 0 && st.st_nlink == 0) {
+        return name.substr(0, name.size() - kGone.size());
+    }
+    return self;
 }
 
 fs::path executableDir() {

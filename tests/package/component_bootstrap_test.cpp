@@ -191,27 +191,59 @@ TEST_F(BootstrapTest, AnEmptyListStillRecordsTheChannelAndHandsOver) {
     expectHandedOver();
 }
 
-TEST_F(BootstrapTest, ReplacesTheInstalledExecutableWhenItDiffers) {
+// A client may be running from the installed executable: an identical one is left alone, so the file
+// it runs stays the same file (inode and modification time).
+TEST_F(BootstrapTest, ReplacesTheInstalledExecutableOnlyWhenItDiffers) {
+    enum class Installed { None, Identical, Older, IdenticalNotExecutable, LinkToTheDownload };
     struct Case {
         const char* what;
-        std::optional<char> installedSeed;  // the installed copy equals a download made with this seed
+        Installed installed;
+        bool kept;
     };
     const Case cases[] = {
-        {"none installed", std::nullopt},
-        {"identical copy installed", 'x'},
-        {"older copy installed", 'o'},
+        {"none installed", Installed::None, false},
+        {"identical copy installed", Installed::Identical, true},
+        {"older copy installed", Installed::Older, false},
+        {"identical copy that cannot be started", Installed::IdenticalNotExecutable, false},
+        {"a link to the download", Installed::LinkToTheDownload, false},
     };
     for (const Case& c : cases) {
         fs::remove_all(installDir());
         launches_.clear();
         ends_.clear();
-        if (c.installedSeed) {
-            writeBytes(installed(), readBytes(standardDownload("Other", *c.installedSeed)), 0755);
-        }
         const fs::path exe = standardDownload("Tavrinel2", 'x');
+        switch (c.installed) {
+            case Installed::None:
+                break;
+            case Installed::Identical:
+                writeBytes(installed(), readBytes(exe), 0755);
+                break;
+            case Installed::Older:
+                writeBytes(installed(), readBytes(standardDownload("Other", 'o')), 0755);
+                break;
+            case Installed::IdenticalNotExecutable:
+                writeBytes(installed(), readBytes(exe), 0644);
+                break;
+            case Installed::LinkToTheDownload:
+                fs::create_directories(installDir());
+                fs::create_symlink(exe, installed());
+                break;
+        }
+        struct stat before {};
+        const bool existed = ::lstat(installed().c_str(), &before) == 0;
+
         EXPECT_EQ(run(exe, "main", false), 0) << c.what;
+        struct stat after {};
+        ASSERT_EQ(::lstat(installed().c_str(), &after), 0) << c.what;
+        EXPECT_TRUE(S_ISREG(after.st_mode)) << c.what;
+        EXPECT_EQ(after.st_mode & 0777, 0755u) << c.what;
         EXPECT_EQ(readBytes(installed()), readBytes(exe)) << c.what;
-        EXPECT_EQ(modeOf(installed()), 0755u) << c.what;
+        if (existed) {
+            const bool sameFile = after.st_ino == before.st_ino &&
+                                  after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                                  after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+            EXPECT_EQ(sameFile, c.kept) << c.what;
+        }
         expectHandedOver();
     }
     EXPECT_TRUE(messages().empty());

@@ -1,6 +1,7 @@
 // The client's start-up as far as the resource package and the component bootstrap, packed like the
 // client. Once Bootstrap lets start-up go on, it writes what it ended up with to the file named by
-// TAVRINEL_PROBE_REPORT.
+// TAVRINEL_PROBE_REPORT. When TAVRINEL_PROBE_HOLD names a file, it first creates that file and waits
+// until it is gone, so that a test can change things under a copy that has started.
 #include "app/CGlobal.h"
 #include "app/channel.h"
 #include "app/identity_values.h"
@@ -9,13 +10,22 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 int main() {
+    if (const char* hold = std::getenv("TAVRINEL_PROBE_HOLD"); hold != nullptr && *hold != '\0') {
+        std::ofstream{hold};
+        while (std::filesystem::exists(hold)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     g_channel = channelFromExecutable(executablePath());
     CResReader* reader = CResReader::Instance();
     const std::int64_t offset = reader->Locate();

@@ -5,6 +5,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,6 +71,22 @@ protected:
     testing_support::ScopedEnv reportEnv_{"TAVRINEL_PROBE_REPORT", report_.string()};
 };
 
+// The installed file as a client running from it sees it: the same file as long as these stay.
+struct FileIdentity {
+    ino_t inode = 0;
+    timespec modified{};
+
+    static FileIdentity of(const fs::path& file) {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+        return {st.st_ino, st.st_mtim};
+    }
+    bool operator==(const FileIdentity& other) const {
+        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
 TEST_F(RelaunchTest, TheDownloadHandsOverToTheInstalledCopyWhichKeepsItsChannel) {
     const fs::path first = download("Tavrinel2_abc");
     EXPECT_EQ(runProgram(first, {}).exitCode, 0);
@@ -81,12 +99,15 @@ TEST_F(RelaunchTest, TheDownloadHandsOverToTheInstalledCopyWhichKeepsItsChannel)
     EXPECT_EQ(readBytes(installDir() / "libxldl.so"), filler(4000, 'e'));
     EXPECT_EQ(readBytes(installDir() / "Sounds" / "done.wav"), filler(100, 's'));
     EXPECT_EQ(readBytes(installDir() / "Tavrinel2"), readBytes(first));
+    const FileIdentity installed = FileIdentity::of(installDir() / "Tavrinel2");
 
-    // A later download from another channel takes over the record.
+    // A later download from another channel takes over the record; the program is the same, so the
+    // installed file is left as it is.
     EXPECT_EQ(runProgram(download("Tavrinel2_xyz"), {}).exitCode, 0);
     report = awaitReport();
     EXPECT_EQ(report["channel"], "xyz");
     EXPECT_EQ(testing_support::readFile(installDir() / "Config.dat"), "xyz");
+    EXPECT_TRUE(FileIdentity::of(installDir() / "Tavrinel2") == installed);
 
     // The switch in capitals: the installed copy goes on itself, reading the recorded channel.
     EXPECT_EQ(runProgram(installDir() / "Tavrinel2", {"/FIX"}).exitCode, 0);
@@ -94,6 +115,34 @@ TEST_F(RelaunchTest, TheDownloadHandsOverToTheInstalledCopyWhichKeepsItsChannel)
     report = awaitReport();
     EXPECT_EQ(report["channel"], "xyz");
     EXPECT_EQ(report["fix"], "1");
+}
+
+// A copy that has started goes on reading its own package after a new program has been installed over
+// the file it was started from.
+TEST_F(RelaunchTest, ACopyWhoseFileIsReplacedKeepsReadingItsOwnPackage) {
+    EXPECT_EQ(runProgram(download("Tavrinel2_abc"), {}).exitCode, 0);
+    awaitReport();
+    const fs::path installed = installDir() / "Tavrinel2";
+    const fs::path hold = home_.path() / "hold";
+    testing_support::ScopedEnv holdEnv{"TAVRINEL_PROBE_HOLD", hold.string()};
+    testing_support::BackgroundProgram running(installed, {"/fix"});
+    ASSERT_TRUE(running.started());
+    for (int i = 0; i < 600 && !fs::exists(hold); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(hold));
+
+    // Another program under the installed name, put there the way an installation puts it.
+    const fs::path other = installDir() / "Tavrinel2.new";
+    writeBytes(other, filler(100000, 'n'), 0755);
+    fs::rename(other, installed);
+    fs::remove(hold);
+
+    EXPECT_EQ(running.exitCode(std::chrono::seconds(30)), 0);
+    auto report = awaitReport();
+    EXPECT_EQ(report["channel"], "abc");
+    EXPECT_EQ(report["fix"], "1");
+    EXPECT_EQ(report["exe"], installed.string());
 }
 
 }  // namespace

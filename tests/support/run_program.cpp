@@ -1,9 +1,12 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 extern char** environ;
 
@@ -18,6 +21,16 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     }
     pointers.push_back(nullptr);
     return pointers;
+}
+
+std::vector<std::string> environmentOf(const ProgramOptions& options) {
+    std::vector<std::string> texts;
+    if (options.environment) {
+        for (const auto& [name, value] : *options.environment) {
+            texts.push_back(name + "=" + value);
+        }
+    }
+    return texts;
 }
 
 }  // namespace
@@ -38,12 +51,7 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
     std::vector<std::string> argStorage{program.string()};
     argStorage.insert(argStorage.end(), args.begin(), args.end());
     std::vector<char*> argv = pointersTo(argStorage);
-    std::vector<std::string> envStorage;
-    if (options.environment) {
-        for (const auto& [name, value] : *options.environment) {
-            envStorage.push_back(name + "=" + value);
-        }
-    }
+    std::vector<std::string> envStorage = environmentOf(options);
     std::vector<char*> envp = pointersTo(envStorage);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
@@ -62,6 +70,50 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
     }
     ::close(pipeFds[0]);
     return result;
+}
+
+BackgroundProgram::BackgroundProgram(const std::filesystem::path& program,
+                                     const std::vector<std::string>& args, const ProgramOptions& options) {
+    std::vector<std::string> argStorage{program.string()};
+    argStorage.insert(argStorage.end(), args.begin(), args.end());
+    std::vector<char*> argv = pointersTo(argStorage);
+    std::vector<std::string> envStorage = environmentOf(options);
+    std::vector<char*> envp = pointersTo(envStorage);
+    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(),
+                      options.environment ? envp.data() : environ) != 0) {
+        pid_ = -1;
+    }
+}
+
+BackgroundProgram::~BackgroundProgram() {
+    if (started() && !exitCode_) {
+        kill(SIGKILL);
+    }
+}
+
+std::optional<int> BackgroundProgram::exitCode(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (started() && !exitCode_) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return exitCode_;
+}
+
+void BackgroundProgram::kill(int signal) {
+    if (!started() || exitCode_) {
+        return;
+    }
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

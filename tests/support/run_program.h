@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -22,5 +25,27 @@ struct ProgramOptions {
 // Runs `program` with `args`, waits for it and collects what it prints.
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const ProgramOptions& options = {});
+
+// A program left running while the test goes on; its output goes where the test's goes. Killed and
+// reaped with the object if it is still running then.
+class BackgroundProgram {
+public:
+    BackgroundProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const ProgramOptions& options = {});
+    ~BackgroundProgram();
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Its exit code once it has ended, waiting for that at most `timeout`; -1 when it was ended by a
+    // signal; nothing while it still runs.
+    std::optional<int> exitCode(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+    // Ends it with `signal` and waits for it.
+    void kill(int signal);
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+};
 
 }  // namespace testing_support
