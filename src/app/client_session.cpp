@@ -1,31 +1,85 @@
 #include "app/client_session.h"
 
 #include "app/CGlobal.h"
+#include "app/single_instance.h"
 #include "app/startup_probe.h"
 #include "app/store/store_options.h"
 #include "ui/CFrameWnd.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/loading_request.h"
+#include "ui/main_window.h"
 #include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/first_paint.h"
 #include "ui/toolkit/image_store.h"
 #include "ui/toolkit/ui_application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
 
 constexpr int kCatalogueFailed = 4;
 
+void bringToFront(CWindowWnd& main) {
+    if (QWidget* widget = main.GetWidget(); widget != nullptr && widget->isMinimized()) {
+        main.SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+    }
+    main.ShowWindow(true, true);
+    // A dialog the main window is waiting for stays above it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    if (const char* report = std::getenv("TAVRINEL_FRONT_REPORT"); report != nullptr && *report != '\0') {
+        std::ofstream(report, std::ios::app) << "front" << std::endl;
+    }
+}
+
+// Requests from later starts to come to the front. One that comes before the main window exists waits
+// for it.
+class FrontRequests {
+public:
+    explicit FrontRequests(const InstanceLock* instance) {
+        if (instance == nullptr || instance->requests() < 0) {
+            return;
+        }
+        notifier_ = std::make_unique<QSocketNotifier>(instance->requests(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, instance] {
+            if (instance->acceptRequests() > 0) {
+                asked_ = true;
+                answer();
+            }
+        });
+    }
+
+    // Brings the main window to the front when a request waits for it.
+    void answer() {
+        CWindowWnd* main = CWindowWnd::FromHandle(MainWindowHandle());
+        if (asked_ && main != nullptr) {
+            asked_ = false;
+            bringToFront(*main);
+        }
+    }
+
+private:
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool asked_ = false;
+};
+
 }  // namespace
 
-int RunStoreClient() {
+int RunStoreClient(const InstanceLock* instance) {
     EnsureUiApplication();
+    FrontRequests front(instance);
     // The main window's layout needs nothing from the catalogue: it is built while the catalogue loads,
     // once the loading window has been painted.
     std::unique_ptr<PreparedLayout> prepared;
@@ -50,6 +104,7 @@ int RunStoreClient() {
     frame->UsePreparedLayout(std::move(prepared));
     if (frame->Create(0, "Tavrinel2.0", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE) != 0) {
         InstallStartupProbes(*frame);
+        front.answer();
         frame->ShowModal();
     }
     // The main window's end also stops the worker pool, letting queued requests finish.

@@ -5,6 +5,7 @@
 #include "app/client_session.h"
 #include "app/hwid.h"
 #include "app/identity_values.h"
+#include "app/single_instance.h"
 #include "app/switches.h"
 #include "app/user_info.h"
 #include "package/CResReader.h"
@@ -68,7 +69,15 @@ void showStartupError(std::string_view text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Before anything a running client would feel: a second client, a rewritten installed copy.
+    SwitchTable switches = makeSwitchTable();
+    recognizeSwitches(switches, argc, argv);
+    InstanceCheck instance = checkInstance(runtimeFolder(), switchGiven(switches, "/fix"));
+    if (instance.clientRuns) {
+        return 0;
+    }
+
     // Made ready beside the start-up below: the skin needs libzip, the first window's text the fonts and
     // the catalogue request libcurl. The font thread starts first, since creating a thread waits while a
     // library is being opened.
@@ -121,7 +130,7 @@ int main() {
 
     int code = kNoDisplay;
     if (displayAvailable()) {
-        code = RunStoreClient();
+        code = RunStoreClient(instance.lock ? &*instance.lock : nullptr);
     } else {
         std::cerr << "Tavrinel2: no display to show its windows on. Start it in a desktop session, or "
                      "without one under a virtual display: xvfb-run -a "

@@ -1,12 +1,17 @@
 #include "app/client_session.h"
 
+#include "app/single_instance.h"
 #include "platform/settings_store.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 
 #include "ui/store/store_ui_fixture.h"
 
+#include <QWidget>
+
+#include <fstream>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -74,6 +79,51 @@ TEST_F(ClientSessionTest, LoadedCatalogueSetsTheOptionsAndTheFirstRunSettingsThe
     EXPECT_EQ(stored->readNumber("Close"), 1u);
     EXPECT_EQ(stored->readNumber("Desktop"), 1u);
     EXPECT_EQ(MainWindowHandle(), 0u);
+}
+
+int linesIn(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        lines += line == "front" ? 1 : 0;
+    }
+    return lines;
+}
+
+// A later start asks the running client to come to the front: a main window that was minimised and
+// left for another window is restored and activated. A request that came while the catalogue was
+// loading is answered once the main window exists.
+TEST_F(ClientSessionTest, ALaterStartBringsTheMainWindowToTheFront) {
+    server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}})));
+    const testing_support::TempDir runtime;
+    InstanceCheck instance = checkInstance(runtime.path(), true);
+    ASSERT_TRUE(instance.lock);
+    const std::filesystem::path front = home.path() / "front.txt";
+    const testing_support::ScopedEnv report("TAVRINEL_FRONT_REPORT", front.string());
+    ASSERT_TRUE(checkInstance(runtime.path(), false).clientRuns);
+
+    int answeredWhileLoading = 0;
+    bool broughtBack = false;
+    watch.clickIn("optionframe", "Cancal");
+    watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
+        answeredWhileLoading = linesIn(front);
+        QWidget* widget = main->GetWidget();
+        widget->showMinimized();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return other.isActiveWindow(); }));
+
+        EXPECT_TRUE(checkInstance(runtime.path(), false).clientRuns);
+        broughtBack = waitUntil([&] { return !widget->isMinimized() && widget->isActiveWindow(); });
+        main->PostMessage(frame_msg::kQuit);
+    });
+    watch.clickIn("msgframe", "confirm_btn");
+    EXPECT_EQ(RunStoreClient(&*instance.lock), 0);
+    EXPECT_TRUE(watch.idle());
+    EXPECT_EQ(answeredWhileLoading, 1);
+    EXPECT_TRUE(broughtBack);
+    EXPECT_EQ(linesIn(front), 2);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The built client as a process, in a temporary home: how start-up ends when its package is missing or
-// damaged, when the bootstrap fails, and how a download hands over to the installed copy.
+// damaged, when the bootstrap fails, how a download hands over to the installed copy, and how a start
+// while a client runs hands over to that client instead.
 #include "package/CResReader.h"
 #include "support/https_test_server.h"
 #include "support/run_program.h"
 #include "support/temp_home.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,11 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
-
 
 namespace {
 
@@ -33,6 +35,7 @@ const fs::path kRespack = RESPACK_PATH;
 constexpr const char* kDamagedText = "数据加载失败，文件可能被破坏，请重新下载使用！";
 
 using Outcome = testing_support::ProgramResult;
+using testing_support::BackgroundProgram;
 
 // Runs `program` with exactly the environment `env` (no display unless it says so), collecting its standard
 // output and error together.
@@ -41,8 +44,40 @@ Outcome run(const fs::path& program, const std::vector<std::string>& args,
     return testing_support::runProgram(program, args, {.environment = env, .withStandardError = true});
 }
 
+// Whether `condition` came true within about 30 seconds.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 600; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+// The installed file as a client running from it sees it: the same file as long as these stay.
+struct FileIdentity {
+    ino_t inode = 0;
+    timespec modified{};
+
+    static FileIdentity of(const fs::path& file) {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+        return {st.st_ino, st.st_mtim};
+    }
+    bool operator==(const FileIdentity& other) const {
+        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
 class StartupProcessTest : public ::testing::Test {
 protected:
+    StartupProcessTest() {
+        fs::create_directory(runtimeDir());
+        fs::permissions(runtimeDir(), fs::perms(0700), fs::perm_options::replace);
+    }
+
     // The client as a user downloads it, under `name`.
     fs::path download(const std::string& name = "Tavrinel2") {
         const fs::path file = downloads.path() / name;
@@ -69,15 +104,17 @@ protected:
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
-    // A home of its own, no display: start-up errors go to standard error.
+    // A home and a runtime folder of its own, no display: start-up errors go to standard error.
     std::map<std::string, std::string> environment() const {
         return {{"HOME", home.path().string()},
                 {"XDG_CONFIG_HOME", home.configHome().string()},
                 {"XDG_DATA_HOME", home.dataHome().string()},
+                {"XDG_RUNTIME_DIR", runtimeDir().string()},
                 {"PATH", std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"}};
     }
 
-    // The environment of a client that talks to `store`, offscreen, and notes its first paint in `firstPaint`.
+    // The environment of a client that talks to `store`, offscreen, and notes its first paint in
+    // `firstPaint`.
     std::map<std::string, std::string> clientEnvironment(const testing_support::HttpsTestServer& store,
                                                          const fs::path& firstPaint) const {
         auto env = environment();
@@ -88,7 +125,37 @@ protected:
         return env;
     }
 
+    // The environment of a client that talks to `store` and keeps running, noting in `front` each time
+    // it brings its main window to the front.
+    std::map<std::string, std::string> runningEnvironment(const testing_support::HttpsTestServer& store,
+                                                          const fs::path& front) const {
+        auto env = clientEnvironment(store, {});
+        env.erase("TAVRINEL_FIRST_PAINT");
+        env["TAVRINEL_FRONT_REPORT"] = front.string();
+        return env;
+    }
+
+    static void serveCatalogue(testing_support::HttpsTestServer& store) {
+        store.reply("/game/v2", testing_support::Reply{
+                                    200,
+                                    R"({"code":200,"message":"ok","data":{"options":{"pack":1,"price":9.9},)"
+                                    R"("items":[{"id":1,"product":"甲","visible":true}]}})",
+                                    "application/json",
+                                    {},
+                                    0,
+                                    "",
+                                    false});
+    }
+
+    // The client put in place as the installation puts it.
+    fs::path install() const {
+        fs::create_directories(installDir());
+        fs::copy_file(kClient, installDir() / "Tavrinel2");
+        return installDir() / "Tavrinel2";
+    }
+
     fs::path installDir() const { return home.dataHome() / "Tavrinel2"; }
+    fs::path runtimeDir() const { return home.path() / "run"; }
 
     // An installed copy a test started and that did not end by itself is ended here, by its process id.
     void TearDown() override {
@@ -225,6 +292,85 @@ TEST_F(StartupProcessTest, InstalledCopyEndsWithZeroWhilePicturesAreOnTheirWay) 
     const Outcome outcome = run(installDir() / "Tavrinel2", {"/fix"}, env);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_EQ(readFile(firstPaint).rfind("first_paint ", 0), 0u);
+}
+
+// While a client runs, any later start (the installed copy, with or without "/fix", or a download)
+// brings it to the front and ends with 0, without a second client and without touching the installation.
+TEST_F(StartupProcessTest, AStartWhileAClientRunsBringsThatClientToTheFrontAndEndsWithZero) {
+    testing_support::HttpsTestServer store;
+    serveCatalogue(store);
+    const fs::path front = home.path() / "front.txt";
+    const auto env = runningEnvironment(store, front);
+    const fs::path installed = install();
+    BackgroundProgram first(installed, {"/fix"}, {.environment = env});
+    ASSERT_TRUE(eventually([&] { return store.requestsTo("/game/v2").size() == 1; }));
+    const FileIdentity before = FileIdentity::of(installed);
+
+    struct Start {
+        const char* what;
+        fs::path program;
+        std::vector<std::string> args;
+    };
+    const Start starts[] = {
+        {"the installed copy", installed, {}},
+        {"the installed copy with /fix", installed, {"/fix"}},
+        {"a download", download("Tavrinel2_xyz"), {}},
+    };
+    // A second client, were one started, would quit after its first paint instead of running on.
+    auto laterEnv = env;
+    const fs::path secondPaint = home.path() / "second-paint.txt";
+    laterEnv["TAVRINEL_FIRST_PAINT"] = secondPaint.string();
+    for (const Start& start : starts) {
+        const Outcome outcome = run(start.program, start.args, laterEnv);
+        EXPECT_EQ(outcome.exitCode, 0) << start.what << ": " << outcome.output;
+    }
+    EXPECT_FALSE(fs::exists(secondPaint));
+    ASSERT_TRUE(eventually([&] { return fs::exists(front); }));
+    EXPECT_EQ(readFile(front).rfind("front\n", 0), 0u);
+
+    // Still the first client alone, the only one that asked for the catalogue.
+    EXPECT_FALSE(first.exitCode().has_value());
+    EXPECT_EQ(store.requestsTo("/game/v2").size(), 1u);
+    // The download installed nothing: no copy over the running one, no channel recorded.
+    EXPECT_TRUE(FileIdentity::of(installed) == before);
+    EXPECT_FALSE(fs::exists(installDir() / "Config.dat"));
+}
+
+TEST_F(StartupProcessTest, OfTwoClientsStartedAtOnceOneRunsAndTheOtherEndsWithZero) {
+    testing_support::HttpsTestServer store;
+    serveCatalogue(store);
+    const fs::path front = home.path() / "front.txt";
+    const auto env = runningEnvironment(store, front);
+    const fs::path installed = install();
+    BackgroundProgram one(installed, {"/fix"}, {.environment = env});
+    BackgroundProgram other(installed, {"/fix"}, {.environment = env});
+
+    ASSERT_TRUE(eventually([&] { return one.exitCode() || other.exitCode(); }));
+    BackgroundProgram& ended = one.exitCode() ? one : other;
+    BackgroundProgram& running = one.exitCode() ? other : one;
+    EXPECT_EQ(ended.exitCode(), 0);
+    ASSERT_TRUE(eventually([&] { return fs::exists(front); }));
+    EXPECT_FALSE(running.exitCode().has_value());
+    EXPECT_EQ(store.requestsTo("/game/v2").size(), 1u);
+}
+
+// A client that was killed leaves its socket behind; the next start runs a client all the same.
+TEST_F(StartupProcessTest, AClientThatWasKilledDoesNotKeepTheNextFromRunning) {
+    testing_support::HttpsTestServer store;
+    serveCatalogue(store);
+    const fs::path installed = install();
+    {
+        BackgroundProgram killed(installed, {"/fix"}, {.environment = runningEnvironment(store, {})});
+        ASSERT_TRUE(eventually([&] { return store.requestsTo("/game/v2").size() == 1; }));
+        killed.kill(SIGKILL);
+    }
+    ASSERT_FALSE(fs::is_empty(runtimeDir()));
+
+    const fs::path firstPaint = home.path() / "first-paint.txt";
+    const Outcome outcome = run(installed, {"/fix"}, clientEnvironment(store, firstPaint));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_TRUE(fs::exists(firstPaint));
+    EXPECT_EQ(store.requestsTo("/game/v2").size(), 2u);
 }
 
 }  // namespace
