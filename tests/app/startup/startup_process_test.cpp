@@ -364,7 +364,11 @@ TEST_F(StartupProcessTest, AClientThatWasKilledDoesNotKeepTheNextFromRunning) {
         ASSERT_TRUE(eventually([&] { return store.requestsTo("/game/v2").size() == 1; }));
         killed.kill(SIGKILL);
     }
-    ASSERT_FALSE(fs::is_empty(runtimeDir()));
+    bool socketLeft = false;
+    for (const auto& entry : fs::directory_iterator(runtimeDir())) {
+        socketLeft = socketLeft || entry.is_socket();
+    }
+    ASSERT_TRUE(socketLeft);
 
     const fs::path firstPaint = home.path() / "first-paint.txt";
     const Outcome outcome = run(installed, {"/fix"}, clientEnvironment(store, firstPaint));
