@@ -4,8 +4,10 @@
 #include "app/single_instance.h"
 #include "app/startup_probe.h"
 #include "app/store/store_options.h"
+#include "service/store_texts.h"
 #include "ui/CFrameWnd.h"
 #include "ui/CLoadingDlg.h"
+#include "ui/CMessage.h"
 #include "ui/loading_request.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/WindowImplBase.h"
@@ -89,10 +91,15 @@ int RunStoreClient(const InstanceLock* instance) {
                      [&prepared] { prepared = PrepareLayout(CFrameWnd::kSkinFile); });
     const QPointer<StartAfterFirstPaint> watch =
         new StartAfterFirstPaint(QCoreApplication::instance(), &prepare);
-    const int loaded = RunLoading(LoadingArgument(loading_method::kCatalogue), 0);
+    bool gaveUp = false;
+    const int loaded = RunLoading(LoadingArgument(loading_method::kCatalogue), 0, &gaveUp);
     delete watch.data();
     prepare.stop();
     if (loaded == 0) {
+        // A store that never answered told the user nothing: the client does not just vanish.
+        if (gaveUp) {
+            ShowMessage(store_text::kNetworkFailed, 0);
+        }
         return kCatalogueFailed;
     }
     CGlobal& global = *CGlobal::Instance();
