@@ -1,11 +1,13 @@
 #include "platform/folders.h"
 
+#include "platform/small_file.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -48,8 +50,8 @@ fs::path cacheHome() {
 }
 
 fs::path desktopDir() {
-    // user-dirs.dirs holds lines like XDG_DESKTOP_DIR="$HOME/Schreibtisch".
-    std::ifstream in(configHome() / "user-dirs.dirs");
+    // user-dirs.dirs holds lines like XDG_DESKTOP_DIR="$HOME/Schreibtisch"; it is a few lines long.
+    std::istringstream in(readSmallFile(configHome() / "user-dirs.dirs", 64 * 1024).content);
     std::string line;
     const std::string prefix = "XDG_DESKTOP_DIR=\"";
     while (std::getline(in, line)) {

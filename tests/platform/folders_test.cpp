@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using testing_support::ScopedEnv;
 using testing_support::TempHome;
@@ -40,6 +42,17 @@ TEST(Folders, DesktopFolderFollowsUserDirs) {
         const fs::path want = expected.front() == '/' ? fs::path(expected) : home.path() / expected;
         EXPECT_EQ(desktopDir(), want) << dirs;
     }
+}
+
+TEST(Folders, UserDirsThatWouldHoldOrFloodTheReaderCountsAsNone) {
+    TempHome home;
+    const fs::path dirs = home.configHome() / "user-dirs.dirs";
+    fs::create_directories(home.configHome());
+    ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
+    EXPECT_EQ(desktopDir(), home.path() / "Desktop");
+    fs::remove(dirs);
+    fs::create_symlink("/dev/zero", dirs);
+    EXPECT_EQ(desktopDir(), home.path() / "Desktop");
 }
 
 TEST(Folders, ExecutableIsThisTestProgram) {
