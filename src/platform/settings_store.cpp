@@ -3,10 +3,9 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/rapidjson_config.h"
+#include "platform/small_file.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -15,34 +14,34 @@ namespace {
 
 enum class Loaded { Ok, Missing, Damaged };
 
+// A handful of numbers and a folder name: anything near this size is not a settings file of ours.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
 Loaded load(const fs::path& file, std::map<std::string, SettingsStore::Value>& values) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        return fs::exists(file, ec) ? Loaded::Damaged : Loaded::Missing;
+    const SmallFile read = readSmallFile(file, kMaxSettingsBytes);
+    if (read.result == SmallFileRead::Missing) {
+        return Loaded::Missing;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+    if (read.result != SmallFileRead::Ok) {
         return Loaded::Damaged;
     }
     rapidjson::Document doc;
     try {
-        doc.Parse<rapidjson::kParseIterativeFlag>(text.str().c_str());
+        doc.Parse<rapidjson::kParseIterativeFlag>(read.content.data(), read.content.size());
     } catch (const json::Error&) {
         return Loaded::Damaged;
     }
     if (doc.HasParseError() || !doc.IsObject()) {
         return Loaded::Damaged;
     }
+    // A value of a type no setting has (a negative or fractional number, a list) says nothing about
+    // the others: it is left out alone, as if it were missing.
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         std::string name(it->name.GetString(), it->name.GetStringLength());
         if (it->value.IsUint()) {
             values[name] = static_cast<uint32_t>(it->value.GetUint());
         } else if (it->value.IsString()) {
             values[name] = std::string(it->value.GetString(), it->value.GetStringLength());
-        } else {
-            return Loaded::Damaged;
         }
     }
     return Loaded::Ok;

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -41,8 +43,13 @@ TEST(SettingsStore, MissingFileIsNoKeyUntilCreated) {
 
 TEST(SettingsStore, DamagedFileOpensAsNoKeyAndIsKeptAside) {
     const std::vector<std::string> damaged = {
-        "", "garbage", "{\"Close\":1", "[1,2]", "{\"Close\":[1]}", "{\"Close\":-1}", "{\"Close\":1.5}",
+        "",
+        "garbage",
+        "{\"Close\":1",
+        "[1,2]",
         std::string(100000, '['),
+        // Well-formed, but far larger than any settings file: refused by its size alone.
+        "{\"Close\":1," + std::string(64 * 1024, ' ') + "\"Desktop\":1}",
     };
     for (const auto& text : damaged) {
         TempHome home;
@@ -56,6 +63,58 @@ TEST(SettingsStore, DamagedFileOpensAsNoKeyAndIsKeptAside) {
         EXPECT_TRUE(store->writeNumber("Close", 1));
         EXPECT_EQ(readFile(fs::path(file.string() + ".damaged")), text);
         EXPECT_EQ(SettingsStore::openForRead(file)->readNumber("Close"), 1u);
+    }
+}
+
+TEST(SettingsStore, AValueOfAnotherTypeIsLeftOutAlone) {
+    const std::vector<std::string> odd = {"[1]", "-1", "1.5", "4294967296", "true", "null", "{\"a\":1}"};
+    for (const auto& value : odd) {
+        TempHome home;
+        const fs::path file = SettingsStore::defaultPath();
+        const std::string text = "{\"Close\":" + value + ",\"Desktop\":7,\"SaveDir\":\"/games\"}";
+        writeFile(file, text);
+        const auto read = SettingsStore::openForRead(file);
+        ASSERT_TRUE(read) << value;
+        EXPECT_FALSE(read->readNumber("Close")) << value;
+        EXPECT_FALSE(read->readText("Close")) << value;
+        EXPECT_EQ(read->readNumber("Desktop"), 7u) << value;
+        EXPECT_EQ(read->readText("SaveDir"), "/games") << value;
+
+        // Opened for writing it is no damaged file either: nothing is moved aside.
+        auto store = SettingsStore::createOrOpen(file);
+        ASSERT_TRUE(store) << value;
+        EXPECT_TRUE(store->writeNumber("AutoRun", 1)) << value;
+        EXPECT_FALSE(fs::exists(file.string() + ".damaged")) << value;
+        EXPECT_EQ(SettingsStore::openForRead(file)->readNumber("Desktop"), 7u) << value;
+    }
+}
+
+TEST(SettingsStore, WhatIsNoFileIsMovedAsideWithoutBeingRead) {
+    // A huge size on record, or a pipe that would hold the reader: neither is read, both are replaced.
+    const std::vector<std::function<void(const fs::path&)>> makers = {
+        [](const fs::path& file) { fs::resize_file(file, uint64_t{200} << 20); },
+        [](const fs::path& file) {
+            fs::remove(file);
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        },
+        [](const fs::path& file) {
+            fs::remove(file);
+            fs::create_directory(file);
+        },
+    };
+    for (const auto& make : makers) {
+        TempHome home;
+        const fs::path file = SettingsStore::defaultPath();
+        writeFile(file, "{\"Close\":1}");
+        make(file);
+        EXPECT_FALSE(SettingsStore::openForRead(file));
+
+        auto store = SettingsStore::createOrOpen(file);
+        ASSERT_TRUE(store);
+        EXPECT_FALSE(store->readNumber("Close"));
+        EXPECT_TRUE(store->writeNumber("Desktop", 1));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file.string() + ".damaged")));
+        EXPECT_EQ(SettingsStore::openForRead(file)->readNumber("Desktop"), 1u);
     }
 }
 
