@@ -8,6 +8,7 @@
 #include "platform/json_parse.h"
 #include "platform/process.h"
 #include "platform/rapidjson_config.h"
+#include "platform/small_file.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -18,9 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -35,6 +34,8 @@ constexpr std::string_view kMainChannel = "main";
 constexpr const char* kConfigFile = "Config.dat";
 constexpr const char* kInstalledExecutable = "Tavrinel2";
 constexpr int kMaxJsonDepth = 64;
+// A channel is a short name: a Config.dat longer than this holds none.
+constexpr std::size_t kMaxConfigBytes = 1024;
 
 // The parsed "Files.json" when it is a JSON object.
 std::optional<rapidjson::Document> parseObject(const std::vector<std::uint8_t>& bytes) {
@@ -113,26 +114,11 @@ void keepChannel(std::string& channel, const fs::path& installDir) {
         writeFileAtomically(config, channel, 0644);
         return;
     }
-    std::ifstream in(config, std::ios::binary);
-    std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!recorded.empty()) {
-        channel = std::move(recorded);
+    // Anything but a short regular file (a folder, a pipe, a link to a device) counts as no record.
+    SmallFile recorded = readSmallFile(config, kMaxConfigBytes);
+    if (recorded.result == SmallFileRead::Ok && !recorded.content.empty()) {
+        channel = std::move(recorded.content);
     }
-}
-
-// The file's content; nothing when it cannot be read completely or is empty.
-std::optional<std::string> readWholeFile(const fs::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    std::ifstream in(file, std::ios::binary);
-    if (ec || size == 0 || !in) {
-        return std::nullopt;
-    }
-    std::string content(size, '\0');
-    if (!in.read(content.data(), static_cast<std::streamsize>(size))) {
-        return std::nullopt;
-    }
-    return content;
 }
 
 // Writes a copy of `from` beside `to` under a temporary name and renames it over `to`: a client running

@@ -1,11 +1,13 @@
 #include "package/CResReader.h"
 
+#include "largest_allocation.h"
 #include "package_fixture.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +161,39 @@ TEST_F(BootstrapTest, KeepsTheChannelInConfigDat) {
             EXPECT_EQ(testing_support::readFile(installDir() / "Config.dat"), *c.expectedRecord) << c.what;
         }
     }
+    expectNothingStarted();
+}
+
+TEST_F(BootstrapTest, AConfigDatThatIsNoShortFileCountsAsNone) {
+    const fs::path config = installDir() / "Config.dat";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directories(config / "inside"); }},
+        {"a pipe nobody writes to", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0); }},
+        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", config); }},
+        {"a regular file far longer than a channel",
+         [&] { testing_support::writeFile(config, std::string(8 << 20, 'a')); }},
+    };
+    const fs::path exe = standardDownload();
+    for (const Case& c : cases) {
+        fs::remove_all(config);
+        fs::create_directories(installDir());
+        c.make();
+        resetLargestAllocation();
+        EXPECT_EQ(run(exe, "main", true), 1) << c.what;
+        EXPECT_EQ(channel_, "main") << c.what;
+        EXPECT_LT(largestAllocation(), std::size_t{1} << 20) << c.what;
+        EXPECT_TRUE(messages().empty()) << c.what;
+
+        // A named channel is still recorded in place of a file, and nothing stops start-up where it cannot
+        // be.
+        EXPECT_EQ(run(exe, "abc", true), 1) << c.what;
+        EXPECT_EQ(channel_, "abc") << c.what;
+    }
+    EXPECT_EQ(testing_support::readFile(config), "abc");
     expectNothingStarted();
 }
 
