@@ -4,6 +4,9 @@
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -34,6 +37,17 @@ uint32_t widen(int16_t option) {
     return static_cast<uint32_t>(static_cast<int32_t>(option));
 }
 
+// Whether downloads can be created in `folder`: an absolute path to a folder that is there, or can be
+// made, and that the user may write into.
+bool usableFolder(const std::string& folder) {
+    if (folder.empty() || folder.find('\0') != std::string::npos || !fs::path(folder).is_absolute()) {
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
 
 CGlobal::CGlobal() : CGlobal(ownCommandLine()) {}
@@ -53,17 +67,33 @@ CGlobal::~CGlobal() = default;
 
 void CGlobal::ReadSettings() {
     const std::optional<SettingsStore> store = SettingsStore::openForRead(settingsFile);
+    bool stored = true;
     if (!store) {
         firstRun = 1;
-        WriteDefaultSettings();
-        return;
+        stored = WriteDefaultSettings() != 0;
+    } else {
+        settings.close = store->readNumber("Close").value_or(settings.close);
+        settings.desktop = store->readNumber("Desktop").value_or(settings.desktop);
+        settings.autoRun = store->readNumber("AutoRun").value_or(settings.autoRun);
+        settings.saveDir = store->readText("SaveDir").value_or(settings.saveDir);
+        settings.keepDownloads = store->readNumber("KeepDownloads").value_or(settings.keepDownloads);
+        settings.speedLimit = store->readNumber("SpeedLimit").value_or(settings.speedLimit);
     }
-    settings.close = store->readNumber("Close").value_or(settings.close);
-    settings.desktop = store->readNumber("Desktop").value_or(settings.desktop);
-    settings.autoRun = store->readNumber("AutoRun").value_or(settings.autoRun);
-    settings.saveDir = store->readText("SaveDir").value_or(settings.saveDir);
-    settings.keepDownloads = store->readNumber("KeepDownloads").value_or(settings.keepDownloads);
-    settings.speedLimit = store->readNumber("SpeedLimit").value_or(settings.speedLimit);
+    // Every download is created in this folder: one that is missing or cannot be used would make
+    // each of them fail, so the first run's choice stands in for it.
+    if (!usableFolder(settings.saveDir)) {
+        settings.saveDir = DefaultSaveDir();
+    }
+    if (!stored && !toldSettingsUnwritable_) {
+        toldSettingsUnwritable_ = true;
+        const std::string text = std::string(kSettingsUnwritableText) + settingsFile.parent_path().string() +
+                                 kSettingsDownloadFolderText + settings.saveDir;
+        if (tellUser) {
+            tellUser(text);
+        } else {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    }
 }
 
 int CGlobal::WriteDefaultSettings() {
@@ -73,29 +103,31 @@ int CGlobal::WriteDefaultSettings() {
     }
     const StoreOptions& options = homeReply.data.options;
     settings.close = widen(options.noclose);
-    store->writeNumber("Close", settings.close);
+    bool written = store->writeNumber("Close", settings.close);
     settings.desktop = widen(options.desktop);
-    store->writeNumber("Desktop", settings.desktop);
+    written = store->writeNumber("Desktop", settings.desktop) && written;
     settings.autoRun = widen(options.autorun);
-    store->writeNumber("AutoRun", settings.autoRun);
+    written = store->writeNumber("AutoRun", settings.autoRun) && written;
+    settings.saveDir = DefaultSaveDir();
+    written = store->writeText("SaveDir", settings.saveDir) && written;
+    settings.keepDownloads = 1;
+    written = store->writeNumber("KeepDownloads", settings.keepDownloads) && written;
+    settings.speedLimit = 0;
+    written = store->writeNumber("SpeedLimit", settings.speedLimit) && written;
+    return written ? 1 : 0;
+}
 
+std::string CGlobal::DefaultSaveDir() {
     if (FindBestDrive()) {
         const fs::path folder = bestDriveRoot / "Tavrinel";
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (fs::is_directory(folder, ec)) {
-            settings.saveDir = folder.string();
+            return folder.string();
         }
     }
-    if (settings.saveDir.empty()) {
-        settings.saveDir = executableDir().string();
-    }
-    store->writeText("SaveDir", settings.saveDir);
-    settings.keepDownloads = 1;
-    store->writeNumber("KeepDownloads", settings.keepDownloads);
-    settings.speedLimit = 0;
-    store->writeNumber("SpeedLimit", settings.speedLimit);
-    return 1;
+    const fs::path beside = executableDir();
+    return beside.empty() ? homeDir().string() : beside.string();
 }
 
 bool CGlobal::FindBestDrive() {

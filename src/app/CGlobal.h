@@ -32,8 +32,11 @@ public:
     // Fills `settings` from the settings store; on the very first run writes the defaults instead.
     void ReadSettings();
     // Writes the first-run defaults from the catalogue's options; 1 on success, 0 when the store
-    // cannot be created.
+    // cannot be created or written.
     int WriteDefaultSettings();
+    // The download folder of a first run: "Tavrinel" on the place with the most free space, created,
+    // else the executable's folder.
+    std::string DefaultSaveDir();
     // Finds the place with the most whole GiB free (ties keep the earlier one, less than 1 GiB never
     // counts) into bestDriveRoot and bestDriveFreeGb.
     bool FindBestDrive();
@@ -58,7 +61,18 @@ public:
     // Where the settings live and which places FindBestDrive weighs; tests point them elsewhere.
     std::filesystem::path settingsFile;
     std::function<std::vector<DriveRoot>()> listDrives = listDriveRoots;
+    // Shows a text to the user; start-up points it at the message dialog, until then it goes to
+    // standard error.
+    std::function<void(const std::string& text)> tellUser;
+
+private:
+    // Settings that cannot be stored are said once, not each time they are read again.
+    bool toldSettingsUnwritable_ = false;
 };
+
+// Said when the settings folder cannot be written; the folder and the download folder follow.
+inline constexpr const char* kSettingsUnwritableText = "无法保存设置，请检查设置文件夹是否可以写入：";
+inline constexpr const char* kSettingsDownloadFolderText = "\n本次下载的文件将保存到：";
 
 // Payment methods and the value that says none is offered.
 inline constexpr int32_t kPayAlipay = 1;

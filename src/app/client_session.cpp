@@ -104,6 +104,8 @@ int RunStoreClient(const InstanceLock* instance) {
     }
     CGlobal& global = *CGlobal::Instance();
     applyStoreOptions(global);
+    // Settings that cannot be stored are said before the main window; start-up goes on after it.
+    global.tellUser = [](const std::string& text) { ShowMessage(text, 0); };
     // After the options: a first run takes its default settings from them.
     global.ReadSettings();
 

@@ -124,14 +124,85 @@ TEST_F(CGlobalTest, DamagedSettingsCountAsAFirstRun) {
     EXPECT_EQ(SettingsStore::openForRead(SettingsStore::defaultPath())->readNumber("Desktop"), 1u);
 }
 
-TEST_F(CGlobalTest, SettingsThatCannotBeWrittenLeaveTheFieldsAtZero) {
+TEST_F(CGlobalTest, AValueOfAnotherTypeIsIgnoredAndTheOthersKept) {
+    writeFile(SettingsStore::defaultPath(), R"({"Close": 1, "Desktop": "yes", "AutoRun": -1, "SaveDir": ")" +
+                                                (home.path() / "d").string() + R"(", "SpeedLimit": 1.5})");
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->settings.autoRun = 3;
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 0u);
+    EXPECT_EQ(g->settings.close, 1u);
+    EXPECT_EQ(g->settings.desktop, 0u);
+    EXPECT_EQ(g->settings.autoRun, 3u);
+    EXPECT_EQ(g->settings.saveDir, (home.path() / "d").string());
+    EXPECT_EQ(g->settings.speedLimit, 0u);
+    EXPECT_FALSE(fs::exists(SettingsStore::defaultPath().string() + ".damaged"));
+}
+
+TEST_F(CGlobalTest, ADownloadFolderThatCannotBeUsedGivesWayToTheFirstRunChoice) {
+    const fs::path blocker = home.path() / "blocker";
+    writeFile(blocker, "a file, not a folder");
+    struct Case {
+        const char* what;
+        std::string saveDirJson;  // the value of "SaveDir" as written in the file, empty for none
+    };
+    const Case cases[] = {
+        {"missing", ""},
+        {"a number", "5"},
+        {"a list", R"(["/games"])"},
+        {"empty", R"("")"},
+        {"relative", R"("games/here")"},
+        {"a file", "\"" + blocker.string() + "\""},
+        {"below a file", "\"" + (blocker / "games").string() + "\""},
+        {"with a NUL", R"("/tmp/a\u0000b")"},
+    };
+    for (const Case& c : cases) {
+        std::string text = R"({"Close": 1)";
+        if (!c.saveDirJson.empty()) {
+            text += R"(, "SaveDir": )" + c.saveDirJson;
+        }
+        writeFile(SettingsStore::defaultPath(), text + "}");
+        auto g = make({{home.path() / "c", 2 * GiB}, {home.path() / "d", 40 * GiB}});
+        g->ReadSettings();
+        EXPECT_EQ(g->firstRun, 0u) << c.what;
+        EXPECT_EQ(g->settings.close, 1u) << c.what;
+        EXPECT_EQ(g->settings.saveDir, (home.path() / "d" / "Tavrinel").string()) << c.what;
+        EXPECT_TRUE(fs::is_directory(home.path() / "d" / "Tavrinel")) << c.what;
+        // The stored value is the user's: it is not overwritten by reading.
+        EXPECT_EQ(testing_support::readFile(SettingsStore::defaultPath()), text + "}") << c.what;
+    }
+}
+
+TEST_F(CGlobalTest, ADownloadFolderThatIsGoneIsMadeAgain) {
+    const fs::path gone = home.path() / "games" / "new";
+    auto store = SettingsStore::createOrOpen(SettingsStore::defaultPath());
+    ASSERT_TRUE(store);
+    store->writeText("SaveDir", gone.string());
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->ReadSettings();
+    EXPECT_EQ(g->settings.saveDir, gone.string());
+    EXPECT_TRUE(fs::is_directory(gone));
+}
+
+TEST_F(CGlobalTest, SettingsThatCannotBeWrittenAreSaidOnceAndDownloadsStillHaveAFolder) {
     fs::remove_all(home.configHome());
     writeFile(home.configHome(), "a file where the config folder should be");
     auto g = make({{home.path() / "c", 40 * GiB}});
+    std::vector<std::string> told;
+    g->tellUser = [&told](const std::string& text) { told.push_back(text); };
     g->ReadSettings();
     EXPECT_EQ(g->firstRun, 1u);
     EXPECT_EQ(g->settings.close, 0u);
-    EXPECT_EQ(g->settings.saveDir, "");
+    const std::string folder = (home.path() / "c" / "Tavrinel").string();
+    EXPECT_EQ(g->settings.saveDir, folder);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::string(kSettingsUnwritableText) + (home.configHome() / "Tavrinel2").string() +
+                           kSettingsDownloadFolderText + folder);
+
+    // The settings dialog reads them again each time it opens.
+    g->ReadSettings();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(g->settings.saveDir, folder);
     EXPECT_EQ(g->WriteDefaultSettings(), 0);
 }
 

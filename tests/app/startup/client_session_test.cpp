@@ -2,6 +2,7 @@
 
 #include "app/single_instance.h"
 #include "platform/settings_store.h"
+#include "service/transport.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 
@@ -79,6 +80,39 @@ TEST_F(ClientSessionTest, LoadedCatalogueSetsTheOptionsAndTheFirstRunSettingsThe
     EXPECT_EQ(stored->readNumber("Close"), 1u);
     EXPECT_EQ(stored->readNumber("Desktop"), 1u);
     EXPECT_EQ(MainWindowHandle(), 0u);
+}
+
+TEST_F(ClientSessionTest, SettingsThatCannotBeStoredAreToldOnceAndTheClientStillRuns) {
+    // A main window of an earlier test, on its way out, stopped the store's requests.
+    resumeStoreTransfers();
+    server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}}, R"("noclose":1,"pack":1,"price":99.5)")));
+    std::filesystem::remove_all(home.configHome());
+    testing_support::writeFile(home.configHome(), "a file where the settings folder should be");
+    // The messages come in this order: the settings' one before the main window, the question before
+    // quitting at the end.
+    std::vector<std::string> told;
+    const auto answer = [&](CWindowWnd* message) {
+        told.push_back(textOf(findControl(message, "Output")));
+        testing_support::click(findControl(message, "confirm_btn"));
+    };
+    bool mainWindowRan = false;
+    watch.onWindow("msgframe", answer);
+    // A first run opens the settings dialog, which reads the settings again.
+    watch.onWindow("optionframe",
+                   [&](CWindowWnd* settings) { testing_support::click(findControl(settings, "Cancal")); });
+    watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
+        mainWindowRan = true;
+        main->PostMessage(frame_msg::kQuit);
+    });
+    watch.onWindow("msgframe", answer);
+    EXPECT_EQ(RunStoreClient(), 0);
+    EXPECT_TRUE(mainWindowRan);
+    const std::string saveDir = (home.path() / "Tavrinel").string();
+    EXPECT_EQ(global().settings.saveDir, saveDir);
+    const std::string settingsText = std::string(kSettingsUnwritableText) +
+                                     (home.configHome() / "Tavrinel2").string() +
+                                     kSettingsDownloadFolderText + saveDir;
+    EXPECT_EQ(told, (std::vector<std::string>{settingsText, kQuitQuestion}));
 }
 
 int linesIn(const std::filesystem::path& file) {
