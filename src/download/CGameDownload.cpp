@@ -255,6 +255,13 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
         }
     }
     const std::string folder = currentSaveDir();
+    // The engine's record holds the address, the name and the folder in fields of fixed size; a task
+    // whose record could not hold them would not be made, and nothing else would say why.
+    DownEngine::EngineTaskParams record{};
+    if (!DownEngine::buildTaskParams(record, request->downloadUrl, request->fileName, folder)) {
+        ShowMessage(request->fileName + kTaskDoesNotFitText, mainWindow);
+        return;
+    }
     const std::string path = pathIn(folder, request->fileName);
     std::error_code error;
     if (fs::exists(path, error)) {

@@ -116,5 +116,8 @@ std::filesystem::path CompletionSoundFile();
 inline constexpr const char* kAlreadyDownloadedText = " 已经下载过，点击“确定”将打开下载目录查看！";
 inline constexpr const char* kDownloadFailedText = " 下载失败，请联系客服处理！\r\n错误原因：";
 inline constexpr const char* kBadFileNameText = " 不是有效的文件名，无法下载，请联系客服处理！";
+inline constexpr const char* kTaskDoesNotFitText =
+    " 的下载地址、文件名或下载目录过长（或含有无效字符），无法创建下载任务，请在设置中换一个较短的下载目录，"
+    "或联系客服处理！";
 inline constexpr const char* kFileInUseText =
     " 正在由其他下载任务下载（可能是另一个打开的客户端），请等它完成后再试！";

@@ -152,6 +152,47 @@ TEST_F(GameDownloadTest, NamesThatAreNotPlainFileNamesAreRefusedWithoutATask) {
     EXPECT_TRUE(IsPlainFileName("星海远征 v1.2 (完整版).zip"));
 }
 
+TEST_F(GameDownloadTest, ADownloadTheEngineRecordCannotHoldIsToldByName) {
+    // A folder of more than the record's 391 units, each of its names a plain one.
+    std::filesystem::path deep = home.path();
+    while (deep.string().size() <= 400) {
+        deep /= std::string(60, 'd');
+    }
+    std::filesystem::create_directories(deep);
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string file;
+        std::filesystem::path folder;
+    };
+    const Case cases[] = {
+        {"an address longer than 2083 characters", "https://files.test/" + std::string(2100, 'u'), "a.zip",
+         saveDir},
+        {"an address that is not UTF-8", "https://files.test/\xff.zip", "b.zip", saveDir},
+        {"a folder longer than the record's field", "https://files.test/c.zip", "c.zip", deep},
+    };
+    answerMessages("confirm_btn", static_cast<int>(std::size(cases)));
+    for (const Case& c : cases) {
+        global().settings.saveDir = c.folder.string();
+        auto request = std::make_unique<AddTaskRequest>();
+        request->gameId = 11;
+        request->fileName = c.file;
+        request->downloadUrl = c.url;
+        view().addTask(std::move(request));
+        ASSERT_FALSE(told.empty()) << c.what;
+        EXPECT_EQ(told.back(), c.file + kTaskDoesNotFitText) << c.what;
+    }
+    EXPECT_EQ(told.size(), std::size(cases));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kCreate), 0);
+
+    // Within the record's fields the same file is downloaded.
+    global().settings.saveDir = saveDir.string();
+    add("c.zip");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(engine.calls(kCreate), 1);
+}
+
 TEST_F(GameDownloadTest, RowFollowsTheEngineStatus) {
     struct Case {
         State state;
