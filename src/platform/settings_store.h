@@ -10,8 +10,10 @@
 // A small typed key-value store kept in one JSON file: 32-bit numbers and texts. It stands where a
 // desktop program on other systems keeps its per-user settings key.
 //
-// A missing, unreadable or damaged file opens for reading as "no key" (the first run). Opening for
-// writing over a damaged file first moves it aside, so nothing is lost without a trace.
+// A missing, unreadable or damaged file opens for reading as "no key" (the first run); so does anything
+// that is not a regular file, or a file far larger than settings ever are. Opening for writing over a
+// damaged file first moves it aside, so nothing is lost without a trace. A value that is neither a
+// 32-bit number nor a text is left out alone; the others are kept.
 class SettingsStore {
 public:
     using Value = std::variant<uint32_t, std::string>;
