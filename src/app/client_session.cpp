@@ -5,6 +5,7 @@
 #include "app/startup_probe.h"
 #include "app/store/store_options.h"
 #include "service/store_texts.h"
+#include "service/transport.h"
 #include "ui/CFrameWnd.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
@@ -81,6 +82,8 @@ private:
 
 int RunStoreClient(const InstanceLock* instance) {
     EnsureUiApplication();
+    // Store requests were cancelled when an earlier main window closed: a new session makes them again.
+    resumeStoreTransfers();
     FrontRequests front(instance);
     // The main window's layout needs nothing from the catalogue: it is built while the catalogue loads,
     // once the loading window has been painted.

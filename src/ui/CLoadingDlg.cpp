@@ -56,7 +56,8 @@ LRESULT CLoadingDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 const std::int64_t seconds = (SteadyNowNanoseconds() - createdAt_) / kNanosecondsPerSecond;
                 if (seconds > kLimitSeconds) {
                     KillTimer(kLimitTimer);
-                    if (job_ != nullptr && !job_->ended() && endedByLimit_ != nullptr) {
+                    // A request busy telling the user something has answered; one that has not is news.
+                    if (job_ != nullptr && !job_->ended() && !job_->toldUser() && endedByLimit_ != nullptr) {
                         *endedByLimit_ = true;
                     }
                     EndByItself(0);

@@ -44,6 +44,7 @@ void WindowRequest::showMessage(MessageOwner owner, const std::string& text) {
     if (ended()) {
         return;
     }
+    told_ = true;
     auto handOver = std::make_shared<MessageHandOver>();
     // Dialogs belong to the UI thread: the job hands the text over and waits for the answer.
     RunOnUiThread([self = shared_from_this(), handOver, owner, text] {

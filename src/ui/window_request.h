@@ -29,10 +29,13 @@ public:
     bool endByWindow() { return !ended_.exchange(true); }
 
     HWND window() const { return window_; }
+    // Whether the request has had something shown to the user (its answer, or why there is none).
+    bool toldUser() const { return told_; }
 
 private:
     HWND ownerFor(MessageOwner owner) const;
 
     const HWND window_;
     std::atomic<bool> ended_{false};
+    std::atomic<bool> told_{false};
 };

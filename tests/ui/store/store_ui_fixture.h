@@ -3,6 +3,7 @@
 #include "app/CGlobal.h"
 #include "download/CDownWrapper.h"
 #include "service/common_values.h"
+#include "service/transport.h"
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
@@ -140,6 +141,7 @@ class StoreUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::uiApp();
+        resumeStoreTransfers();  // an earlier test's main window cancelled them as it closed
         ASSERT_TRUE(testing_support::installSkin());
         setCommonValues(
             {.channel = "main", .hwid = kHwid, .verify = "Test machine_VER_2.0", .version = 20240131235959});
