@@ -1,14 +1,12 @@
 #include "ui/COrderFiles.h"
 
 #include "service/store_texts.h"
-#include "service/transport.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/COptionUI.h"
 
 #include "scripted_engine.h"
+#include "stalled_store.h"
 #include "store_ui_fixture.h"
-
-#include <QTimer>
 
 #include <filesystem>
 
@@ -173,14 +171,9 @@ TEST_F(OrderFilesTest, FailuresMarkTheWindowOrEndIt) {
 TEST_F(OrderFilesTest, StalledStartNoticeLeavesTheWindowResponsiveAndClosable) {
     server.reply("/game/v2/download", jsonReply(kThreeFiles));
     Reply stall = jsonReply(kStarted);
-    stall.delayMs = 600'000;
+    stall.delayMs = StalledStore::kStallMs;
     server.reply("/game/v2/startdl", stall);
-    const TransferLimits limits = transferLimits();
-    setTransferLimits({.connectSeconds = 120, .silentSeconds = 600, .totalSeconds = 3});
-    int ticks = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
-    beat.start(10);
+    StalledStore store;
     int ticksWhileStarting = -1;
     const UINT code = run(1, 0, [&](CWindowWnd* window) {
         ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
@@ -188,9 +181,9 @@ TEST_F(OrderFilesTest, StalledStartNoticeLeavesTheWindowResponsiveAndClosable) {
         testing_support::click(findControl(window, "CreateTask"));
         testing_support::click(findControl(window, "CreateTask"));  // a second click sends no second notice
         ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/startdl").empty(); }));
-        const int before = ticks;
+        const int before = store.ticks();
         processEvents(300ms);
-        ticksWhileStarting = ticks - before;
+        ticksWhileStarting = store.ticks() - before;
         testing_support::click(findControl(window, "closebtn"));
     });
     EXPECT_EQ(code, 0u);
@@ -198,7 +191,6 @@ TEST_F(OrderFilesTest, StalledStartNoticeLeavesTheWindowResponsiveAndClosable) {
     processEvents(3500ms);  // the notice gives up meanwhile
     EXPECT_EQ(server.requestsTo("/game/v2/startdl").size(), 1u);
     EXPECT_TRUE(downloads().empty());
-    setTransferLimits(limits);
 }
 
 TEST_F(OrderFilesTest, ListArrivingAfterTheUserClosedTheWindowTouchesNothing) {

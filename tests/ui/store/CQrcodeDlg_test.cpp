@@ -1,10 +1,10 @@
 #include "ui/CQrcodeDlg.h"
 
 #include "service/store_texts.h"
-#include "service/transport.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include "payment_fixture.h"
+#include "stalled_store.h"
 
 #include <QTimer>
 
@@ -202,29 +202,22 @@ TEST_F(PaymentDialogTest, StalledPollLeavesTheDialogResponsiveAndClosable) {
     order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() +
           R"(/pay/qr"}})");
     Reply stall = jsonReply(R"({"code":200,"message":"ok","data":{"status":2}})");
-    stall.delayMs = 600'000;
+    stall.delayMs = StalledStore::kStallMs;
     server.reply("/game/v2/status/SN1", stall);
-    // Short, so that the worker the stalled poll holds is free again when the test ends.
-    const TransferLimits limits = transferLimits();
-    setTransferLimits({.connectSeconds = 120, .silentSeconds = 600, .totalSeconds = 3});
-    int ticks = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] { ++ticks; });
-    beat.start(10);
+    StalledStore store;
     int ticksWhilePolling = -1;
     watch.onWindow("payframe", [&](CWindowWnd* dialog) {
         while (server.requestsTo("/game/v2/status/SN1").empty()) {
             processEvents(20ms);
         }
-        const int before = ticks;
+        const int before = store.ticks();
         processEvents(300ms);
-        ticksWhilePolling = ticks - before;
+        ticksWhilePolling = store.ticks() - before;
         testing_support::click(findControl(dialog, "closebtn"));
     });
     EXPECT_EQ(RunPayment(0), 0);
     EXPECT_GT(ticksWhilePolling, 0) << "the UI thread waited for the store";
     EXPECT_EQ(server.requestsTo("/game/v2/status/SN1").size(), 1u) << "one poll at a time";
-    setTransferLimits(limits);
 }
 
 // An outage is told once, not at every poll; once the store answers again, the next outage is news.
