@@ -1,6 +1,7 @@
 #include "app/client_session.h"
 
 #include "app/CGlobal.h"
+#include "app/end_signals.h"
 #include "app/single_instance.h"
 #include "app/startup_probe.h"
 #include "app/store/store_options.h"
@@ -84,7 +85,16 @@ int RunStoreClient(const InstanceLock* instance) {
     EnsureUiApplication();
     // Store requests were cancelled when an earlier main window closed: a new session makes them again.
     resumeStoreTransfers();
+    ResumeModalLoops();
     FrontRequests front(instance);
+    // Asked to end from outside: as a confirmed quit, whatever window is open and whatever request is
+    // under way, without asking and without waiting on the network.
+    bool endAsked = false;
+    const EndSignals ending([&endAsked] {
+        endAsked = true;
+        cancelStoreTransfers();
+        EndModalLoops();
+    });
     // The main window's layout needs nothing from the catalogue: it is built while the catalogue loads,
     // once the loading window has been painted.
     std::unique_ptr<PreparedLayout> prepared;
@@ -98,6 +108,9 @@ int RunStoreClient(const InstanceLock* instance) {
     const int loaded = RunLoading(LoadingArgument(loading_method::kCatalogue), 0, &gaveUp);
     delete watch.data();
     prepare.stop();
+    if (endAsked) {
+        return 0;
+    }
     if (loaded == 0) {
         // A store that never answered told the user nothing: the client does not just vanish.
         if (gaveUp) {

@@ -106,6 +106,12 @@ std::optional<int> BackgroundProgram::exitCode(std::chrono::milliseconds timeout
     return exitCode_;
 }
 
+void BackgroundProgram::signal(int signal) {
+    if (started() && !exitCode_) {
+        ::kill(pid_, signal);
+    }
+}
+
 void BackgroundProgram::kill(int signal) {
     if (!started() || exitCode_) {
         return;

@@ -42,6 +42,8 @@ public:
     std::optional<int> exitCode(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
     // Ends it with `signal` and waits for it.
     void kill(int signal);
+    // Sends it `signal` and goes on: what the program makes of it shows in exitCode.
+    void signal(int signal);
 
 private:
     pid_t pid_ = -1;

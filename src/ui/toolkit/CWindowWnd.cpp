@@ -31,6 +31,7 @@ std::mutex registryLock;
 std::map<HWND, CWindowWnd*> registry;
 std::atomic<HWND> nextHandle{0x10000};
 std::vector<std::shared_ptr<void>> modalStack;  // UI thread only
+bool modalLoopsEnded = false;                   // UI thread only
 
 constexpr QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x403);
 constexpr QEvent::Type kQuitMessage = static_cast<QEvent::Type>(QEvent::User + 0x404);
@@ -197,6 +198,9 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
 
 UINT CWindowWnd::ShowModal() {
     if (host_ == nullptr || !IsWindow()) {
+        return 0;
+    }
+    if (modalLoopsEnded) {
         return 0;
     }
     auto state = std::make_shared<ModalState>();
@@ -428,6 +432,15 @@ LRESULT SendMessage(HWND handle, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 bool IsWindow(HWND handle) {
     return CWindowWnd::FromHandle(handle) != nullptr;
+}
+
+void EndModalLoops() {
+    modalLoopsEnded = true;
+    MessageDispatcher::EndAllModalLoops(0);
+}
+
+void ResumeModalLoops() {
+    modalLoopsEnded = false;
 }
 
 void PostQuitMessage(int code) {

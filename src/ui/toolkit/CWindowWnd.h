@@ -115,3 +115,8 @@ LRESULT SendMessage(HWND handle, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0
 bool IsWindow(HWND handle);
 // Ends every running modal loop (innermost first) with `code`; the windows themselves stay. Any thread.
 void PostQuitMessage(int code);
+// For a program asked to end from outside (its session logs out): ends every running modal loop with 0,
+// and every later ShowModal returns 0 at once without showing its window, until ResumeModalLoops. UI
+// thread only.
+void EndModalLoops();
+void ResumeModalLoops();

@@ -377,4 +377,47 @@ TEST_F(StartupProcessTest, AClientThatWasKilledDoesNotKeepTheNextFromRunning) {
     EXPECT_EQ(store.requestsTo("/game/v2").size(), 2u);
 }
 
+// Asked to end from outside (a session that logs out, Ctrl+C, kill) while a request is under way, in the
+// loading window or over the main window, the client ends as after a confirmed quit, with 0, without
+// waiting for the store: well before any request limit could have ended the request.
+TEST_F(StartupProcessTest, AskedToEndWhileTheStoreSaysNothingItEndsAtOnceWithZero) {
+    constexpr auto kBeforeAnyLimit = 8s;  // a stalled request is given up after 10 s without a byte at best
+    testing_support::Reply stalled{200, "{}", "application/json", {}, 600'000, "", false};
+    struct Case {
+        const char* what;
+        int signal;
+        bool catalogueArrives;
+        const char* stalledPath;
+    };
+    const Case cases[] = {
+        {"loading the catalogue, SIGTERM", SIGTERM, false, "/game/v2"},
+        {"loading the catalogue, SIGINT", SIGINT, false, "/game/v2"},
+        {"the main window fetching pictures, SIGTERM", SIGTERM, true, "/logo/1.png"},
+        {"the main window fetching pictures, SIGHUP", SIGHUP, true, "/logo/1.png"},
+    };
+    const fs::path installed = install();
+    for (const Case& c : cases) {
+        testing_support::HttpsTestServer store;
+        store.reply("/logo/1.png", stalled);
+        if (c.catalogueArrives) {
+            store.reply("/game/v2", testing_support::Reply{
+                                        200,
+                                        R"({"code":200,"message":"ok","data":{"options":{"pack":1,)"
+                                        R"("price":9.9},"items":[{"id":1,"product":"甲","visible":true,)"
+                                        R"("logo":")" + store.url("/logo/1.png") + R"("}]}})",
+                                        "application/json",
+                                        {},
+                                        0,
+                                        "",
+                                        false});
+        } else {
+            store.reply("/game/v2", stalled);
+        }
+        BackgroundProgram client(installed, {"/fix"}, {.environment = runningEnvironment(store, {})});
+        ASSERT_TRUE(eventually([&] { return !store.requestsTo(c.stalledPath).empty(); })) << c.what;
+        client.signal(c.signal);
+        EXPECT_EQ(client.exitCode(kBeforeAnyLimit), 0) << c.what;
+    }
+}
+
 }  // namespace
