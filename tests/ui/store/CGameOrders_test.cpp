@@ -1,6 +1,7 @@
 #include "ui/CGameOrders.h"
 
 #include "service/order_records.h"
+#include "service/store_texts.h"
 #include "ui/CQrcodeDlg.h"
 #include "ui/frame_messages.h"
 #include "ui/list_rows.h"
@@ -8,6 +9,7 @@
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include "payment_fixture.h"
+#include "stalled_store.h"
 
 namespace {
 
@@ -151,6 +153,27 @@ TEST_F(GameOrdersTest, EmptyListShowsTheEmptyPageAndAFailedRefreshKeepsTheRows) 
     ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
     EXPECT_EQ(rows()->GetCount(), 1);
     EXPECT_EQ(emptyPage(), 0);
+}
+
+// The store takes the orders request and then says nothing: the UI thread keeps serving events while the
+// loading window waits, the request's limit ends it with the orders' failure text, and the last rows stay.
+TEST_F(GameOrdersTest, StalledRefreshKeepsTheWindowServingAndEndsWithTheFailureText) {
+    serveOrders({{"T0001", 2, 11}});
+    showOrders();
+    Reply stall = jsonReply(ordersReply({}));
+    stall.delayMs = StalledStore::kStallMs;
+    server.reply("/game/v2/orders", stall);
+    StalledStore store;
+    std::string told;
+    answer(&told);
+    frame->PostMessage(frame_msg::kShowOrders);
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/game/v2/orders").size() == 2; }));
+    const int before = store.ticks();
+    processEvents(300ms);
+    EXPECT_GT(store.ticks(), before) << "the UI thread waited for the store";
+    ASSERT_TRUE(waitUntil([&] { return watch.idle() && findWindow("loading") == nullptr; }));
+    EXPECT_EQ(told, store_text::kQueryFailed);
+    EXPECT_EQ(rows()->GetCount(), 1);
 }
 
 TEST_F(GameOrdersTest, PayingAnOrderAgainUsesItsOwnCodeAndSelection) {
