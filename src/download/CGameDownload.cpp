@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/drives.h"
 #include "platform/folders.h"
+#include "platform/small_file.h"
 #include "platform/sound.h"
 #include "service/store_settings.h"
 #include "ui/CMessage.h"
@@ -25,8 +26,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -53,9 +52,9 @@ std::filesystem::path CompletionSoundFile() {
         return {};
     }
     const std::filesystem::path file = cacheHome() / "Tavrinel2" / "Sounds" / "download-complete.wav";
-    std::ifstream cached(file, std::ios::binary);
-    const std::string held{std::istreambuf_iterator<char>(cached), std::istreambuf_iterator<char>()};
-    if (held == *sound) {
+    // Whatever stands at that path in the user's cache (a pipe, a huge file) is read without a wait.
+    const SmallFile cached = readSmallFile(file, sound->size());
+    if (cached.result == SmallFileRead::Ok && cached.content == *sound) {
         return file;
     }
     std::error_code error;

@@ -2,9 +2,8 @@
 
 #include "download/file_name.h"
 #include "platform/atomic_file.h"
+#include "platform/small_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -28,16 +27,13 @@ bool usable(const SavedDownload& download) {
 }
 
 std::vector<SavedDownload> read(const fs::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size > kMaxFileBytes) {
+    const SmallFile text = readSmallFile(file, kMaxFileBytes);
+    if (text.result != SmallFileRead::Ok) {
         return {};
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     SavedDownloadList list;
     try {
-        json::decode(text, list);
+        json::decode(text.content, list);
     } catch (const json::Error&) {
         return {};
     }
