@@ -1,6 +1,7 @@
 // The hand-over between real processes: a packed executable installs itself, starts the installed copy
 // and ends; the installed copy goes on.
 #include "package_fixture.h"
+#include "support/file_identity.h"
 #include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace package_fixture;
+using testing_support::FileIdentity;
 using testing_support::ProgramResult;
 using testing_support::runProgram;
 namespace fs = std::filesystem;
@@ -69,22 +71,6 @@ protected:
     testing_support::TempDir parts_;
     fs::path report_ = home_.path() / "report.txt";
     testing_support::ScopedEnv reportEnv_{"TAVRINEL_PROBE_REPORT", report_.string()};
-};
-
-// The installed file as a client running from it sees it: the same file as long as these stay.
-struct FileIdentity {
-    ino_t inode = 0;
-    timespec modified{};
-
-    static FileIdentity of(const fs::path& file) {
-        struct stat st {};
-        EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-        return {st.st_ino, st.st_mtim};
-    }
-    bool operator==(const FileIdentity& other) const {
-        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
-    }
 };
 
 TEST_F(RelaunchTest, TheDownloadHandsOverToTheInstalledCopyWhichKeepsItsChannel) {

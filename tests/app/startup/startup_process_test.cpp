@@ -2,6 +2,7 @@
 // damaged, when the bootstrap fails, how a download hands over to the installed copy, and how a start
 // while a client runs hands over to that client instead.
 #include "package/CResReader.h"
+#include "support/file_identity.h"
 #include "support/https_test_server.h"
 #include "support/run_program.h"
 #include "support/temp_home.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::FileIdentity;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -54,22 +56,6 @@ bool eventually(const std::function<bool()>& condition) {
     }
     return condition();
 }
-
-// The installed file as a client running from it sees it: the same file as long as these stay.
-struct FileIdentity {
-    ino_t inode = 0;
-    timespec modified{};
-
-    static FileIdentity of(const fs::path& file) {
-        struct stat st {};
-        EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-        return {st.st_ino, st.st_mtim};
-    }
-    bool operator==(const FileIdentity& other) const {
-        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
 
 class StartupProcessTest : public ::testing::Test {
 protected:
