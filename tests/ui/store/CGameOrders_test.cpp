@@ -77,13 +77,6 @@ protected:
     int emptyPage() const {
         return dynamic_cast<CTabLayoutUI*>(findControl(frame, "SellFrame"))->GetCurSel();
     }
-    // Answers the next message dialog and notes its text.
-    void answer(std::string* told) {
-        watch.onWindow("msgframe", [told](CWindowWnd* message) {
-            *told = textOf(findControl(message, "Output"));
-            EXPECT_TRUE(testing_support::click(findControl(message, "confirm_btn")));
-        });
-    }
 
     CFrameWnd* frame = nullptr;
 };
@@ -164,15 +157,15 @@ TEST_F(GameOrdersTest, StalledRefreshKeepsTheWindowServingAndEndsWithTheFailureT
     stall.delayMs = StalledStore::kStallMs;
     server.reply("/game/v2/orders", stall);
     StalledStore store;
-    std::string told;
-    answer(&told);
+    std::vector<std::string> told;
+    answerMessages(told);
     frame->PostMessage(frame_msg::kShowOrders);
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/game/v2/orders").size() == 2; }));
     const int before = store.ticks();
     processEvents(300ms);
     EXPECT_GT(store.ticks(), before) << "the UI thread waited for the store";
     ASSERT_TRUE(waitUntil([&] { return watch.idle() && findWindow("loading") == nullptr; }));
-    EXPECT_EQ(told, store_text::kQueryFailed);
+    EXPECT_EQ(told, std::vector<std::string>{store_text::kQueryFailed});
     EXPECT_EQ(rows()->GetCount(), 1);
 }
 
@@ -184,11 +177,11 @@ TEST_F(GameOrdersTest, PayingAnOrderAgainUsesItsOwnCodeAndSelection) {
         qr);
     showOrders();
     global().selectedPlugins = {99};
-    std::string told;
-    answer(&told);
+    std::vector<std::string> told;
+    answerMessages(told);
     ASSERT_TRUE(testing_support::click(handle(1)));
     ASSERT_TRUE(waitUntil([&] { return !told.empty() && watch.idle(); }, 10s));
-    EXPECT_EQ(told, kRepaidOrderText);
+    EXPECT_EQ(told, std::vector<std::string>{kRepaidOrderText});
     EXPECT_EQ(global().currentGameId, 11);
     EXPECT_EQ(global().currentVersionId, 101);
     EXPECT_EQ(global().selectedPlugins, (std::vector<int32_t>{8, 7}));
@@ -207,11 +200,11 @@ TEST_F(GameOrdersTest, PayingTheMembershipAgainGrantsItAndHidesItsButton) {
     serveOrders({{"V0001", 0, kMembershipGameId}}, qr);
     showOrders();
     global().currentVersionId = 103;
-    std::string told;
-    answer(&told);
+    std::vector<std::string> told;
+    answerMessages(told);
     ASSERT_TRUE(testing_support::click(handle(0)));
     ASSERT_TRUE(waitUntil([&] { return !told.empty() && watch.idle(); }, 10s));
-    EXPECT_EQ(told, kRepaidMembershipText);
+    EXPECT_EQ(told, std::vector<std::string>{kRepaidMembershipText});
     EXPECT_EQ(global().homeReply.data.advanced, 1);
     EXPECT_EQ(global().currentGameId, kMembershipGameId);
     EXPECT_EQ(global().currentVersionId, 0);

@@ -78,14 +78,11 @@ TEST_F(PaymentDialogTest, CodeNeverPaidEndsWithZeroAtTheFirstPollAfterSixtyOneSe
         clock.advance(poll == 1 ? std::chrono::milliseconds(60'900) : std::chrono::milliseconds(200));
     });
     order(store.createReply);
-    std::string told;
-    watch.onWindow("msgframe", [&](CWindowWnd* message) {
-        told = textOf(findControl(message, "Output"));
-        testing_support::click(findControl(message, "confirm_btn"));
-    });
+    std::vector<std::string> told;
+    answerMessages(told);
     EXPECT_EQ(RunPayment(0), 0);
     EXPECT_EQ(store.polls(), 2u);
-    EXPECT_EQ(told, kPayExpiredText);
+    EXPECT_EQ(told, std::vector<std::string>{kPayExpiredText});
     processEvents(1600ms);
     EXPECT_EQ(store.polls(), 2u);
 }
@@ -183,12 +180,7 @@ TEST_F(PaymentDialogTest, FailedPollIsReportedAndARefusalEndsWithZero) {
         return jsonReply(R"({"code":410,"message":"订单已取消","data":{}})");
     });
     std::vector<std::string> told;
-    for (int i = 0; i < 2; ++i) {
-        watch.onWindow("msgframe", [&](CWindowWnd* message) {
-            told.push_back(textOf(findControl(message, "Output")));
-            testing_support::click(findControl(message, "confirm_btn"));
-        });
-    }
+    answerMessages(told, 2);
     EXPECT_EQ(RunPayment(0), 0);
     EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, "订单已取消"}));
     processEvents(1600ms);
@@ -238,12 +230,7 @@ TEST_F(PaymentDialogTest, UnreachableStoreIsToldOncePerOutage) {
                                    : R"({"code":200,"message":"ok","data":{"status":2}})");
     });
     std::vector<std::string> told;
-    for (int i = 0; i < 4; ++i) {
-        watch.onWindow("msgframe", [&](CWindowWnd* message) {
-            told.push_back(textOf(findControl(message, "Output")));
-            testing_support::click(findControl(message, "confirm_btn"));
-        });
-    }
+    answerMessages(told, 4);
     EXPECT_EQ(RunPayment(0), 1);
     EXPECT_EQ(polls->load(), 5);
     EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, store_text::kNetworkFailed}));

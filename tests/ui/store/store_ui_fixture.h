@@ -178,6 +178,16 @@ protected:
 
     CGlobal& global() { return *CGlobal::Instance(); }
 
+    // Answers each of the next `count` message dialogs with `button`, noting its text in `told`.
+    void answerMessages(std::vector<std::string>& told, int count = 1, const char* button = "confirm_btn") {
+        for (int i = 0; i < count; ++i) {
+            watch.onWindow("msgframe", [&told, button](CWindowWnd* message) {
+                told.push_back(textOf(findControl(message, "Output")));
+                EXPECT_TRUE(testing_support::click(findControl(message, button)));
+            });
+        }
+    }
+
     // The main window over the catalogue of `reply`, as start-up leaves it.
     CFrameWnd* openFrame() {
         CFrameWnd* frame = CFrameWnd::Instance();
