@@ -1,15 +1,23 @@
 // Decoding a catalogue-sized reply: the mapping layer against a hand-written RapidJSON walk that
-// fills the same records. Prints "json_decode ratio=X" last, X = mapping time / plain time.
+// fills the same records. The two sides take turns (a few decodes of one, then of the other, PAIRS
+// times), and the figure is the median over the pairs of mapping time / plain time.
+//
+//   build/bench/json_decode [--pairs N (100)] [--rounds N (5 decodes a side in each pair)]
+//
+// Last line: json_decode ratio=X ratio_iqr=Q1..Q3 mapping_ms=M plain_ms=P pairs=N
 
 #include "service/home_data.h"
 #include "service/json_mapping.h"
 #include "service/service_reply.h"
 
-#include <benchmark/benchmark.h>
+#include "support/pair_stats.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,42 +113,37 @@ bool decodePlain(const std::string& text, ServiceReply<HomeData>& reply) {
     return true;
 }
 
-void BM_MappingLayer(benchmark::State& state) {
-    for (auto _ : state) {
-        ServiceReply<HomeData> reply;
-        json::decode(catalogue(), reply);
-        benchmark::DoNotOptimize(reply.data.items.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * catalogue().size()));
-}
-BENCHMARK(BM_MappingLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+using Clock = std::chrono::steady_clock;
 
-void BM_PlainRapidJson(benchmark::State& state) {
-    for (auto _ : state) {
+// The time of `rounds` decodes of the catalogue by one side, in milliseconds per decode.
+template <typename Decode>
+double timeDecodes(int rounds, Decode decode) {
+    const auto started = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
         ServiceReply<HomeData> reply;
-        if (!decodePlain(catalogue(), reply)) state.SkipWithError("plain decode failed");
-        benchmark::DoNotOptimize(reply.data.items.data());
+        decode(reply);
+        // Keeps the compiler from dropping the work whose result nobody reads.
+        asm volatile("" : : "r"(reply.data.items.data()) : "memory");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * catalogue().size()));
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count() / rounds;
 }
-BENCHMARK(BM_PlainRapidJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps the mean time per iteration of each benchmark while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int pairs = 100;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pairs" && i + 1 < argc) {
+            pairs = std::max(2, std::atoi(argv[++i]));
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: json_decode [--pairs N] [--rounds N]\n");
+            return 2;
+        }
+    }
     // Both sides must agree before their times mean anything.
     ServiceReply<HomeData> viaMapping;
     ServiceReply<HomeData> viaPlain;
@@ -152,19 +155,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "json_decode: the two decoders disagree\n");
         return 1;
     }
-    std::printf("catalogue reply: %zu bytes, %d games\n", catalogue().size(), kGames);
+    std::printf("catalogue reply: %zu bytes, %d games; %d pairs of %d decodes a side\n", catalogue().size(),
+                kGames, pairs, rounds);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double mapping = reporter.times["BM_MappingLayer"];
-    const double plain = reporter.times["BM_PlainRapidJson"];
-    if (mapping <= 0 || plain <= 0) {
-        std::fprintf(stderr, "json_decode: a benchmark did not run\n");
-        return 1;
+    const auto mapping = [](ServiceReply<HomeData>& reply) { json::decode(catalogue(), reply); };
+    const auto plain = [](ServiceReply<HomeData>& reply) { decodePlain(catalogue(), reply); };
+    // One pair unmeasured, to warm the caches and the allocator for both.
+    timeDecodes(rounds, mapping);
+    timeDecodes(rounds, plain);
+    std::vector<double> mappingMs;
+    std::vector<double> plainMs;
+    for (int pair = 0; pair < pairs; ++pair) {
+        mappingMs.push_back(timeDecodes(rounds, mapping));
+        plainMs.push_back(timeDecodes(rounds, plain));
     }
-    std::printf("json_decode ratio=%.3f mapping_ms=%.3f plain_ms=%.3f\n", mapping / plain, mapping, plain);
+    const bench::Spread ratio = bench::spreadOf(bench::pairRatios(mappingMs, plainMs));
+    std::printf("mapping layer: %.3f ms a decode (median)\n", bench::median(mappingMs));
+    std::printf("plain walk:    %.3f ms a decode (median)\n", bench::median(plainMs));
+    std::printf("mapping / plain, pair by pair: %s\n", bench::describe(ratio, 3).c_str());
+    std::printf("json_decode %s mapping_ms=%.3f plain_ms=%.3f pairs=%d\n", bench::keyValues("ratio", ratio, 3).c_str(),
+                bench::median(mappingMs), bench::median(plainMs), pairs);
     return 0;
 }
