@@ -43,35 +43,6 @@ struct Sample {
     long rssKb = 0;
 };
 
-devstore::Catalogue catalogueOf(int games) {
-    devstore::Catalogue catalogue;
-    catalogue.options.payment = 1;
-    catalogue.options.alipay = 1;
-    catalogue.options.wxpay = 1;
-    catalogue.options.pack = 1;
-    catalogue.options.discount = 8;
-    catalogue.options.price = 99;
-    catalogue.options.advice = "/service";
-    catalogue.files.push_back({"setup.bin", "4K", 0});
-    const char* shapes[] = {"orb", "peak", "gem", "blade", "rings", "tri"};
-    for (int id = 1; id <= games; ++id) {
-        devstore::CatalogueGame game;
-        game.id = id;
-        game.product = "游戏 " + std::to_string(id);
-        game.title = game.product;
-        game.art.shape = shapes[id % 6];
-        game.slides = 1;
-        devstore::CatalogueVersion version;
-        version.id = id * 100 + 1;
-        version.product = "标准版";
-        version.price = 10 + id % 50;
-        version.files.push_back({"安装包", "setup.bin"});
-        game.versions.push_back(version);
-        catalogue.games.push_back(game);
-    }
-    return catalogue;
-}
-
 std::optional<Sample> runOnce(const fs::path& program, const std::vector<std::string>& args,
                               const fs::path& workDir, std::map<std::string, std::string> env,
                               const fs::path& report) {
@@ -168,12 +139,12 @@ int main(int argc, char** argv) {
 
     std::string error;
     const devstore::DataFolder folder = devstore::dataFolderAt(work / "store");
-    devstore::Catalogue catalogue = catalogueOf(games);
-    auto db = devstore::prepareDataFolder(folder, catalogue, error);
+    std::optional<devstore::Catalogue> catalogue = devstore::generatedCatalogue(games, error);
+    auto db = catalogue ? devstore::prepareDataFolder(folder, *catalogue, error) : nullptr;
     devstore::ServerSettings settings;
     settings.port = 0;
     auto server =
-        db ? devstore::DevstoreServer::create(folder, std::move(catalogue), std::move(db), settings, error)
+        db ? devstore::DevstoreServer::create(folder, std::move(*catalogue), std::move(db), settings, error)
            : nullptr;
     if (!server) {
         std::cerr << "startup: devstore: " << error << "\n";

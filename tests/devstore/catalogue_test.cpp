@@ -72,6 +72,22 @@ TEST(Catalogue, MistakesAreReportedWithWhereTheyAre) {
     }
 }
 
+TEST(Catalogue, AGeneratedCatalogueHasTheGamesAskedForAndPassesTheFileChecks) {
+    std::string error;
+    // Past 999, whose id is the membership's: the ids go on without it, and none is used twice.
+    const auto large = devstore::generatedCatalogue(1000, error);
+    ASSERT_TRUE(large) << error;
+    ASSERT_EQ(large->games.size(), 1000u);
+    EXPECT_EQ(large->games[997].id, 998);
+    EXPECT_EQ(large->games[998].id, 1000);
+    EXPECT_FALSE(large->game(999));
+    EXPECT_EQ(large->paidFile("setup.bin")->bytes, 4096u);
+    EXPECT_EQ(large->game(1000)->versions.at(0).files.at(0).file, "setup.bin");
+
+    EXPECT_FALSE(devstore::generatedCatalogue(0, error));
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(Catalogue, SizesAndFileNames) {
     EXPECT_EQ(devstore::parseSize("0"), 0u);
     EXPECT_EQ(devstore::parseSize("64K"), 65536u);

@@ -34,6 +34,8 @@ TEST(Options, CommandsAndTheirDefaults) {
     EXPECT_EQ(serve->address, "localhost");
     EXPECT_EQ(serve->filesRateKb, 0u);
     EXPECT_EQ(parseOptions({"--files-rate", "64"}, "/seed.json", error)->filesRateKb, 64u);
+    EXPECT_EQ(serve->games, 0);
+    EXPECT_EQ(parseOptions({"--games", "10000"}, "/seed.json", error)->games, 10000);
 
     const auto pay = parseOptions({"pay", "2025010112000000001", "--data", "/d"}, "/seed.json", error);
     ASSERT_TRUE(pay);
@@ -49,6 +51,7 @@ TEST(Options, NonsenseIsRefusedWithAReason) {
         {"--address", "0.0.0.0"}, {"--data", ""},  {"pay"},               {"pay", "1", "2"},
         {"refund", "1"},     {"--verbose"},       {"serve", "extra"},
         {"--files-rate", "-5"}, {"--files-rate", "fast"},
+        {"--games"},         {"--games", "0"},    {"--games", "100001"}, {"--games", "many"},
     };
     for (const auto& args : cases) {
         std::string error;

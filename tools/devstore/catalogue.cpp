@@ -178,4 +178,39 @@ std::optional<Catalogue> loadCatalogue(const std::filesystem::path& file, std::s
     return catalogue;
 }
 
+std::optional<Catalogue> generatedCatalogue(int games, std::string& error) {
+    Catalogue catalogue;
+    catalogue.options.payment = 1;
+    catalogue.options.alipay = 1;
+    catalogue.options.wxpay = 1;
+    catalogue.options.desktop = 1;
+    catalogue.options.pack = 1;
+    catalogue.options.discount = 8;
+    catalogue.options.price = 99;
+    catalogue.options.advice = "/service";
+    catalogue.options.version = "2.0";
+    catalogue.files.push_back({"setup.bin", "4K", 0});
+    static constexpr const char* kShapes[] = {"orb", "peak", "gem", "blade", "rings", "tri"};
+    for (int id = 1; id <= games; ++id) {
+        CatalogueGame game;
+        // 999 is the membership's id in the store's requests, never a game's.
+        game.id = id < kMembershipGameId ? id : id + 1;
+        game.product = "游戏 " + std::to_string(id);
+        game.title = game.product;
+        game.art.shape = kShapes[id % 6];
+        game.slides = 1;
+        CatalogueVersion version;
+        version.id = game.id * 100 + 1;
+        version.product = "标准版";
+        version.price = static_cast<float>(10 + id % 50);
+        version.files.push_back({"安装包", "setup.bin"});
+        game.versions.push_back(std::move(version));
+        catalogue.games.push_back(std::move(game));
+    }
+    if (!Checker(catalogue).run(error)) {
+        return std::nullopt;
+    }
+    return catalogue;
+}
+
 }  // namespace devstore

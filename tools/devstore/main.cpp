@@ -25,7 +25,8 @@ void sayError(const std::string& text) {
 
 int serve(const Options& options) {
     std::string error;
-    auto catalogue = loadCatalogue(options.catalogueFile, error);
+    auto catalogue = options.games > 0 ? generatedCatalogue(options.games, error)
+                                       : loadCatalogue(options.catalogueFile, error);
     if (!catalogue) {
         sayError(error);
         return 1;

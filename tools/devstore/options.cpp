@@ -51,6 +51,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
                 return std::nullopt;
             }
             options.filesRateKb = static_cast<std::uint64_t>(*rate);
+        } else if (arg == "--games") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const auto games = parseInt(*v);
+            if (!games || *games < 1 || *games > 100'000) {
+                error = "--games must be a number of games from 1 to 100000";
+                return std::nullopt;
+            }
+            options.games = static_cast<int>(*games);
         } else if (arg == "--data") {
             const auto v = value();
             if (!v || v->empty()) {
@@ -94,7 +103,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
 
 std::string usage() {
     return "usage: devstore [serve] [--address 127.0.0.1|localhost] [--port N] [--data DIR] [--catalogue FILE]\n"
-           "                [--files-rate KB]\n"
+           "                [--files-rate KB] [--games N]\n"
            "       devstore pay ORDER [--data DIR]\n"
            "\n"
            "serve (the default) runs the development store on HTTPS: the store API, the QR codes, the payment\n"
@@ -102,7 +111,9 @@ std::string usage() {
            "$XDG_DATA_HOME/Tavrinel2-devstore) with a CA, the database and the paid files.\n"
            "pay marks an order paid, as confirming on its payment page does.\n"
            "--port 0 takes any free port. --files-rate sends each paid file at most that many KB per second,\n"
-           "to watch the download list at work (0, the default: as fast as the line goes).\n";
+           "to watch the download list at work (0, the default: as fast as the line goes).\n"
+           "--games N serves a generated catalogue of N games (one version, one small file each) in place of\n"
+           "the catalogue file, to see the client with a large store.\n";
 }
 
 }  // namespace devstore
