@@ -10,19 +10,12 @@
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/first_paint.h"
-
-#include <QTimer>
-#include <QWidget>
+#include "ui/toolkit/image_store.h"
 
 #include <optional>
 #include <utility>
 
-CGameCenter::CGameCenter() : batchTimer_(std::make_unique<QTimer>()) {
-    batchTimer_->setSingleShot(true);
-    batchTimer_->setInterval(0);
-    QObject::connect(batchTimer_.get(), &QTimer::timeout, [this] { AddNextBatch(); });
-}
+CGameCenter::CGameCenter() = default;
 
 CGameCenter::~CGameCenter() = default;
 
@@ -36,12 +29,12 @@ bool CGameCenter::OnNotifyMap(TNotifyUI& msg) {
     return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
 }
 
-CContainerUI* CGameCenter::GameList() const {
-    return manager_ != nullptr ? dynamic_cast<CContainerUI*>(manager_->FindControl("GameList")) : nullptr;
+CListUI* CGameCenter::GameList() const {
+    return manager_ != nullptr ? dynamic_cast<CListUI*>(manager_->FindControl("GameList")) : nullptr;
 }
 
 void CGameCenter::FillCatalogue() {
-    CContainerUI* list = GameList();
+    CListUI* list = GameList();
     if (list == nullptr) {
         return;
     }
@@ -53,64 +46,32 @@ void CGameCenter::FillCatalogue() {
         }
         tileLayout_ = *layout;
     }
-    const bool alreadyFilling = !waiting_.empty();
+    tiles_.clear();
     for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
         if (item.visible) {
-            waiting_.push_back({item.id, item.product, item.logo});
+            tiles_.push_back({item.id, item.product, item.logo});
         }
     }
-    if (alreadyFilling) {
-        return;
-    }
-    // A few hundred tiles take far longer to build than the window takes to show: the ones in view come
-    // first, the rest once the window has been painted.
-    auto* grid = dynamic_cast<CListUI*>(list);
-    const int shown = grid != nullptr ? grid->GetShownTileCount() : 0;
-    if (shown <= 0) {
-        AddTiles(*list, waiting_.size());
-        return;
-    }
-    batchSize_ = static_cast<std::size_t>(shown);
-    AddTiles(*list, batchSize_);
-    if (!waiting_.empty()) {
-        new StartAfterFirstPaint(list->GetChildHost(), batchTimer_.get());
-    }
-}
-
-void CGameCenter::AddNextBatch() {
-    CContainerUI* list = GameList();
-    if (list == nullptr) {
-        waiting_.clear();
-        return;
-    }
-    AddTiles(*list, batchSize_);
-    if (!waiting_.empty()) {
-        // One screenful a turn of the event loop, so that input and pictures are handled in between.
-        batchTimer_->start();
-    }
-}
-
-void CGameCenter::AddTiles(CContainerUI& list, std::size_t count) {
-    CContainerUI::LayoutHold hold(list);
-    for (; count > 0 && !waiting_.empty(); --count) {
-        const WaitingTile item = std::move(waiting_.front());
-        waiting_.pop_front();
+    CListUI::TileSource source;
+    source.make = [this]() -> CControlUI* {
         CDialogBuilder builder;
-        CControlUI* tile = builder.CreateFromText(tileLayout_, builderCallback_, manager_);
-        if (tile == nullptr) {
-            continue;
+        return builder.CreateFromText(tileLayout_, builderCallback_, manager_);
+    };
+    source.show = [this](CControlUI& tile, int index) {
+        const Tile& game = tiles_[static_cast<std::size_t>(index)];
+        if (CControlUI* icon = tile.FindControl("Icon")) {
+            icon->SetBkImage(game.logo);
+            icon->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(game.id)));
         }
-        if (CControlUI* icon = tile->FindControl("Icon")) {
-            icon->SetBkImage(item.logo);
-            icon->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(item.id)));
+        if (CControlUI* product = tile.FindControl("Product")) {
+            product->SetText(game.product);
         }
-        if (CControlUI* product = tile->FindControl("Product")) {
-            product->SetText(item.product);
-        }
-        if (!list.Add(tile)) {
-            delete tile;
-        }
-    }
+    };
+    source.hide = [this](CControlUI&, int index) {
+        // A logo still on its way for a tile scrolled out of reach is not fetched for nothing.
+        ImageStore::Instance().Unwanted(tiles_[static_cast<std::size_t>(index)].logo);
+    };
+    list->SetTileSource(static_cast<int>(tiles_.size()), std::move(source));
 }
 
 void CGameCenter::OnCenterClick(TNotifyUI& msg) {

@@ -2,19 +2,17 @@
 
 #include "ui/toolkit/CNotifyPump.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
+#include <vector>
 
-class CContainerUI;
+class CListUI;
 class CPaintManagerUI;
 class IDialogBuilderCallback;
-class QTimer;
 
 // The catalogue page: one tile per visible game of the catalogue, in the store's order. A click on a
-// tile loads that game's details and asks the main window to show them.
+// tile loads that game's details and asks the main window to show them. However long the catalogue,
+// only the tiles near the shown part of the list exist, handed from game to game as the list scrolls.
 class CGameCenter : public CNotifyPump {
 public:
     CGameCenter();
@@ -23,8 +21,8 @@ public:
     // The main window's paint manager and its builder callback, for finding controls and making tiles.
     void SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback);
 
-    // Adds the tiles to "GameList"; once per run. The tiles that fill the list's shown area are there on
-    // return; the others follow in order, a screenful at a time, once the list has been painted.
+    // Shows the visible games of the catalogue in "GameList", replacing what it showed. The tiles that
+    // fill the list's shown area are there on return when the list has its size.
     void FillCatalogue();
     void OnCenterClick(TNotifyUI& msg);
 
@@ -32,21 +30,16 @@ protected:
     bool OnNotifyMap(TNotifyUI& msg) override;
 
 private:
-    struct WaitingTile {
+    struct Tile {
         int32_t id = 0;
         std::string product;
         std::string logo;
     };
 
-    CContainerUI* GameList() const;
-    // Builds and appends up to `count` waiting tiles, in order.
-    void AddTiles(CContainerUI& list, std::size_t count);
-    void AddNextBatch();
+    CListUI* GameList() const;
 
     CPaintManagerUI* manager_ = nullptr;
     IDialogBuilderCallback* builderCallback_ = nullptr;
     std::string tileLayout_;
-    std::deque<WaitingTile> waiting_;
-    std::size_t batchSize_ = 0;
-    std::unique_ptr<QTimer> batchTimer_;
+    std::vector<Tile> tiles_;
 };

@@ -6,7 +6,10 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +91,67 @@ TEST_F(ListTest, ShownTileCountIncludesARowCutByTheBottomEdge) {
     // 240 by 300: two columns, and rows at 0, 130 and 260, the last one cut.
     EXPECT_EQ(tiles->GetShownTileCount(), 6);
     EXPECT_EQ(rows->GetShownTileCount(), 0);
+}
+
+// A thousand entries from a source: only the tiles within half a screen of the shown part exist, each
+// showing its own entry at its own place; scrolling hands the tiles that leave to the entries that come,
+// telling the source which entry each one left.
+TEST_F(ListTest, TileSourceMakesOnlyTheTilesInReachAndHandsThemOnAsTheListScrolls) {
+    int made = 0;
+    std::vector<int> left;
+    CListUI::TileSource source;
+    source.make = [&]() -> CControlUI* {
+        ++made;
+        return new CLabelUI();
+    };
+    source.show = [](CControlUI& tile, int index) { tile.SetText(std::to_string(index)); };
+    source.hide = [&](CControlUI&, int index) { left.push_back(index); };
+    tiles->SetTileSource(1000, std::move(source));
+    testing_support::processEvents();
+
+    // 240 by 300, two columns, a row every 130: rows 0 to 3 are within reach at the top.
+    EXPECT_EQ(tiles->GetTileCount(), 1000);
+    EXPECT_EQ(tiles->GetContentHeight(), 500 * 120 + 499 * 10);
+    EXPECT_EQ(made, 8);
+    EXPECT_EQ(tiles->GetCount(), 8);
+    for (int index = 0; index < 8; ++index) {
+        ASSERT_NE(tiles->GetTile(index), nullptr) << index;
+        EXPECT_EQ(tiles->GetTile(index)->GetText(), std::to_string(index));
+        EXPECT_EQ(tiles->GetItemAt(index), tiles->GetTile(index)) << "the items follow the entries";
+    }
+    EXPECT_EQ(tiles->GetTile(8), nullptr);
+    EXPECT_EQ(tiles->GetTile(3)->GetWidget()->geometry(), QRect(110, 130, 100, 120));
+
+    struct Case {
+        int entry;
+        QRect place;
+    };
+    for (const Case& c : {Case{999, QRect(110, 499 * 130, 100, 120)}, Case{500, QRect(0, 250 * 130, 100, 120)},
+                          Case{0, QRect(0, 0, 100, 120)}}) {
+        tiles->EnsureVisible(c.entry);
+        testing_support::processEvents();
+        CControlUI* tile = tiles->GetTile(c.entry);
+        ASSERT_NE(tile, nullptr) << c.entry;
+        EXPECT_EQ(tile->GetText(), std::to_string(c.entry));
+        EXPECT_EQ(tile->GetWidget()->geometry(), c.place) << c.entry;
+        EXPECT_TRUE(tile->GetWidget()->isVisible()) << c.entry;
+    }
+    // Far apart, the tiles were handed on rather than made anew: never more than the reach holds, two
+    // screens high, six rows at most.
+    EXPECT_LE(made, 12);
+    EXPECT_LE(tiles->GetCount(), 12);
+    ASSERT_FALSE(left.empty());
+    EXPECT_NE(std::find(left.begin(), left.end(), 999), left.end());
+    EXPECT_EQ(tiles->GetTile(999), nullptr);
+
+    // A new source replaces the old one.
+    CListUI::TileSource few;
+    few.make = [] { return new CLabelUI(); };
+    few.show = [](CControlUI& tile, int index) { tile.SetText("new " + std::to_string(index)); };
+    tiles->SetTileSource(3, std::move(few));
+    EXPECT_EQ(tiles->GetCount(), 3);
+    EXPECT_EQ(tiles->GetTile(2)->GetText(), "new 2");
+    EXPECT_EQ(tiles->GetContentHeight(), 2 * 120 + 10);
 }
 
 TEST_F(ListTest, PressingARowSelectsItButItsButtonsStayButtons) {

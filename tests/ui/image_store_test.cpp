@@ -155,4 +155,37 @@ TEST_F(RemoteImageTest, StoppedFetchIsWaitedForAndAskedForAgainLater) {
     EXPECT_EQ(started, 1);
 }
 
+// A picture nobody shows any more (its tile scrolled away) is not fetched on: its fetch is told to stop,
+// its late end settles nothing, and the next tile that shows it asks for it afresh.
+TEST_F(RemoteImageTest, UnwantedFetchStopsAndIsAskedForAgainWhenShownAgain) {
+    std::atomic<int> started{0};
+    std::atomic<int> stopped{0};
+    ImageStore::Instance().SetFetcher(
+        [&started, &stopped](const std::string&, const std::atomic<bool>& stop) -> std::optional<std::string> {
+            if (++started == 1) {
+                while (!stop) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                ++stopped;
+                return std::nullopt;
+            }
+            return pngOf(Qt::magenta);
+        });
+    const std::string url = server.url("/logo.png");
+    icon->SetBkImage(url);
+    centre();
+    ASSERT_TRUE(waitUntil([&] { return started == 1; }));
+
+    ImageStore::Instance().Unwanted(url);
+    ASSERT_TRUE(waitUntil([&] { return stopped == 1; }));
+    testing_support::processEvents(20ms);
+    EXPECT_FALSE(ImageStore::Instance().RemoteSettled(url)) << "a stopped fetch is no failure";
+
+    centre();
+    ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
+    EXPECT_EQ(centre(), QColor(Qt::magenta));
+    EXPECT_EQ(started, 2);
+    ImageStore::Instance().SetFetcher(nullptr);
+}
+
 }  // namespace

@@ -80,6 +80,14 @@ QWidget* CListUI::CreateWidget() {
     auto* content = new ListContentWidget();
     BindWidgetToControl(content, this);
     area->setWidget(content);
+    // With a tile source, scrolling brings other tiles in reach.
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, content, [this] {
+        if (hasSource_ && !laying_) {
+            laying_ = true;
+            UpdateTiles(InnerRect());
+            laying_ = false;
+        }
+    });
     // The list paints its own background; the scroll area would fill the content with the palette.
     content->setAutoFillBackground(false);
     content_ = content;
@@ -109,7 +117,11 @@ void CListUI::LayoutChildren(const QRect& inner) {
     }
     laying_ = true;
     int y = inner.top();
-    if (itemSize_.isValid() && !itemSize_.isEmpty()) {
+    if (hasSource_) {
+        const int columns = TileColumns(inner);
+        const int rows = (tileCount_ + columns - 1) / columns;
+        y += rows * itemSize_.height() + std::max(0, rows - 1) * childPadding_;
+    } else if (itemSize_.isValid() && !itemSize_.isEmpty()) {
         const int step = itemSize_.width() + childPadding_;
         const int columns = std::max(1, (inner.width() + childPadding_) / std::max(1, step));
         int column = 0;
@@ -151,7 +163,114 @@ void CListUI::LayoutChildren(const QRect& inner) {
     contentHeight_ = y + inset_.bottom();
     auto* area = static_cast<QScrollArea*>(GetWidget());
     content_->resize(area->viewport()->width(), std::max(contentHeight_, area->viewport()->height()));
+    if (hasSource_) {
+        UpdateTiles(inner);
+    }
     laying_ = false;
+}
+
+int CListUI::TileColumns(const QRect& inner) const {
+    const int step = std::max(1, itemSize_.width() + childPadding_);
+    return std::max(1, (inner.width() + childPadding_) / step);
+}
+
+QRect CListUI::TileRect(const QRect& inner, int index) const {
+    const int columns = TileColumns(inner);
+    const int row = index / columns;
+    const int column = index % columns;
+    return QRect(inner.left() + column * (itemSize_.width() + childPadding_),
+                 inner.top() + row * (itemSize_.height() + childPadding_), itemSize_.width(),
+                 itemSize_.height());
+}
+
+void CListUI::UpdateTiles(const QRect& inner) {
+    auto* area = static_cast<QScrollArea*>(GetWidget());
+    // Before the list is first shown its viewport has no size yet; its own size is known.
+    const int viewHeight = std::max(area->viewport()->height(), area->height());
+    if (viewHeight <= 0 || inner.width() <= 0 || !source_.make || !source_.show) {
+        return;
+    }
+    const int columns = TileColumns(inner);
+    const int rowStep = itemSize_.height() + childPadding_;
+    const int top = area->verticalScrollBar()->value() - viewHeight / 2 - inner.top();
+    const int bottom = area->verticalScrollBar()->value() + viewHeight + viewHeight / 2 - inner.top();
+    const int firstRow = std::max(0, top / std::max(1, rowStep));
+    const int lastRow = std::max(0, bottom / std::max(1, rowStep));
+    const int first = std::min(tileCount_, firstRow * columns);
+    const int end = std::min(tileCount_, (lastRow + 1) * columns);
+
+    // Tiles out of reach are free for the entries coming into reach.
+    std::vector<CControlUI*> free;
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        if (it->first < first || it->first >= end) {
+            if (source_.hide) {
+                source_.hide(*it->second, it->first);
+            }
+            free.push_back(it->second);
+            it = shown_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int index = first; index < end; ++index) {
+        if (shown_.count(index) != 0) {
+            continue;
+        }
+        CControlUI* tile = nullptr;
+        if (!free.empty()) {
+            tile = free.back();
+            free.pop_back();
+        } else if (!spare_.empty()) {
+            tile = spare_.back();
+            spare_.pop_back();
+        } else {
+            tile = source_.make();
+            if (tile == nullptr || !Add(tile)) {
+                delete tile;
+                continue;
+            }
+        }
+        source_.show(*tile, index);
+        tile->SetVisible(true);
+        shown_.emplace(index, tile);
+    }
+    for (CControlUI* tile : free) {
+        tile->SetVisible(false);
+        spare_.push_back(tile);
+    }
+    for (const auto& [index, tile] : shown_) {
+        tile->SetPos(TileRect(inner, index));
+    }
+    // The items in the order of what they show, the spare ones after them.
+    items_.clear();
+    items_.reserve(shown_.size() + spare_.size());
+    for (int index = first; index < end; ++index) {
+        if (const auto found = shown_.find(index); found != shown_.end()) {
+            items_.push_back(found->second);
+        }
+    }
+    items_.insert(items_.end(), spare_.begin(), spare_.end());
+}
+
+void CListUI::SetTileSource(int count, TileSource source) {
+    RemoveAll();
+    source_ = std::move(source);
+    tileCount_ = std::max(0, count);
+    hasSource_ = true;
+    NeedUpdate();
+}
+
+void CListUI::DropTiles() {
+    shown_.clear();
+    spare_.clear();
+    source_ = {};
+    tileCount_ = 0;
+    hasSource_ = false;
+}
+
+CControlUI* CListUI::GetTile(int index) const {
+    const auto found = shown_.find(index);
+    return found != shown_.end() ? found->second : nullptr;
 }
 
 int CListUI::GetShownTileCount() {
@@ -171,6 +290,10 @@ int CListUI::GetShownTileCount() {
 }
 
 bool CListUI::Remove(CControlUI* control) {
+    if (hasSource_) {
+        // The tiles belong to the source.
+        return false;
+    }
     const int index = GetItemIndex(control);
     if (!CContainerUI::Remove(control)) {
         return false;
@@ -184,6 +307,7 @@ bool CListUI::Remove(CControlUI* control) {
 }
 
 void CListUI::RemoveAll() {
+    DropTiles();
     CContainerUI::RemoveAll();
     current_ = -1;
 }
@@ -204,6 +328,14 @@ bool CListUI::SelectItem(int index, bool notify) {
 }
 
 void CListUI::EnsureVisible(int index) {
+    if (hasSource_) {
+        if (index >= 0 && index < tileCount_) {
+            const QRect tile = TileRect(InnerRect(), index);
+            static_cast<QScrollArea*>(GetWidget())
+                ->ensureVisible(tile.center().x(), tile.center().y(), tile.width() / 2, tile.height() / 2);
+        }
+        return;
+    }
     if (CControlUI* item = GetItemAt(index)) {
         static_cast<QScrollArea*>(GetWidget())->ensureWidgetVisible(item->GetWidget(), 0, 0);
     }

@@ -4,10 +4,24 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <unordered_map>
+
 // A scrolling list of rows, or with "itemsize" a scrolling grid of tiles. A press on a row (outside its
 // buttons) selects it and sends "itemselect" with the new index in wParam and the old one in lParam.
+//
+// A grid of many tiles is better given as a source than added tile by tile: then only the tiles in view,
+// and half a screen above and below, exist as controls; the ones that scroll away are handed to the
+// tiles that scroll in. The scroll range is that of every tile. The tiles that exist are the list's
+// items, in the order of what they show, after them any spare tile (hidden).
 class CListUI : public CContainerUI {
 public:
+    struct TileSource {
+        std::function<CControlUI*()> make;                    // a new tile, showing nothing yet
+        std::function<void(CControlUI& tile, int index)> show;  // the tile is to show entry `index`
+        std::function<void(CControlUI& tile, int index)> hide;  // it no longer does (may be empty)
+    };
+
     ~CListUI() override;
     std::string_view GetClass() const override { return "ListUI"; }
     bool IsKindOf(std::string_view kind) const override {
@@ -27,8 +41,15 @@ public:
     // How many tiles of the grid form fill the list at its present size, a row cut by the bottom edge
     // included; 0 for rows, or while the list has no size.
     int GetShownTileCount();
-    // Scrolls so that the row is shown.
+    // Scrolls so that the row (with a tile source: the tile of entry `index`) is shown.
     void EnsureVisible(int index);
+
+    // Shows `count` entries from `source` in the grid form, replacing whatever the list held.
+    void SetTileSource(int count, TileSource source);
+    // The number of entries of the tile source (0 without one).
+    int GetTileCount() const { return tileCount_; }
+    // The tile that shows entry `index` now; nullptr while it is out of reach.
+    CControlUI* GetTile(int index) const;
 
     void SetAttribute(std::string_view name, std::string_view value) override;
 
@@ -38,7 +59,18 @@ protected:
     void LayoutChildren(const QRect& inner) override;
 
 private:
+    // With a tile source: makes, hands over and places the tiles for the part of the list in reach.
+    void UpdateTiles(const QRect& inner);
+    QRect TileRect(const QRect& inner, int index) const;
+    int TileColumns(const QRect& inner) const;
+    void DropTiles();
+
     QPointer<QWidget> content_;
+    TileSource source_;
+    int tileCount_ = 0;
+    bool hasSource_ = false;
+    std::unordered_map<int, CControlUI*> shown_;  // entry -> the tile showing it
+    std::vector<CControlUI*> spare_;
     QSize itemSize_;
     int contentHeight_ = 0;
     int current_ = -1;

@@ -130,13 +130,10 @@ QImage DecodePicture(std::string_view bytes) {
     return reader.read();
 }
 
-ImageStore::ImageStore()
-    : fetcher_(fetchPicture),
-      stop_(std::make_shared<std::atomic<bool>>(false)),
-      threads_(std::make_unique<QThreadPool>()) {}
+ImageStore::ImageStore() : fetcher_(fetchPicture), threads_(std::make_unique<QThreadPool>()) {}
 
 ImageStore::~ImageStore() {
-    stop_->store(true);
+    StopPending();
     threads_->clear();
     threads_->waitForDone();
 }
@@ -181,25 +178,30 @@ void ImageStore::StartFetches() {
     startPosted_ = false;
     std::vector<std::string> urls;
     urls.swap(toFetch_);
-    const std::uint64_t generation = generation_;
     for (std::string& url : urls) {
-        threads_->start([generation, url = std::move(url), fetcher = fetcher_, stop = stop_] {
+        const auto found = remote_.find(url);
+        if (found == remote_.end() || found->second.state != State::Pending) {
+            continue;  // no longer wanted
+        }
+        threads_->start([url = std::move(url), fetcher = fetcher_, stop = found->second.stop] {
             std::optional<std::string> bytes;
-            try {
-                bytes = fetcher(url, *stop);
-            } catch (...) {
-                bytes.reset();
+            if (!stop->load()) {
+                try {
+                    bytes = fetcher(url, *stop);
+                } catch (...) {
+                    bytes.reset();
+                }
             }
             // Decoded here, off the UI thread, which may have a few hundred logos arriving at once.
             QImage image;
-            if (bytes) {
+            if (bytes && !stop->load()) {
                 image = DecodePicture(*bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             }
             // The store and every control belong to the UI thread: the result is handed over there.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [generation, url, image = std::move(image)]() mutable {
-                    ImageStore::Instance().Arrived(generation, url, std::move(image));
+                [url, stop, image = std::move(image)]() mutable {
+                    ImageStore::Instance().Arrived(url, stop, std::move(image));
                 },
                 Qt::QueuedConnection);
         });
@@ -211,12 +213,20 @@ bool ImageStore::RemoteSettled(const std::string& url) const {
     return found != remote_.end() && found->second.state != State::Pending;
 }
 
-void ImageStore::Arrived(std::uint64_t generation, const std::string& url, QImage image) {
-    if (generation != generation_) {
+void ImageStore::Unwanted(const std::string& url) {
+    const auto found = remote_.find(url);
+    if (found == remote_.end() || found->second.state != State::Pending) {
         return;
     }
+    found->second.stop->store(true);
+    remote_.erase(found);
+    std::erase(toFetch_, url);
+}
+
+void ImageStore::Arrived(const std::string& url, const StopFlag& fetch, QImage image) {
     auto found = remote_.find(url);
-    if (found == remote_.end()) {
+    // A stopped fetch's outcome says nothing about the address: a later fetch of it may be on its way.
+    if (found == remote_.end() || found->second.stop != fetch || fetch->load()) {
         return;
     }
     if (!image.isNull()) {
@@ -232,24 +242,26 @@ void ImageStore::SetFetcher(Fetcher fetcher) {
     fetcher_ = fetcher ? std::move(fetcher) : Fetcher(fetchPicture);
 }
 
-void ImageStore::NewGeneration() {
-    stop_->store(true);
-    stop_ = std::make_shared<std::atomic<bool>>(false);
+void ImageStore::StopPending() {
+    for (auto& [url, entry] : remote_) {
+        if (entry.state == State::Pending) {
+            entry.stop->store(true);
+        }
+    }
     toFetch_.clear();
-    ++generation_;
 }
 
 void ImageStore::Clear() {
+    StopPending();
     skin_.clear();
     remote_.clear();
-    NewGeneration();
 }
 
 void ImageStore::StopFetches() {
-    NewGeneration();
+    StopPending();
     threads_->clear();
     threads_->waitForDone();
-    // Whatever was on its way is asked for afresh; an answer still queued for the UI thread belongs to
-    // the old generation and is dropped.
+    // Whatever was on its way is asked for afresh; an answer still queued for the UI thread comes from a
+    // stopped fetch and is dropped.
     std::erase_if(remote_, [](const auto& entry) { return entry.second.state == State::Pending; });
 }

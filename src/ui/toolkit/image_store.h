@@ -44,6 +44,9 @@ public:
     const QImage* Remote(const std::string& url);
     // True once the address has arrived or failed.
     bool RemoteSettled(const std::string& url) const;
+    // Nobody shows the address any more: a fetch of it that has not ended is stopped (or never starts),
+    // and a later Remote asks for it afresh. Nothing changes for an address that has arrived or failed.
+    void Unwanted(const std::string& url);
 
     // The default fetches with one GET over https, trusting what the store requests trust.
     void SetFetcher(Fetcher fetcher);
@@ -59,17 +62,20 @@ private:
     ImageStore(const ImageStore&) = delete;
     ImageStore& operator=(const ImageStore&) = delete;
 
+    using StopFlag = std::shared_ptr<std::atomic<bool>>;
     enum class State { Pending, Ready, Failed };
     struct RemoteEntry {
         State state = State::Pending;
         QImage image;
+        StopFlag stop = std::make_shared<std::atomic<bool>>(false);  // this fetch's own
     };
 
     void StartFetches();
-    // A fetched picture, decoded (null when the fetch or the decoding failed), on the UI thread.
-    void Arrived(std::uint64_t generation, const std::string& url, QImage image);
-    // Tells the fetches of the current generation to stop and begins a new one.
-    void NewGeneration();
+    // A fetched picture, decoded (null when the fetch or the decoding failed), on the UI thread; `fetch`
+    // tells the fetch it came from, which may be one that has since been stopped.
+    void Arrived(const std::string& url, const StopFlag& fetch, QImage image);
+    // Tells every fetch on its way to stop.
+    void StopPending();
 
     std::unordered_map<std::string, std::optional<QImage>> skin_;
     std::unordered_map<std::string, RemoteEntry> remote_;
@@ -77,7 +83,5 @@ private:
     std::vector<std::string> toFetch_;
     bool startPosted_ = false;
     Fetcher fetcher_;
-    std::uint64_t generation_ = 0;
-    std::shared_ptr<std::atomic<bool>> stop_;
     std::unique_ptr<QThreadPool> threads_;
 };

@@ -85,12 +85,13 @@ TEST_F(GameCenterTest, TileWithoutAPositiveIdDoesNothing) {
     EXPECT_EQ(global().currentGameId, 0);
 }
 
-// More games than the page shows: the tiles in view are there as soon as the window exists, the rest
-// arrive after it has been painted, still in the store's order and each opening its own game.
-TEST_F(StoreUiTest, LongCatalogueShowsTheTilesInViewFirstAndThenAllInOrder) {
+// A catalogue of ten thousand games: the tiles in view are there as soon as the window exists, and only
+// those near the shown part of the list ever exist; the scroll range holds every game, in the store's
+// order, and the last one opens its own details.
+TEST_F(StoreUiTest, HugeCatalogueKeepsOnlyTheTilesInReachAndOpensItsLastGame) {
     std::vector<Game> games;
     std::vector<std::string> expected;
-    for (int id = 1; id <= 90; ++id) {
+    for (int id = 1; id <= 10'000; ++id) {
         games.push_back({id, "游戏" + std::to_string(id), id % 7 != 0});
         if (id % 7 != 0) {
             expected.push_back("游戏" + std::to_string(id));
@@ -103,30 +104,37 @@ TEST_F(StoreUiTest, LongCatalogueShowsTheTilesInViewFirstAndThenAllInOrder) {
     ASSERT_NE(list, nullptr);
     const int shown = list->GetShownTileCount();
     ASSERT_GT(shown, 0);
-    ASSERT_LT(shown, static_cast<int>(expected.size()));
-    EXPECT_EQ(list->GetCount(), shown);
-
-    ASSERT_TRUE(waitUntil([&] { return list->GetCount() == static_cast<int>(expected.size()); }));
-    processEvents(20ms);
-    std::vector<std::string> names;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        names.push_back(textOf(list->GetItemAt(i)->FindControl("Product")));
+    const int total = static_cast<int>(expected.size());
+    EXPECT_EQ(list->GetTileCount(), total);
+    for (int index = 0; index < shown; ++index) {
+        ASSERT_NE(list->GetTile(index), nullptr) << index;
+        EXPECT_EQ(textOf(list->GetTile(index)->FindControl("Product")), expected[index]);
     }
-    EXPECT_EQ(names, expected);
-    // The list has grown past its shown height, and a tile added last is placed below the others.
-    EXPECT_GT(list->GetContentHeight(), list->GetWidget()->height());
-    EXPECT_GT(list->GetItemAt(list->GetCount() - 1)->GetWidget()->geometry().top(),
-              list->GetItemAt(shown - 1)->GetWidget()->geometry().top());
+    const int made = list->GetCount();
+    EXPECT_LT(made, 3 * shown) << "tiles far out of view were made";
+
+    // Every game is within the scroll range: anywhere in the list, its tile is there once scrolled to.
+    processEvents(20ms);
+    for (const int index : {total / 2, total - 1, 1, total - 2}) {
+        list->EnsureVisible(index);
+        processEvents(10ms);
+        CControlUI* tile = list->GetTile(index);
+        ASSERT_NE(tile, nullptr) << index;
+        EXPECT_EQ(textOf(tile->FindControl("Product")), expected[index]);
+        EXPECT_GT(tile->GetWidget()->visibleRegion().boundingRect().height(), 0) << index;
+    }
+    EXPECT_EQ(list->GetTile(0), nullptr) << "a tile scrolled far away is handed on";
+    EXPECT_LE(list->GetCount(), made + made / 2) << "scrolling makes no tiles beyond the reach";
 
     server.reply("/game/v2/game",
-                 jsonReply(R"({"code":200,"message":"ok","data":{"id":90,"product":"游戏90",)"
-                           R"("visible":true,"logo":"","icon":"","game":{"title":"游戏90",)"
+                 jsonReply(R"({"code":200,"message":"ok","data":{"id":10000,"product":"游戏10000",)"
+                           R"("visible":true,"logo":"","icon":"","game":{"title":"游戏10000",)"
                            R"("score":"9","slides":[],"items":[{"id":9001,"product":"标准版",)"
                            R"("price":30}],"plugins":[]}}})"));
-    ASSERT_TRUE(testing_support::click(list->GetItemAt(list->GetCount() - 1)->FindControl("Icon")));
+    ASSERT_TRUE(testing_support::click(list->GetTile(total - 1)->FindControl("Icon")));
     auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
     ASSERT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDetailsPage; }));
-    EXPECT_EQ(global().currentGameId, 90);
+    EXPECT_EQ(global().currentGameId, 10'000);
 }
 
 }  // namespace
