@@ -1,198 +1,160 @@
-// The startup benchmark's driver: serves a catalogue of N games from devstore on loopback, installs the
-// client in a temporary home, then starts the installed copy with "/fix" and, in turn, the peer (a Qt
-// program with one empty window), RUNS times each, measuring from the start of the process to its
-// first paint (both report it through TAVRINEL_FIRST_PAINT and quit).
+// The startup benchmark's driver. Installs the client in a temporary home and, against devstore on
+// loopback:
+// - first paint: starts the installed copy with "/fix" over a catalogue of GAMES games and the peer (a Qt
+//   program with one empty window) in turns, PAIRS times (each side first in every other pair), each
+//   measured from the start of its process to its first paint (both report it through
+//   TAVRINEL_FIRST_PAINT and quit); the figure is the median over the pairs of the client's time over
+//   the peer's;
+// - a large catalogue: starts the client CATALOGUE_RUNS times over CATALOGUE_GAMES games with
+//   TAVRINEL_CATALOGUE_PROBE: the time from the first paint until the whole catalogue is usable, the
+//   longest the UI thread was busy meanwhile, and the resident memory then.
 //
-//   startup_driver CLIENT PEER [RUNS] [GAMES]
+//   startup_driver CLIENT PEER [--pairs N (60)] [--games N (200)] [--catalogue-games N (10000)]
+//                  [--catalogue-runs N (21)]
 //
-// Prints one line per run and, last, "startup ratio=X rss_mb=Y": the client's median time over the
-// peer's, and the client's median resident memory at its first paint.
-#include "devstore/catalogue.h"
-#include "devstore/data_folder.h"
-#include "devstore/devstore_server.h"
-#include "devstore/store_db.h"
+// Prints one line per run and, last, "startup ratio=X ratio_iqr=Q1..Q3 cpu_ratio=C rss_mb=Y pairs=N
+// catalogue_games=N fill_ms=F stall_ms=S catalogue_rss_mb=R": medians over the runs, C of processor
+// time, F, S and R of the large catalogue (F = -1 when it never became usable).
+#include "support/client_runs.h"
+#include "support/pair_stats.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <map>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::system_clock;
 
-struct Sample {
-    double seconds = 0;
-    long rssKb = 0;
+struct Settings {
+    int pairs = 60;
+    int games = 200;
+    int catalogueGames = 10000;
+    int catalogueRuns = 21;
 };
 
-std::optional<Sample> runOnce(const fs::path& program, const std::vector<std::string>& args,
-                              const fs::path& workDir, std::map<std::string, std::string> env,
-                              const fs::path& report) {
-    fs::remove(report);
-    env["TAVRINEL_FIRST_PAINT"] = report.string();
-    std::vector<std::string> envStorage;
-    for (const auto& [name, value] : env) {
-        envStorage.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (auto& e : envStorage) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> argStorage{program.string()};
-    argStorage.insert(argStorage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStorage) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    const std::string output = report.string() + ".output";
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const auto started = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        return std::nullopt;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::ifstream in(report);
-    std::string word;
-    long long unixNs = 0;
-    Sample sample;
-    while (in >> word) {
-        if (word.rfind("unix_ns=", 0) == 0) {
-            unixNs = std::stoll(word.substr(8));
-        } else if (word.rfind("rss_kb=", 0) == 0) {
-            sample.rssKb = std::stol(word.substr(7));
+bool parse(int argc, char** argv, Settings& settings) {
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            return false;
+        }
+        const int value = std::atoi(argv[++i]);
+        if (arg == "--pairs" && value >= 2) {
+            settings.pairs = value;
+        } else if (arg == "--games" && value >= 1) {
+            settings.games = value;
+        } else if (arg == "--catalogue-games" && value >= 0) {
+            settings.catalogueGames = value;
+        } else if (arg == "--catalogue-runs" && value >= 1) {
+            settings.catalogueRuns = value;
+        } else {
+            return false;
         }
     }
-    if (unixNs == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream said(output);
-        std::cerr << program.filename().string() << " ended with status " << status
-                  << " before its first paint:\n"
-                  << said.rdbuf() << "\n";
-        return std::nullopt;
-    }
-    const long long startedNs =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
-    sample.seconds = static_cast<double>(unixNs - startedNs) / 1e9;
-    return sample;
-}
-
-template <typename T>
-T median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: startup_driver CLIENT PEER [RUNS] [GAMES]\n";
+    Settings settings;
+    if (argc < 3 || !parse(argc, argv, settings)) {
+        std::cerr << "usage: startup_driver CLIENT PEER [--pairs N] [--games N] [--catalogue-games N (0: none)]"
+                     " [--catalogue-runs N]\n";
         return 2;
     }
     const fs::path client = fs::absolute(argv[1]);
     const fs::path peer = fs::absolute(argv[2]);
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    const int games = argc > 4 ? std::max(1, std::atoi(argv[4])) : 200;
 
-    char pattern[] = "/tmp/tavrinel-startup.XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::cerr << "startup: no temporary folder\n";
-        return 1;
-    }
-    const fs::path work = pattern;
-    struct Cleanup {
-        fs::path dir;
-        ~Cleanup() {
-            std::error_code ignored;
-            fs::remove_all(dir, ignored);
-        }
-    } cleanup{work};
-
+    const bench::WorkFolder work;
     std::string error;
-    const devstore::DataFolder folder = devstore::dataFolderAt(work / "store");
-    std::optional<devstore::Catalogue> catalogue = devstore::generatedCatalogue(games, error);
-    auto db = catalogue ? devstore::prepareDataFolder(folder, *catalogue, error) : nullptr;
-    devstore::ServerSettings settings;
-    settings.port = 0;
-    auto server =
-        db ? devstore::DevstoreServer::create(folder, std::move(*catalogue), std::move(db), settings, error)
-           : nullptr;
-    if (!server) {
+    const auto store = bench::Store::start(work.path() / "store", settings.games, error);
+    if (!store) {
         std::cerr << "startup: devstore: " << error << "\n";
         return 1;
     }
-    server->start();
-
-    const fs::path home = work / "home";
-    const fs::path installDir = home / ".local/share/Tavrinel2";
-    fs::create_directories(installDir);
-    fs::copy_file(client, installDir / "Tavrinel2");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const std::map<std::string, std::string> env = {
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / ".config").string()},
-        {"XDG_DATA_HOME", (home / ".local/share").string()},
-        {"XDG_RUNTIME_DIR", work.string()},
-        {"PATH", "/usr/bin:/bin"},
-        {"QT_QPA_PLATFORM", platform != nullptr && *platform != '\0' ? platform : "offscreen"},
-        {"TAVRINEL_STORE_HOST", server->hostPort()},
-        {"TAVRINEL_FILES_HOST", server->hostPort()},
-        {"TAVRINEL_CA_FILE", folder.certificates.caCert.string()},
+    bench::InstalledClient installed = bench::installClient(client, work.path() / "home", work.path(), *store);
+    const fs::path report = work.path() / "report.txt";
+    const auto firstPaint = [&](const fs::path& program, const std::vector<std::string>& args,
+                                const fs::path& dir) {
+        return bench::runWithReport(program, args, dir, installed.env, "TAVRINEL_FIRST_PAINT", report);
     };
-    const fs::path report = work / "first-paint.txt";
 
     // The first start extracts the engine's files and writes the first-run settings; it is not counted.
-    if (!runOnce(installDir / "Tavrinel2", {"/fix"}, installDir, env, report)) {
+    if (!firstPaint(installed.executable, {"/fix"}, installed.folder)) {
         std::cerr << "startup: the client did not reach its first paint\n";
         return 1;
     }
-    std::vector<double> clientSeconds, peerSeconds;
-    std::vector<long> clientRss;
-    for (int i = 0; i < runs; ++i) {
-        const auto ours = runOnce(installDir / "Tavrinel2", {"/fix"}, installDir, env, report);
-        const auto theirs = runOnce(peer, {}, work, env, report);
+    const std::string loadBefore = bench::loadAverage();
+    std::vector<double> clientSeconds, peerSeconds, clientRss, clientCpu, peerCpu;
+    for (int i = 0; i < settings.pairs; ++i) {
+        // Each side goes first in every other pair, so that neither always starts on what the other left.
+        std::optional<bench::Report> ours, theirs;
+        if (i % 2 == 0) {
+            ours = firstPaint(installed.executable, {"/fix"}, installed.folder);
+            theirs = firstPaint(peer, {}, work.path());
+        } else {
+            theirs = firstPaint(peer, {}, work.path());
+            ours = firstPaint(installed.executable, {"/fix"}, installed.folder);
+        }
         if (!ours || !theirs) {
-            std::cerr << "startup: run " << i + 1 << " did not reach its first paint\n";
+            std::cerr << "startup: pair " << i + 1 << " did not reach its first paint\n";
             return 1;
         }
         clientSeconds.push_back(ours->seconds);
-        clientRss.push_back(ours->rssKb);
+        clientRss.push_back(ours->number("rss_kb") / 1024.0);
         peerSeconds.push_back(theirs->seconds);
-        std::printf("run %d: client %.3f s (%ld kB), empty window %.3f s (%ld kB)\n", i + 1, ours->seconds,
-                    ours->rssKb, theirs->seconds, theirs->rssKb);
+        clientCpu.push_back(ours->cpuSeconds);
+        peerCpu.push_back(theirs->cpuSeconds);
+        std::printf("pair %d: client %.3f s (%.1f MiB), empty window %.3f s, ratio %.2f\n", i + 1, ours->seconds,
+                    clientRss.back(), theirs->seconds, ours->seconds / theirs->seconds);
     }
-    const double ratio = median(clientSeconds) / median(peerSeconds);
-    std::printf("client median %.3f s with %d games, empty window median %.3f s\n", median(clientSeconds),
-                games, median(peerSeconds));
-    std::printf("startup ratio=%.2f rss_mb=%.1f\n", ratio, static_cast<double>(median(clientRss)) / 1024.0);
+    const bench::Spread ratio = bench::spreadOf(bench::pairRatios(clientSeconds, peerSeconds));
+    std::printf("first paint with %d games: client %.3f s, empty window %.3f s (medians)\n", settings.games,
+                bench::median(clientSeconds), bench::median(peerSeconds));
+    std::printf("client / empty window, pair by pair: %s\n", bench::describe(ratio).c_str());
+    // Processor time hardly depends on what else the machine runs, and so checks the wall-clock figure.
+    const bench::Spread cpuRatio = bench::spreadOf(bench::pairRatios(clientCpu, peerCpu));
+    std::printf("processor time, client / empty window, pair by pair: %s\n", bench::describe(cpuRatio).c_str());
+    std::printf("load average before and after the pairs: %s / %s\n", loadBefore.c_str(),
+                bench::loadAverage().c_str());
+
+    std::string catalogueLine;
+    if (settings.catalogueGames > 0) {
+        const auto large = bench::Store::start(work.path() / "large-store", settings.catalogueGames, error);
+        if (!large) {
+            std::cerr << "startup: devstore: " << error << "\n";
+            return 1;
+        }
+        bench::pointAt(installed, *large);
+        std::vector<double> fill, stall, rss;
+        for (int i = 0; i < settings.catalogueRuns; ++i) {
+            const auto run = bench::runWithReport(installed.executable, {"/fix"}, installed.folder, installed.env,
+                                                  "TAVRINEL_CATALOGUE_PROBE", report);
+            if (!run) {
+                std::cerr << "startup: the client did not report on its catalogue\n";
+                return 1;
+            }
+            fill.push_back(run->number("fill_ms"));
+            stall.push_back(run->number("max_stall_ms"));
+            rss.push_back(run->number("rss_kb") / 1024.0);
+            std::printf("catalogue run %d: %d games usable %.0f ms after the first paint, longest stall %.0f ms,"
+                        " %.1f MiB\n",
+                        i + 1, settings.catalogueGames, fill.back(), stall.back(), rss.back());
+        }
+        std::printf("catalogue of %d games: usable after %s ms, longest stall %s ms, %s MiB\n",
+                    settings.catalogueGames, bench::describe(bench::spreadOf(fill), 0).c_str(),
+                    bench::describe(bench::spreadOf(stall), 0).c_str(),
+                    bench::describe(bench::spreadOf(rss), 1).c_str());
+        char text[200];
+        std::snprintf(text, sizeof text, " catalogue_games=%d fill_ms=%.0f stall_ms=%.0f catalogue_rss_mb=%.1f",
+                      settings.catalogueGames, bench::median(fill), bench::median(stall), bench::median(rss));
+        catalogueLine = text;
+    }
+    std::printf("startup %s cpu_ratio=%.2f rss_mb=%.1f pairs=%d%s\n", bench::keyValues("ratio", ratio).c_str(),
+                cpuRatio.median, bench::median(clientRss), settings.pairs, catalogueLine.c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/CGlobal.h"
 #include "ui/CFrameWnd.h"
 #include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/image_description.h"
 #include "ui/toolkit/image_store.h"
 
@@ -12,7 +13,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -62,6 +65,110 @@ private:
     bool seen_ = false;
 };
 
+// How many games the catalogue's list can show: a list given a tile source counts its entries, the
+// others their items.
+template <typename List>
+int placedGames(const List& list) {
+    if constexpr (requires { list.GetTileCount(); }) {
+        if (list.GetTileCount() > 0) {
+            return list.GetTileCount();
+        }
+    }
+    return list.GetCount();
+}
+
+// The tile that shows the game at `index` in the list's order, if it exists now.
+template <typename List>
+CControlUI* tileAt(const List& list, int index) {
+    if constexpr (requires { list.GetTile(index); }) {
+        if (list.GetTileCount() > 0) {
+            return list.GetTile(index);
+        }
+    }
+    return index < list.GetCount() ? list.GetItemAt(index) : nullptr;
+}
+
+// Watches the catalogue page from the first paint until the whole catalogue is usable: every visible
+// game is in "GameList", and scrolled to its end the list shows the last game's tile. A 10 ms timer on
+// the UI thread notes its largest lateness meanwhile, the longest the thread was busy. Then writes
+// "catalogue games=N fill_ms=F max_stall_ms=S rss_kb=R" to the report and quits; "fill_ms=-1" when the
+// catalogue was not usable within ten minutes.
+class CatalogueProbe : public QObject {
+public:
+    CatalogueProbe(CFrameWnd& frame, QWidget* painted, std::string report)
+        : QObject(painted), frame_(frame), report_(std::move(report)) {
+        for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
+            if (item.visible) {
+                ++games_;
+                lastId_ = item.id;
+            }
+        }
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(kTick);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { OnTick(); });
+        painted->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !tick_.isActive()) {
+            watched->removeEventFilter(this);
+            paintedAt_ = Clock::now();
+            lastTick_ = paintedAt_;
+            tick_.start();
+        }
+        return false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kTick{10};
+
+    void OnTick() {
+        const Clock::time_point now = Clock::now();
+        maxLateness_ = std::max(maxLateness_, now - lastTick_ - kTick);
+        lastTick_ = now;
+        if (Usable()) {
+            Report(std::chrono::duration<double, std::milli>(now - paintedAt_).count());
+        } else if (now - paintedAt_ > std::chrono::minutes(10)) {
+            Report(-1);
+        }
+    }
+
+    bool Usable() {
+        auto* list = dynamic_cast<CListUI*>(frame_.GetManager().FindControl("GameList"));
+        if (list == nullptr || games_ == 0 || placedGames(*list) < games_) {
+            return false;
+        }
+        if (!scrolled_) {
+            scrolled_ = true;
+            list->EnsureVisible(games_ - 1);
+            return false;
+        }
+        CControlUI* tile = tileAt(*list, games_ - 1);
+        CControlUI* icon = tile != nullptr ? tile->FindControl("Icon") : nullptr;
+        return icon != nullptr && icon->GetWidget() != nullptr && icon->GetWidget()->isVisible() &&
+               static_cast<std::intptr_t>(icon->GetTag()) == lastId_;
+    }
+
+    void Report(double fillMs) {
+        tick_.stop();
+        std::ofstream(report_) << "catalogue games=" << games_ << " fill_ms=" << fillMs << " max_stall_ms="
+                               << std::chrono::duration<double, std::milli>(maxLateness_).count()
+                               << " rss_kb=" << residentKilobytes() << std::endl;
+        PostQuitMessage(0);
+    }
+
+    CFrameWnd& frame_;
+    std::string report_;
+    int games_ = 0;
+    std::intptr_t lastId_ = 0;
+    QTimer tick_;
+    Clock::time_point paintedAt_;
+    Clock::time_point lastTick_;
+    Clock::duration maxLateness_{};
+    bool scrolled_ = false;
+};
+
 bool tilePicturesSettled() {
     for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
         const auto description = ParseImageDescription(item.logo);
@@ -108,6 +215,10 @@ void InstallStartupProbes(CFrameWnd& frame) {
     if (const std::string report = variable("TAVRINEL_FIRST_PAINT"); !report.empty()) {
         CControlUI* root = frame.GetManager().GetRoot();
         new FirstPaint(root != nullptr ? root->GetWidget() : widget, report);
+    }
+    if (const std::string report = variable("TAVRINEL_CATALOGUE_PROBE"); !report.empty()) {
+        CControlUI* root = frame.GetManager().GetRoot();
+        new CatalogueProbe(frame, root != nullptr ? root->GetWidget() : widget, report);
     }
     if (const std::string file = variable("TAVRINEL_SCREENSHOT"); !file.empty()) {
         takeScreenshotWhenReady(frame, file);
