@@ -78,6 +78,9 @@ void CGlobal::ReadSettings() {
         settings.saveDir = store->readText("SaveDir").value_or(settings.saveDir);
         settings.keepDownloads = store->readNumber("KeepDownloads").value_or(settings.keepDownloads);
         settings.speedLimit = store->readNumber("SpeedLimit").value_or(settings.speedLimit);
+        if (const auto most = store->readNumber("MaxDownloads"); most && IsMaxDownloadsInRange(*most)) {
+            settings.maxDownloads = *most;
+        }
     }
     // Every download is created in this folder: one that is missing or cannot be used would make
     // each of them fail, so the first run's choice stands in for it.
@@ -114,6 +117,8 @@ int CGlobal::WriteDefaultSettings() {
     written = store->writeNumber("KeepDownloads", settings.keepDownloads) && written;
     settings.speedLimit = 0;
     written = store->writeNumber("SpeedLimit", settings.speedLimit) && written;
+    settings.maxDownloads = AppSettings{}.maxDownloads;
+    written = store->writeNumber("MaxDownloads", settings.maxDownloads) && written;
     return written ? 1 : 0;
 }
 

@@ -11,4 +11,13 @@ struct AppSettings {
     std::string saveDir;         // "SaveDir": where downloads are saved
     uint32_t keepDownloads = 1;  // "KeepDownloads": unfinished downloads are kept when the client quits
     uint32_t speedLimit = 0;     // "SpeedLimit": KiB/s for all downloads together, 0 for none
+    uint32_t maxDownloads = 3;   // "MaxDownloads": downloads that run at once; the others wait their turn
 };
+
+// The range "MaxDownloads" may take; a stored value outside it is ignored.
+inline constexpr uint32_t kFewestDownloadsAtOnce = 1;
+inline constexpr uint32_t kMostDownloadsAtOnce = 16;
+
+inline bool IsMaxDownloadsInRange(uint32_t count) {
+    return count >= kFewestDownloadsAtOnce && count <= kMostDownloadsAtOnce;
+}

@@ -286,18 +286,29 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
         const bool known = EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo) &&
                            task->engineInfo.status == kXlPaused;
         bool listed = false;
+        bool waits = false;
         if (known && !hasRoomFor(*task)) {
             ShowTaskState(row.get(), task->engineInfo);
             listed = list->Add(row.get());
+        } else if (RunningTasks() >= CGlobal::Instance()->settings.maxDownloads) {
+            listed = list->Add(row.get());
+            waits = listed;
         } else if (EngineBinding().startTask(task->engineHandle)) {
+            task->engineInfo.status = kXlStarting;
             listed = list->Add(row.get());
         } else {
             fileInUse = startFoundFileInUse(task->engineHandle);
         }
         if (listed) {
             row.release();
-            std::lock_guard lock(taskLock);
-            taskMap[request->fileName] = std::move(task);
+            DownloadTask& added = *task;
+            {
+                std::lock_guard lock(taskLock);
+                taskMap[request->fileName] = std::move(task);
+            }
+            if (waits) {
+                PutInQueue(request->fileName, added);
+            }
             listChanged_ = true;
         } else {
             EngineBinding().deleteTask(task->engineHandle);
@@ -335,7 +346,8 @@ void CGameDownload::pollTasks() {
             const auto found = taskMap.find(key);
             task = found != taskMap.end() ? found->second.get() : nullptr;
         }
-        if (row == nullptr || task == nullptr ||
+        // A waiting task has not been started: what the engine says of it is not what its row shows.
+        if (row == nullptr || task == nullptr || task->waiting ||
             !EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo)) {
             continue;
         }
@@ -396,7 +408,110 @@ void CGameDownload::pollTasks() {
                 break;
         }
     }
+    StartWaiting();
     KeepListCurrent();
+}
+
+std::uint32_t CGameDownload::RunningTasks() {
+    std::lock_guard lock(taskLock);
+    return static_cast<std::uint32_t>(std::count_if(taskMap.begin(), taskMap.end(), [](const auto& entry) {
+        const DownloadTask& task = *entry.second;
+        const int status = task.engineInfo.status;
+        return !task.waiting && task.handled == 0 &&
+               (status == kXlStarting || status == kXlDownloading || status == kXlStopping);
+    }));
+}
+
+void CGameDownload::StartWaiting() {
+    // The setting is read each time: a change applies to the next task that starts, and running tasks
+    // above a lowered number go on to their end.
+    while (!queue_.empty() && RunningTasks() < CGlobal::Instance()->settings.maxDownloads) {
+        const std::string key = queue_.front();
+        queue_.pop_front();
+        DownloadTask* task = nullptr;
+        {
+            std::lock_guard lock(taskLock);
+            const auto found = taskMap.find(key);
+            task = found != taskMap.end() ? found->second.get() : nullptr;
+        }
+        if (task == nullptr) {
+            continue;
+        }
+        task->waiting = false;
+        listChanged_ = true;
+        Launch(key, *task);
+    }
+}
+
+void CGameDownload::PutInQueue(const std::string& key, DownloadTask& task) {
+    if (!task.waiting) {
+        task.waiting = true;
+        queue_.push_back(key);
+        listChanged_ = true;
+    }
+    if (CControlUI* row = RowOf(key)) {
+        ShowWaitingRow(row, task.engineInfo);
+    }
+}
+
+void CGameDownload::TakeFromQueue(const std::string& key, DownloadTask& task) {
+    if (task.waiting) {
+        task.waiting = false;
+        std::erase(queue_, key);
+        listChanged_ = true;
+    }
+}
+
+void CGameDownload::HoldWaiting(const std::string& key, DownloadTask& task) {
+    TakeFromQueue(key, task);
+    if (CControlUI* row = RowOf(key)) {
+        EngineTaskInfo paused = task.engineInfo;
+        paused.status = kXlPaused;
+        paused.pauseReason = kXlPausedByCaller;
+        ShowTaskState(row, paused);
+    }
+}
+
+void CGameDownload::Launch(const std::string& key, DownloadTask& task) {
+    // What did not start shows paused, for the user to start again.
+    const auto showPaused = [&] {
+        if (CControlUI* row = RowOf(key)) {
+            EngineTaskInfo paused = task.engineInfo;
+            paused.status = kXlPaused;
+            ShowTaskState(row, paused);
+        }
+    };
+    if (!hasRoomFor(task)) {
+        showPaused();
+        return;
+    }
+    if (EngineBinding().startTask(task.engineHandle)) {
+        // Counted as running from now on; the next poll shows what it does.
+        task.engineInfo.status = kXlStarting;
+        if (CControlUI* row = RowOf(key)) {
+            ShowTaskState(row, task.engineInfo);
+            ShowControlLook(row, true);
+        }
+        return;
+    }
+    if (!startFoundFileInUse(task.engineHandle)) {
+        showPaused();
+        return;
+    }
+    // Another download took the file while this one was not running: it goes on there, and this row goes.
+    const std::string fileName = task.fileName;
+    EngineBinding().deleteTask(task.engineHandle);
+    CControlUI* row = RowOf(key);
+    if (CContainerUI* list = List(); row != nullptr && list != nullptr) {
+        list->Remove(row);
+    }
+    {
+        std::lock_guard lock(taskLock);
+        taskMap.erase(key);
+    }
+    listChanged_ = true;
+    KeepListCurrent();
+    ShowMessage(fileName + kFileInUseText, MainWindowHandle());
 }
 
 DownloadTask* CGameDownload::QueriedTask(const std::string& key) {
@@ -415,6 +530,11 @@ DownloadTask* CGameDownload::QueriedTask(const std::string& key) {
 
 void CGameDownload::pauseTask(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
+    if (task != nullptr && task->waiting) {
+        HoldWaiting(key, *task);
+        KeepListCurrent();
+        return;
+    }
     if (task == nullptr || task->engineInfo.status != kXlDownloading) {
         return;
     }
@@ -426,32 +546,15 @@ void CGameDownload::pauseTask(const std::string& key) {
 
 void CGameDownload::startTask(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
-    if (task == nullptr || task->engineInfo.status != kXlPaused || !hasRoomFor(*task)) {
+    if (task == nullptr || task->waiting || task->engineInfo.status != kXlPaused) {
         return;
     }
-    if (EngineBinding().startTask(task->engineHandle)) {
-        if (CControlUI* row = RowOf(key)) {
-            ShowControlLook(row, true);
-        }
+    if (RunningTasks() >= CGlobal::Instance()->settings.maxDownloads) {
+        PutInQueue(key, *task);
+        KeepListCurrent();
         return;
     }
-    if (!startFoundFileInUse(task->engineHandle)) {
-        return;
-    }
-    // Another download took the file while this one was paused: it goes on there, and this row goes.
-    const std::string fileName = task->fileName;
-    EngineBinding().deleteTask(task->engineHandle);
-    CControlUI* row = RowOf(key);
-    if (CContainerUI* list = List(); row != nullptr && list != nullptr) {
-        list->Remove(row);
-    }
-    {
-        std::lock_guard lock(taskLock);
-        taskMap.erase(key);
-    }
-    listChanged_ = true;
-    KeepListCurrent();
-    ShowMessage(fileName + kFileInUseText, MainWindowHandle());
+    Launch(key, *task);
 }
 
 void CGameDownload::deleteTask(const std::string& key) {
@@ -462,9 +565,10 @@ void CGameDownload::deleteTask(const std::string& key) {
     // A task still starting, or waiting to try its server again, holds its file as much as one that
     // downloads: stopped first, its files can go.
     const int status = task->engineInfo.status;
-    if (status == kXlDownloading || status == kXlStarting || status == kXlStopping) {
+    if (!task->waiting && (status == kXlDownloading || status == kXlStarting || status == kXlStopping)) {
         EngineBinding().forceStopTask(task->engineHandle);
     }
+    TakeFromQueue(key, *task);
     EngineBinding().delTempFile(task->engineParams);
     EngineBinding().deleteTask(task->engineHandle);
     CControlUI* row = RowOf(key);
@@ -485,12 +589,29 @@ void CGameDownload::revealFile(const std::string& key) {
 }
 
 void CGameDownload::pauseAll() {
-    std::lock_guard lock(taskLock);
-    for (const auto& [key, task] : taskMap) {
-        if (task->engineHandle != nullptr) {
-            EngineBinding().forceStopTask(task->engineHandle);
+    {
+        std::lock_guard lock(taskLock);
+        for (const auto& [key, task] : taskMap) {
+            if (task->engineHandle != nullptr) {
+                EngineBinding().forceStopTask(task->engineHandle);
+            }
         }
     }
+    // Waiting ones too: otherwise they would take the places the paused ones leave.
+    const std::deque<std::string> waiting = queue_;
+    for (const std::string& key : waiting) {
+        DownloadTask* task = nullptr;
+        {
+            std::lock_guard lock(taskLock);
+            const auto found = taskMap.find(key);
+            task = found != taskMap.end() ? found->second.get() : nullptr;
+        }
+        if (task != nullptr) {
+            HoldWaiting(key, *task);
+        }
+    }
+    queue_.clear();
+    KeepListCurrent();
 }
 
 void CGameDownload::removeAll(bool clearRows) {
@@ -504,6 +625,7 @@ void CGameDownload::removeAll(bool clearRows) {
         }
         taskMap.clear();
     }
+    queue_.clear();
     if (CContainerUI* list = clearRows ? List() : nullptr) {
         list->RemoveAll();
         listChanged_ = true;
@@ -543,7 +665,7 @@ void CGameDownload::saveOrRemoveAll() {
                 EngineBinding().forceStopTask(task.engineHandle);
                 EngineBinding().deleteTask(task.engineHandle);
                 kept.push_back({task.gameId, task.versionId, task.displayName, task.fileName,
-                                task.downloadUrl, task.saveDir, task.startedAt});
+                                task.downloadUrl, task.saveDir, task.startedAt, task.waiting});
             } else if (EngineBinding().forceStopTask(task.engineHandle)) {
                 EngineBinding().delTempFile(task.engineParams);
                 EngineBinding().deleteTask(task.engineHandle);
@@ -551,6 +673,7 @@ void CGameDownload::saveOrRemoveAll() {
         }
         taskMap.clear();
     }
+    queue_.clear();
     if (!SaveDownloads(file, kept)) {
         std::fprintf(stderr, "downloads: the list could not be saved to %s\n", file.c_str());
     }
@@ -590,7 +713,7 @@ void CGameDownload::KeepListCurrent() {
             }
             const DownloadTask& task = *found->second;
             unfinished.push_back({task.gameId, task.versionId, task.displayName, task.fileName,
-                                  task.downloadUrl, task.saveDir, task.startedAt});
+                                  task.downloadUrl, task.saveDir, task.startedAt, task.waiting});
         }
     }
     SaveDownloads(savedListFile(), unfinished);
@@ -627,8 +750,15 @@ void CGameDownload::restoreDownloads() {
             continue;
         }
         row.release();
-        std::lock_guard lock(taskLock);
-        taskMap[saved.fileName] = std::move(task);
+        DownloadTask& listed = *task;
+        {
+            std::lock_guard lock(taskLock);
+            taskMap[saved.fileName] = std::move(task);
+        }
+        // Its turn comes with the next poll, after those that were waiting before it.
+        if (saved.waiting) {
+            PutInQueue(saved.fileName, listed);
+        }
     }
     // Taken out of the file when read: written again for the rows now shown.
     restored_ = true;
@@ -667,7 +797,8 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
     if (task == nullptr) {
         return;
     }
-    const int status = task->engineInfo.status;
+    // A waiting task offers what a running one does: it can be paused before its turn, or deleted.
+    const int status = task->waiting ? kXlDownloading : task->engineInfo.status;
     OpenMenu(false);
     CMenuUI* menu = menu_ != nullptr ? menu_->GetMenuUI() : nullptr;
     if (menu == nullptr) {

@@ -7,6 +7,7 @@
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -45,11 +46,15 @@ struct DownloadTask {
     std::string startedAt;
     // The full disk that paused it has been told; told again only when it fills up another time.
     bool diskFullTold = false;
+    // Listed and not started: it starts when fewer than "MaxDownloads" tasks run.
+    bool waiting = false;
 };
 
 // The downloads page: owns every download task, one row per task, refreshed from the engine by the
-// main window's timer. With the setting on, unfinished tasks outlive the program: the list is saved at
-// exit and shown again, paused, at the next start. UI thread only.
+// main window's timer. Only "MaxDownloads" tasks run at once; the others wait in the order they were
+// asked for and start as running ones finish, fail or are paused. With the setting on, unfinished tasks
+// outlive the program: the list is saved at exit and shown again at the next start, paused, or waiting
+// for those that were waiting. UI thread only.
 class CGameDownload : public CNotifyPump {
 public:
     CGameDownload();
@@ -92,6 +97,19 @@ private:
                                          const std::string& startedAt) const;
     // The tasks' keys in the order of their rows, then any without a row.
     std::vector<std::string> KeysInRowOrder();
+    // Tasks started and neither paused nor ended, as last queried.
+    std::uint32_t RunningTasks();
+    // Starts waiting tasks, first in first out, while fewer than the setting's number run.
+    void StartWaiting();
+    // Lists the task as waiting, behind those that wait already.
+    void PutInQueue(const std::string& key, DownloadTask& task);
+    // Takes the task out of the waiting line, if it is in it.
+    void TakeFromQueue(const std::string& key, DownloadTask& task);
+    // A waiting task the user paused: out of the line, it stays paused until the user starts it.
+    void HoldWaiting(const std::string& key, DownloadTask& task);
+    // Starts a task that is listed and not running. When its disk cannot hold what it still needs it
+    // stays paused; when another download has its file, its row goes. Either is told.
+    void Launch(const std::string& key, DownloadTask& task);
     // Writes the unfinished downloads to the kept list when the user keeps them, so that the rows come
     // back after a crash as well as after quitting. Called whenever the set of unfinished rows changed.
     void KeepListCurrent();
@@ -101,6 +119,8 @@ private:
     // must not cost the user the list. Entries that could not be listed again stay in it.
     bool restored_ = false;
     std::vector<SavedDownload> notRestored_;
+    // The keys of the waiting tasks, the next to start first.
+    std::deque<std::string> queue_;
 
     std::unique_ptr<CMenuWnd> menu_;
     CPaintManagerUI* manager_ = nullptr;

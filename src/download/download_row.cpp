@@ -87,6 +87,13 @@ void ShowTaskState(CControlUI* row, const EngineTaskInfo& info) {
     }
 }
 
+void ShowWaitingRow(CControlUI* row, const EngineTaskInfo& info) {
+    setText(row, "Size", kWaitingText);
+    setText(row, "Speed", "");
+    ShowControlLook(row, true);
+    setProgress(row, progressValue(info));
+}
+
 void ShowFinishedRow(CControlUI* row) {
     ShowControlLook(row, false);
     setText(row, "Size", "已完成");

@@ -18,6 +18,7 @@ struct SavedDownload {
     std::string downloadUrl;
     std::string saveDir;    // the folder the download was started in
     std::string startedAt;  // the time its row shows
+    bool waiting = false;   // it waited for its turn, and waits again; otherwise it comes back paused
 
     static constexpr auto jsonFields() {
         using D = SavedDownload;
@@ -25,7 +26,7 @@ struct SavedDownload {
             json::field("gameId", &D::gameId),           json::field("versionId", &D::versionId),
             json::field("displayName", &D::displayName), json::field("fileName", &D::fileName),
             json::field("downloadUrl", &D::downloadUrl), json::field("saveDir", &D::saveDir),
-            json::field("startedAt", &D::startedAt)};
+            json::field("startedAt", &D::startedAt),     json::field("waiting", &D::waiting)};
     }
 };
 

@@ -55,6 +55,14 @@ std::uint32_t speedLimitOf(const std::string& text) {
     return error == std::errc() && end == text.data() + text.size() ? limit : 0;
 }
 
+// The number of downloads at once the field shows; what is not a number in range leaves `current`.
+std::uint32_t maxDownloadsOf(const std::string& text, std::uint32_t current) {
+    std::uint32_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    const bool whole = error == std::errc() && end == text.data() + text.size();
+    return whole && IsMaxDownloadsInRange(count) ? count : current;
+}
+
 }  // namespace
 
 COptionDlg::COptionDlg() : CDialogBase("OptionDlg.xml") {}
@@ -85,6 +93,9 @@ void COptionDlg::InitDialog() {
     tick(paintManager_, "KeepDownloads", settings_.keepDownloads != 0);
     if (CControlUI* limit = FindControl("SpeedLimit")) {
         limit->SetText(std::to_string(settings_.speedLimit));
+    }
+    if (CControlUI* most = FindControl("MaxDownloads")) {
+        most->SetText(std::to_string(settings_.maxDownloads));
     }
 }
 
@@ -156,6 +167,9 @@ void COptionDlg::Save() {
     if (auto* limit = dynamic_cast<CEditUI*>(FindControl("SpeedLimit"))) {
         settings_.speedLimit = speedLimitOf(limit->GetText());
     }
+    if (auto* most = dynamic_cast<CEditUI*>(FindControl("MaxDownloads"))) {
+        settings_.maxDownloads = maxDownloadsOf(most->GetText(), settings_.maxDownloads);
+    }
 
     CGlobal& global = *CGlobal::Instance();
     if (std::optional<SettingsStore> store = SettingsStore::createOrOpen(global.settingsFile)) {
@@ -165,8 +179,10 @@ void COptionDlg::Save() {
         store->writeText("SaveDir", settings_.saveDir);
         store->writeNumber("KeepDownloads", settings_.keepDownloads);
         store->writeNumber("SpeedLimit", settings_.speedLimit);
+        store->writeNumber("MaxDownloads", settings_.maxDownloads);
     }
     ApplySpeedLimit(settings_.speedLimit);
-    // What the user applied holds from now on, not only from the next start.
+    // What the user applied holds from now on, not only from the next start: the download list starts
+    // its waiting tasks up to the new count.
     global.settings = settings_;
 }

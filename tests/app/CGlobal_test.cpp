@@ -50,6 +50,8 @@ TEST_F(CGlobalTest, FirstStartWritesDefaultsAndTheNextStartReadsThem) {
     const auto stored = SettingsStore::openForRead(first->settingsFile);
     EXPECT_EQ(stored->readNumber("KeepDownloads"), 1u);
     EXPECT_EQ(stored->readNumber("SpeedLimit"), 0u);
+    EXPECT_EQ(first->settings.maxDownloads, 3u);
+    EXPECT_EQ(stored->readNumber("MaxDownloads"), 3u);
 
     auto next = make({});
     next->ReadSettings();
@@ -137,6 +139,25 @@ TEST_F(CGlobalTest, AValueOfAnotherTypeIsIgnoredAndTheOthersKept) {
     EXPECT_EQ(g->settings.saveDir, (home.path() / "d").string());
     EXPECT_EQ(g->settings.speedLimit, 0u);
     EXPECT_FALSE(fs::exists(SettingsStore::defaultPath().string() + ".damaged"));
+}
+
+TEST_F(CGlobalTest, MaxDownloadsOutsideItsRangeOrOfAnotherTypeIsIgnoredAlone) {
+    const struct {
+        const char* stored;  // the value as written in the file
+        uint32_t read;
+    } cases[] = {
+        {"1", 1},          {"16", 16}, {"5", 5},   {"0", 3},     {"17", 3},
+        {"4294967295", 3}, {"-2", 3},  {"2.5", 3}, {"\"4\"", 3},
+    };
+    for (const auto& c : cases) {
+        writeFile(SettingsStore::defaultPath(),
+                  std::string(R"({"Close": 1, "SpeedLimit": 64, "MaxDownloads": )") + c.stored + "}");
+        auto g = make({{home.path() / "c", 40 * GiB}});
+        g->ReadSettings();
+        EXPECT_EQ(g->settings.maxDownloads, c.read) << c.stored;
+        EXPECT_EQ(g->settings.close, 1u) << c.stored;
+        EXPECT_EQ(g->settings.speedLimit, 64u) << c.stored;
+    }
 }
 
 TEST_F(CGlobalTest, ADownloadFolderThatCannotBeUsedGivesWayToTheFirstRunChoice) {

@@ -1,5 +1,6 @@
 #include "download/CGameDownload.h"
 
+#include "download/download_row.h"
 #include "download/saved_downloads.h"
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CButtonUI.h"
@@ -13,6 +14,7 @@
 #include "scripted_engine.h"
 #include "store_ui_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -194,6 +196,8 @@ TEST_F(GameDownloadTest, ADownloadTheEngineRecordCannotHoldIsToldByName) {
 }
 
 TEST_F(GameDownloadTest, RowFollowsTheEngineStatus) {
+    // Every row here runs: none waits for a place.
+    global().settings.maxDownloads = kMostDownloadsAtOnce;
     struct Case {
         State state;
         const char* sizeText;
@@ -638,6 +642,182 @@ TEST_F(GameDownloadTest, FileThatAnotherDownloadHasIsToldAndGetsNoRowNorLosesIts
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kDelTemp), 0);
     EXPECT_TRUE(std::filesystem::exists(saveDir / "b.zip.part"));
+}
+
+TEST_F(GameDownloadTest, QueueOfTenRunsThreeAtOnceStartsThemInOrderAndFinishesAll) {
+    EXPECT_EQ(global().settings.maxDownloads, 3u) << "the default";
+    for (int i = 1; i <= 10; ++i) {
+        add("f" + std::to_string(i) + ".zip");
+    }
+    ASSERT_EQ(rows(), 10);
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+    for (int row = 0; row < 10; ++row) {
+        EXPECT_EQ(rowText(row, "Size") == kWaitingText, row >= 3) << row;
+    }
+    EXPECT_NE(control(5)->GetNormalImage().find("Pause.png"), std::string::npos);
+
+    // The last started ends first, sometimes two at once: the next to start is always the first waiting.
+    std::vector<int> running = {1, 2, 3};
+    int finished = 0;
+    for (int round = 0; !running.empty(); ++round) {
+        const int ending = round % 3 == 2 && running.size() >= 2 ? 2 : 1;
+        for (int i = 0; i < ending; ++i) {
+            engine.state(running.back(), {kXlFinished, 1 << 20, 1 << 20, 1.0f});
+            running.pop_back();
+            ++finished;
+        }
+        view().pollTasks();
+        const std::vector<int> started = engine.startOrder();
+        for (size_t i = running.size() + finished; i < started.size(); ++i) {
+            running.push_back(started[i]);
+        }
+        ASSERT_LE(started.size() - static_cast<size_t>(finished), 3u) << "round " << round;
+        EXPECT_EQ(running.size(), std::min<size_t>(3, 10 - finished)) << "round " << round;
+    }
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(engine.calls(kStart), 10);
+    for (int row = 0; row < 10; ++row) {
+        EXPECT_EQ(rowText(row, "Size"), "已完成") << row;
+    }
+    EXPECT_EQ(sounds, 10);
+}
+
+TEST_F(GameDownloadTest, FinishedFailedOrPausedTasksLeaveTheirPlaceToTheNextWaiting) {
+    global().settings.maxDownloads = 1;
+    const struct {
+        const char* what;
+        State state;
+    } cases[] = {
+        {"finished", {kXlFinished, 1 << 20, 1 << 20, 1.0f}},
+        {"failed", {.status = kXlFailed, .failure = kXlNoServer}},
+        {"paused", {kXlPaused, 1 << 20, 1 << 19, 0.5f}},
+        {"paused for a full disk", {.status = kXlPaused, .size = 1 << 20, .pauseReason = kXlPausedDiskFull}},
+        {"still running", {kXlDownloading, 1 << 20, 1 << 19, 0.5f, 1 << 16}},
+        {"stopping", {kXlStopping}},
+    };
+    int task = 0;
+    for (const auto& c : cases) {
+        const bool frees = c.state.status != kXlDownloading && c.state.status != kXlStopping;
+        view().removeAll();
+        add("first.zip");
+        add("second.zip");
+        const int first = ++task;
+        const int second = ++task;
+        EXPECT_EQ(rowText(1, "Size"), kWaitingText) << c.what;
+        engine.state(first, c.state);
+        answerMessages("confirm_btn", c.state.status == kXlFailed || c.state.pauseReason != 0 ? 1 : 0);
+        view().pollTasks();
+        const std::vector<int> started = engine.startOrder();
+        EXPECT_EQ(std::count(started.begin(), started.end(), second), frees ? 1 : 0) << c.what;
+        EXPECT_EQ(rowText(rows() - 1, "Size") == kWaitingText, !frees) << c.what;
+    }
+}
+
+TEST_F(GameDownloadTest, WaitingRowsPauseAndDeleteWithoutStartingAndAResumedOneWaitsAtTheEnd) {
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"}) {
+        add(file);
+    }
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+
+    // The menu of a waiting row offers to pause it or delete it.
+    ASSERT_TRUE(testing_support::click(list()->GetItemAt(3)->FindControl("Control")));
+    CMenuUI* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    for (int i = 0; i < menu->GetCount(); ++i) {
+        items.push_back(menu->GetItemAt(i)->GetName());
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"PauseTask", "DeleteTask"}));
+    ASSERT_TRUE(testing_support::click(menu->FindControl("PauseTask")));
+    processEvents(20ms);
+    EXPECT_EQ(rowText(3, "Size"), "已暂停");
+    EXPECT_NE(control(3)->GetNormalImage().find("Resume.png"), std::string::npos);
+
+    view().deleteTask("e.zip");
+    ASSERT_EQ(rows(), 5);
+    EXPECT_EQ(rowText(4, "Filename"), "f.zip");
+    EXPECT_EQ(engine.calls(kStop) + engine.calls(kForceStop), 0) << "neither was ever started";
+    EXPECT_EQ(engine.calls(kDelete), 1);
+
+    // A place frees: the paused and the deleted rows are passed over.
+    engine.state(1, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6}));
+    EXPECT_EQ(rowText(3, "Size"), "已暂停") << "a paused waiting row stays paused";
+
+    // Resumed with no place free, d waits behind those already waiting; a new task waits behind d.
+    view().startTask("d.zip");
+    EXPECT_EQ(rowText(3, "Size"), kWaitingText);
+    add("g.zip");
+    EXPECT_EQ(rowText(5, "Size"), kWaitingText);
+    engine.state(2, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    engine.state(3, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6, 4, 7}));
+
+    // Pausing all holds the waiting rows too: none takes the places the paused ones leave.
+    add("h.zip");
+    add("i.zip");
+    view().pauseAll();
+    for (const int task : {4, 6, 7}) {
+        engine.state(task, {kXlPaused});
+    }
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6, 4, 7}));
+    EXPECT_EQ(rowText(6, "Size"), "已暂停");
+    EXPECT_EQ(rowText(7, "Size"), "已暂停");
+    view().startTask("i.zip");
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6, 4, 7, 9}));
+}
+
+TEST_F(GameDownloadTest, AChangedLimitHoldsForTheTasksThatStartNext) {
+    for (int i = 1; i <= 6; ++i) {
+        add("f" + std::to_string(i) + ".zip");
+    }
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+    global().settings.maxDownloads = 5;
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    // Lowered, it stops nothing that runs; the sixth waits until fewer than one run.
+    global().settings.maxDownloads = 1;
+    for (int task = 1; task <= 4; ++task) {
+        engine.state(task, {kXlFinished, 1, 1, 1.0f});
+        view().pollTasks();
+        EXPECT_EQ(engine.startOrder().size(), 5u) << task;
+    }
+    EXPECT_EQ(engine.calls(kStop) + engine.calls(kForceStop), 0);
+    EXPECT_EQ(rowText(5, "Size"), kWaitingText);
+    engine.state(5, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(GameDownloadTest, WaitingRowsComeBackWaitingAfterARestartAndPausedOnesPaused) {
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"}) {
+        add(file);
+    }
+    view().pauseTask("e.zip");
+    CFrameWnd::Destroy();
+    frame = nullptr;
+
+    engine.reset();
+    frame = openFrame();
+    ASSERT_EQ(rows(), 6);
+    const std::vector<std::string> sizes = {"已暂停",     "已暂停", "已暂停",
+                                            kWaitingText, "已暂停", kWaitingText};
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_EQ(rowText(row, "Size"), sizes[row]) << row;
+    }
+    EXPECT_EQ(engine.calls(kStart), 0);
+    // Their turn comes in their order; the paused ones wait for the user.
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{4, 6}));
+    view().startTask("a.zip");
+    view().startTask("b.zip");
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{4, 6, 1}));
+    EXPECT_EQ(rowText(1, "Size"), kWaitingText);
 }
 
 TEST_F(GameDownloadTest, MainWindowGivesTheEngineTheStoredSpeedLimit) {

@@ -34,7 +34,7 @@ TEST_F(SavedDownloadsTest, ListComesBackWholeOnceAndAnEmptyListLeavesNoFile) {
     const std::vector<SavedDownload> saved = {
         {11, 101, "本体", "星海远征.zip", "https://files.test/a?x=1&y=\"2\"", "/home/p/游戏",
          "2026-01-02 03:04:05"},
-        {12, 0, "", "b.7z", "https://files.test/b", "/mnt/data", ""},
+        {12, 0, "", "b.7z", "https://files.test/b", "/mnt/data", "", true},
     };
     ASSERT_TRUE(SaveDownloads(file(), saved));
     EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
@@ -48,6 +48,8 @@ TEST_F(SavedDownloadsTest, ListComesBackWholeOnceAndAnEmptyListLeavesNoFile) {
     EXPECT_EQ(read[0].downloadUrl, saved[0].downloadUrl);
     EXPECT_EQ(read[0].saveDir, "/home/p/游戏");
     EXPECT_EQ(read[0].startedAt, "2026-01-02 03:04:05");
+    EXPECT_FALSE(read[0].waiting);
+    EXPECT_TRUE(read[1].waiting);
     EXPECT_EQ(namesOf(read), (std::vector<std::string>{"星海远征.zip", "b.7z"}));
     EXPECT_FALSE(fs::exists(file()));
     EXPECT_TRUE(TakeSavedDownloads(file()).empty());
@@ -90,6 +92,15 @@ TEST_F(SavedDownloadsTest, EntriesThatWouldPointOutsideTheirFolderAreLeftOut) {
                           entry("nul.zip", "/d\\u0000/x") + "," + R"({"saveDir":"/d"})" + "," +
                           entry("last.zip", "/d") + "]}");
     EXPECT_EQ(namesOf(TakeSavedDownloads(file())), (std::vector<std::string>{"ok.zip", "last.zip"}));
+}
+
+TEST_F(SavedDownloadsTest, ListWrittenBeforeDownloadsWaitedComesBackWithNoneWaiting) {
+    writeFile(file(), R"({"downloads":[{"fileName":"a.zip","saveDir":"/d"},)"
+                      R"({"fileName":"b.zip","saveDir":"/d","waiting":true}]})");
+    const std::vector<SavedDownload> read = TakeSavedDownloads(file());
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_FALSE(read[0].waiting);
+    EXPECT_TRUE(read[1].waiting);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 /* An engine whose tasks report whatever the test sets, counting the calls the download list makes. A
- * started task leaves a part file in its folder, as a real download would, and deleting the temporary
- * files removes it. */
+ * task the test sets nothing for reports paused until it is started and starting after, as a real one
+ * does. A started task leaves a part file in its folder, as a real download would, and deleting the
+ * temporary files removes it. */
 #include "xldl/xldl.h"
 
 #include <stdio.h>
@@ -16,6 +17,11 @@ static EngineTaskParams createdParams[kMaxTasks];
 static EngineTaskParams deletedParams[kMaxTasks];
 static int created;
 static int deleted;
+/* The tasks in the order of their starts, counting only a task's first start. */
+static int startOrder[kMaxTasks];
+static int startedTasks;
+/* Whether the test set what the task reports. */
+static int scripted[kMaxTasks];
 /* create, start, stop, force stop, delete, delete temp file, query, speed limit */
 static int calls[kCalls];
 static int failStart;
@@ -27,6 +33,9 @@ EXPORT void scripted_reset(void) {
     memset(calls, 0, sizeof calls);
     created = 0;
     deleted = 0;
+    memset(startOrder, 0, sizeof startOrder);
+    memset(scripted, 0, sizeof scripted);
+    startedTasks = 0;
     failStart = 0;
     failStartCode = 0;
     speedLimit = -1;
@@ -36,6 +45,7 @@ EXPORT void scripted_reset(void) {
 EXPORT void scripted_set(int index, const EngineTaskInfo* info) {
     if (index > 0 && index <= kMaxTasks) {
         infos[index - 1] = *info;
+        scripted[index - 1] = 1;
     }
 }
 EXPORT int scripted_calls(int which) {
@@ -49,6 +59,10 @@ EXPORT void scripted_fail_start(int fail) {
 EXPORT void scripted_fail_start_with(int failureCode) {
     failStart = 1;
     failStartCode = failureCode;
+}
+/* The task (1 for the first one created) that was the `nth` to be started, 0 when none was. */
+EXPORT int scripted_started(int nth) {
+    return nth > 0 && nth <= startedTasks ? startOrder[nth - 1] : 0;
 }
 EXPORT int scripted_speed_limit(void) {
     return speedLimit;
@@ -136,8 +150,8 @@ EXPORT XlTaskHandle XL_CreateTask(const EngineTaskParams* params) {
     }
     createdParams[created] = *params;
     ++created;
-    if (infos[created - 1].status == 0) {
-        infos[created - 1].status = kXlStarting;
+    if (!scripted[created - 1]) {
+        infos[created - 1].status = kXlPaused;
     }
     return (XlTaskHandle)(long)created;
 }
@@ -149,10 +163,22 @@ EXPORT int XL_StartTask(XlTaskHandle task) {
     }
     if (failStart) {
         if (failStartCode != 0) {
+            scripted[index - 1] = 1;
             infos[index - 1].status = kXlFailed;
             infos[index - 1].failureCode = failStartCode;
         }
         return 0;
+    }
+    int seen = 0;
+    for (int i = 0; i < startedTasks; ++i) {
+        seen = seen || startOrder[i] == index;
+    }
+    if (!seen) {
+        startOrder[startedTasks++] = index;
+    }
+    /* What a real engine reports at once; a state the test set stays. */
+    if (!scripted[index - 1]) {
+        infos[index - 1].status = kXlStarting;
     }
     char path[4096];
     if (partPath(&createdParams[index - 1], path, sizeof path)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace scripted {
 
@@ -43,6 +44,7 @@ struct ScriptedEngine {
         failStart = reinterpret_cast<void (*)(int)>(dlsym(handle, "scripted_fail_start"));
         failStartWith = reinterpret_cast<void (*)(int)>(dlsym(handle, "scripted_fail_start_with"));
         speedLimit = reinterpret_cast<int (*)()>(dlsym(handle, "scripted_speed_limit"));
+        startedAt_ = reinterpret_cast<int (*)(int)>(dlsym(handle, "scripted_started"));
         createdParams_ =
             reinterpret_cast<int (*)(int, EngineTaskParams*)>(dlsym(handle, "scripted_created_params"));
         deletedParams_ =
@@ -64,6 +66,14 @@ struct ScriptedEngine {
         info.speed = s.speed;
         info.pauseReason = s.pauseReason;
         set(task, &info);
+    }
+    // The tasks (1 for the first created) in the order they were first started.
+    std::vector<int> startOrder() const {
+        std::vector<int> order;
+        for (int nth = 1; startedAt_ != nullptr && startedAt_(nth) != 0; ++nth) {
+            order.push_back(startedAt_(nth));
+        }
+        return order;
     }
     // Task `index` was created for this place (1 for the first task).
     Place created(int index) const { return place(createdParams_, index); }
@@ -104,6 +114,7 @@ private:
         return {utf8(params->saveDir, kXlSaveDirChars), utf8(params->fileName, kXlFileNameChars)};
     }
 
+    int (*startedAt_)(int) = nullptr;
     int (*createdParams_)(int, EngineTaskParams*) = nullptr;
     int (*deletedParams_)(int, EngineTaskParams*) = nullptr;
 };

@@ -149,6 +149,7 @@ const Required kRequired[] = {
     {"OptionDlg.xml", "AutoRun", "Option"},
     {"OptionDlg.xml", "KeepDownloads", "Option"},
     {"OptionDlg.xml", "SpeedLimit", "Edit"},
+    {"OptionDlg.xml", "MaxDownloads", "Edit"},
     {"OptionDlg.xml", "Apply", "Button"},
     {"OptionDlg.xml", "Cancal", "Button"},
     {"LicenseDlg.xml", "closebtn", "Button"},

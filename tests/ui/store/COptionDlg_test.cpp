@@ -164,6 +164,29 @@ TEST_F(SettingsDialogTest, SpeedLimitFieldTakesWholeKilobytesPerSecond) {
     }
 }
 
+TEST_F(SettingsDialogTest, DownloadsAtOnceFieldTakesOneToSixteenAndKeepsTheCountOtherwise) {
+    const struct {
+        const char* typed;
+        uint32_t count;
+    } cases[] = {
+        {"1", 1}, {"16", 16}, {"1x2", 12}, {"", 5}, {"0", 5}, {"17", 5}, {"99", 5},
+    };
+    for (const auto& c : cases) {
+        store(0, 0, 0, games().string());
+        SettingsStore::createOrOpen(global().settingsFile)->writeNumber("MaxDownloads", 5);
+        std::string shown;
+        run([&](CWindowWnd* dialog) {
+            shown = textOf(findControl(dialog, "MaxDownloads"));
+            EXPECT_TRUE(testing_support::typeText(findControl(dialog, "MaxDownloads"), c.typed));
+            click(dialog, "Apply");
+        });
+        EXPECT_EQ(shown, "5") << c.typed;
+        EXPECT_EQ(stored()->readNumber("MaxDownloads"), c.count) << c.typed;
+        // The download list reads it for each task it starts: no restart needed.
+        EXPECT_EQ(global().settings.maxDownloads, c.count) << c.typed;
+    }
+}
+
 TEST_F(SettingsDialogTest, CloseAndCancelStoreNothing) {
     scriptEngine();
     for (const char* way : {"closebtn", "Cancal"}) {

@@ -442,6 +442,7 @@ int main(int argc, char** argv) {
         w.As<COptionUI>("CreateIco")->Selected(true, false);
         w.As<COptionUI>("KeepDownloads")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
+        w.SetText("MaxDownloads", "3");
     });
     renderDialog("LicenseDlg.xml", "LicenseDlg", [](GalleryWindow& w) {
         LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf");
