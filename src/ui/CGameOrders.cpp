@@ -12,6 +12,7 @@
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/CWindowWnd.h"
@@ -54,13 +55,20 @@ bool CGameOrders::OnNotifyMap(TNotifyUI& msg) {
 void CGameOrders::refreshOrders() {
     if (RunLoading(LoadingArgument(loading_method::kMyOrders), MainWindowHandle()) == 1 &&
         manager_ != nullptr) {
-        if (auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("OrderList"))) {
-            list->RemoveAll();
-            bool alternate = true;
-            for (const OrderInfo& order : CGlobal::Instance()->ordersReply.data.orders) {
-                alternate = !alternate;
-                AddOrderRow(order, alternate);
-            }
+        if (auto* list = dynamic_cast<CListUI*>(manager_->FindControl("OrderList"))) {
+            shown_ = CGlobal::Instance()->ordersReply.data.orders;
+            // However many orders there are, only the rows near the shown part of the list are made;
+            // each is made afresh from the layout, as a row's look depends on its order.
+            CListUI::TileSource source;
+            source.make = [this]() -> CControlUI* {
+                CDialogBuilder builder;
+                return builder.Create("OrderItem.xml", builderCallback_, manager_);
+            };
+            source.show = [this](CControlUI& row, int index) {
+                ShowOrder(row, shown_[static_cast<std::size_t>(index)], index % 2 == 1);
+            };
+            source.reuse = false;
+            list->SetTileSource(static_cast<int>(shown_.size()), std::move(source));
         }
     }
     ShowEmptyPage();
@@ -70,39 +78,33 @@ void CGameOrders::ShowEmptyPage() {
     if (manager_ == nullptr) {
         return;
     }
-    auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("OrderList"));
+    auto* list = dynamic_cast<CListUI*>(manager_->FindControl("OrderList"));
     auto* pages = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("SellFrame"));
     if (list != nullptr && pages != nullptr) {
-        pages->SelectItem(list->GetCount() == 0 ? 1 : 0);
+        pages->SelectItem(list->GetTileCount() == 0 ? 1 : 0);
     }
 }
 
-void CGameOrders::AddOrderRow(const OrderInfo& order, bool alternate) {
-    auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("OrderList"));
-    CDialogBuilder builder;
-    CControlUI* row = list != nullptr ? builder.Create("OrderItem.xml", builderCallback_, manager_) : nullptr;
-    if (row == nullptr) {
-        return;
-    }
+void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool alternate) const {
     const bool membershipOrder = order.game.id == kMembershipGameId;
-    if (CControlUI* background = row->FindControl("Background")) {
+    if (CControlUI* background = row.FindControl("Background")) {
         background->SetBkImage(alternate ? kBrownRow : kBlueRow);
     }
-    if (CControlUI* title = row->FindControl("Title")) {
+    if (CControlUI* title = row.FindControl("Title")) {
         title->SetText(OrderTitle(order));
         if (auto* label = dynamic_cast<CLabelUI*>(title); label != nullptr && membershipOrder) {
             label->SetFont(kTitleFont);
             label->SetTextColor(kMembershipGold);
         }
     }
-    if (CControlUI* createdAt = row->FindControl("CreateAt")) {
+    if (CControlUI* createdAt = row.FindControl("CreateAt")) {
         createdAt->SetText(order.create_at);
     }
     const bool paid = order.status == 2;
-    if (CControlUI* status = row->FindControl("Status")) {
+    if (CControlUI* status = row.FindControl("Status")) {
         status->SetText(paid ? "已支付" : "未支付");
     }
-    if (CControlUI* handle = row->FindControl("Handle")) {
+    if (CControlUI* handle = row.FindControl("Handle")) {
         SetTagId(handle, order.index);
         handle->SetText(paid ? "下载" : "支付");
         handle->SetName(paid ? "Download" : "Payoff");
@@ -110,9 +112,6 @@ void CGameOrders::AddOrderRow(const OrderInfo& order, bool alternate) {
             handle->SetName("NoAction");
             handle->SetVisible(false);
         }
-    }
-    if (!list->Add(row)) {
-        delete row;
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "service/order_records.h"
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CPaintManagerUI;
+class CControlUI;
 class IDialogBuilderCallback;
-struct OrderInfo;
 
 // The my-orders page (page 2): one row per order the store holds for this machine, fetched anew each time
 // the page is shown. An unpaid order can be paid again from its row; a paid one opens its files.
@@ -28,13 +30,16 @@ protected:
 
 private:
     void OnOrdersClick(TNotifyUI& msg);
-    void AddOrderRow(const OrderInfo& order, bool alternate);
+    // Shows `order` in a row made from the row layout.
+    void ShowOrder(CControlUI& row, const OrderInfo& order, bool alternate) const;
     void PayOrder(std::int32_t index);
     void OpenOrderFiles(std::int32_t index);
     void ShowEmptyPage();
 
     CPaintManagerUI* manager_ = nullptr;
     IDialogBuilderCallback* builderCallback_ = nullptr;
+    // The orders the rows show: those of the last fetch that succeeded.
+    std::vector<OrderInfo> shown_;
 };
 
 // What a row of my orders says the order bought.

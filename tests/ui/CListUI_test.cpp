@@ -154,6 +154,34 @@ TEST_F(ListTest, TileSourceMakesOnlyTheTilesInReachAndHandsThemOnAsTheListScroll
     EXPECT_EQ(tiles->GetContentHeight(), 2 * 120 + 10);
 }
 
+// Rows from a source take their height from the row layout; a source that does not reuse its rows gets
+// a new one for each entry that comes into reach, and the ones that leave are deleted.
+TEST_F(ListTest, RowSourceTakesTheRowsHeightAndDeletesTheRowsThatLeave) {
+    int made = 0;
+    CListUI::TileSource source;
+    source.make = [&] {
+        ++made;
+        return row();
+    };
+    source.show = [](CControlUI& tile, int index) { tile.FindControl("Title")->SetText(std::to_string(index)); };
+    source.reuse = false;
+    rows->SetTileSource(1000, std::move(source));
+    testing_support::processEvents();
+    EXPECT_EQ(rows->GetContentHeight(), 1000 * 40 + 999 * 4);
+    const int atTop = rows->GetCount();
+    EXPECT_LT(atTop, 20);
+
+    rows->EnsureVisible(999);
+    testing_support::processEvents();
+    CControlUI* last = rows->GetTile(999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->FindControl("Title")->GetText(), "999");
+    EXPECT_EQ(last->GetWidget()->geometry().top(), 999 * 44);
+    EXPECT_EQ(last->GetWidget()->geometry().height(), 40);
+    EXPECT_LE(rows->GetCount(), atTop + 1);
+    EXPECT_GT(made, 2 * atTop) << "rows were made afresh for the entries at the end";
+}
+
 TEST_F(ListTest, PressingARowSelectsItButItsButtonsStayButtons) {
     for (int i = 0; i < 3; ++i) {
         rows->Add(row());

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -120,7 +121,7 @@ void CListUI::LayoutChildren(const QRect& inner) {
     if (hasSource_) {
         const int columns = TileColumns(inner);
         const int rows = (tileCount_ + columns - 1) / columns;
-        y += rows * itemSize_.height() + std::max(0, rows - 1) * childPadding_;
+        y += rows * TileSize(inner).height() + std::max(0, rows - 1) * childPadding_;
     } else if (itemSize_.isValid() && !itemSize_.isEmpty()) {
         const int step = itemSize_.width() + childPadding_;
         const int columns = std::max(1, (inner.width() + childPadding_) / std::max(1, step));
@@ -169,18 +170,25 @@ void CListUI::LayoutChildren(const QRect& inner) {
     laying_ = false;
 }
 
+QSize CListUI::TileSize(const QRect& inner) const {
+    if (itemSize_.isValid() && !itemSize_.isEmpty()) {
+        return itemSize_;
+    }
+    return QSize(inner.width(), source_.rowHeight > 0 ? source_.rowHeight : kDefaultRowHeight);
+}
+
 int CListUI::TileColumns(const QRect& inner) const {
-    const int step = std::max(1, itemSize_.width() + childPadding_);
+    const int step = std::max(1, TileSize(inner).width() + childPadding_);
     return std::max(1, (inner.width() + childPadding_) / step);
 }
 
 QRect CListUI::TileRect(const QRect& inner, int index) const {
+    const QSize size = TileSize(inner);
     const int columns = TileColumns(inner);
     const int row = index / columns;
     const int column = index % columns;
-    return QRect(inner.left() + column * (itemSize_.width() + childPadding_),
-                 inner.top() + row * (itemSize_.height() + childPadding_), itemSize_.width(),
-                 itemSize_.height());
+    return QRect(inner.left() + column * (size.width() + childPadding_),
+                 inner.top() + row * (size.height() + childPadding_), size.width(), size.height());
 }
 
 void CListUI::UpdateTiles(const QRect& inner) {
@@ -191,7 +199,7 @@ void CListUI::UpdateTiles(const QRect& inner) {
         return;
     }
     const int columns = TileColumns(inner);
-    const int rowStep = itemSize_.height() + childPadding_;
+    const int rowStep = TileSize(inner).height() + childPadding_;
     const int top = area->verticalScrollBar()->value() - viewHeight / 2 - inner.top();
     const int bottom = area->verticalScrollBar()->value() + viewHeight + viewHeight / 2 - inner.top();
     const int firstRow = std::max(0, top / std::max(1, rowStep));
@@ -217,7 +225,7 @@ void CListUI::UpdateTiles(const QRect& inner) {
             continue;
         }
         CControlUI* tile = nullptr;
-        if (!free.empty()) {
+        if (source_.reuse && !free.empty()) {
             tile = free.back();
             free.pop_back();
         } else if (!spare_.empty()) {
@@ -235,8 +243,13 @@ void CListUI::UpdateTiles(const QRect& inner) {
         shown_.emplace(index, tile);
     }
     for (CControlUI* tile : free) {
-        tile->SetVisible(false);
-        spare_.push_back(tile);
+        if (source_.reuse) {
+            tile->SetVisible(false);
+            spare_.push_back(tile);
+        } else {
+            std::erase(items_, tile);
+            delete tile;
+        }
     }
     for (const auto& [index, tile] : shown_) {
         tile->SetPos(TileRect(inner, index));
@@ -257,6 +270,12 @@ void CListUI::SetTileSource(int count, TileSource source) {
     source_ = std::move(source);
     tileCount_ = std::max(0, count);
     hasSource_ = true;
+    const bool rowsForm = !itemSize_.isValid() || itemSize_.isEmpty();
+    if (rowsForm && source_.rowHeight <= 0 && tileCount_ > 0 && source_.make) {
+        // Rows as their layout makes them: the first one made tells their height.
+        const std::unique_ptr<CControlUI> first(source_.make());
+        source_.rowHeight = first != nullptr ? first->GetFixedHeight() : 0;
+    }
     NeedUpdate();
 }
 

@@ -10,16 +10,19 @@
 // A scrolling list of rows, or with "itemsize" a scrolling grid of tiles. A press on a row (outside its
 // buttons) selects it and sends "itemselect" with the new index in wParam and the old one in lParam.
 //
-// A grid of many tiles is better given as a source than added tile by tile: then only the tiles in view,
-// and half a screen above and below, exist as controls; the ones that scroll away are handed to the
-// tiles that scroll in. The scroll range is that of every tile. The tiles that exist are the list's
-// items, in the order of what they show, after them any spare tile (hidden).
+// A grid of many tiles, or a long list of rows of one height, is better given as a source than added one
+// by one: then only the tiles (rows) in view, and half a screen above and below, exist as controls; the
+// ones that scroll away are handed to those that scroll in, or deleted when the source says so. The
+// scroll range is that of every entry. The tiles that exist are the list's items, in the order of what
+// they show, after them any spare tile (hidden).
 class CListUI : public CContainerUI {
 public:
     struct TileSource {
         std::function<CControlUI*()> make;                    // a new tile, showing nothing yet
         std::function<void(CControlUI& tile, int index)> show;  // the tile is to show entry `index`
         std::function<void(CControlUI& tile, int index)> hide;  // it no longer does (may be empty)
+        int rowHeight = 0;   // the height of a row, for a list without "itemsize"
+        bool reuse = true;   // false: a tile that no longer shows an entry is deleted, not handed on
     };
 
     ~CListUI() override;
@@ -62,6 +65,7 @@ private:
     // With a tile source: makes, hands over and places the tiles for the part of the list in reach.
     void UpdateTiles(const QRect& inner);
     QRect TileRect(const QRect& inner, int index) const;
+    QSize TileSize(const QRect& inner) const;
     int TileColumns(const QRect& inner) const;
     void DropTiles();
 
