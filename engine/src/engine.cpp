@@ -22,10 +22,9 @@ namespace {
 using Clock = SpeedMeter::Clock;
 constexpr auto kTick = std::chrono::milliseconds(250);
 constexpr auto kPublishEvery = std::chrono::milliseconds(50);
-// The longest the loop sleeps while tasks run: retries and the judging of a task's connections wait
-// for it. With nothing running, only a caller's command wakes it.
-constexpr auto kBusyWake = std::chrono::milliseconds(20);
-constexpr auto kIdleWake = std::chrono::milliseconds(1000);
+// With nothing running the loop sleeps on the multi handle until a caller's command (or a setting)
+// wakes it.
+constexpr auto kIdleWait = std::chrono::milliseconds(std::numeric_limits<int>::max());
 
 // Handles never repeat within a process, so a stale one finds nothing instead of another task.
 std::atomic<uint64_t> g_nextId{1};
@@ -114,7 +113,7 @@ bool Engine::queue(Command command, uint64_t id, std::promise<bool>* done) {
         orders_.push_back({command, id, done});
         ordersQueued_ = true;
     }
-    curl_multi_wakeup(multi_);
+    wakeLoop();
     return true;
 }
 
@@ -201,15 +200,27 @@ void Engine::settleState(const std::string& saveDir, const std::string& fileName
 }
 
 void Engine::setSpeedLimit(int64_t bytesPerSecond) {
-    std::lock_guard lock(mutex_);
-    speedLimit_ = std::max<int64_t>(bytesPerSecond, 0);
-    ++settingsVersion_;
+    {
+        std::lock_guard lock(mutex_);
+        speedLimit_ = std::max<int64_t>(bytesPerSecond, 0);
+        ++settingsVersion_;
+    }
+    wakeLoop();
 }
 
 void Engine::setUserAgent(std::string userAgent) {
-    std::lock_guard lock(mutex_);
-    userAgent_ = std::move(userAgent);
-    ++settingsVersion_;
+    {
+        std::lock_guard lock(mutex_);
+        userAgent_ = std::move(userAgent);
+        ++settingsVersion_;
+    }
+    wakeLoop();
+}
+
+void Engine::wakeLoop() {
+    if (multi_ != nullptr) {
+        curl_multi_wakeup(multi_);
+    }
 }
 
 void Engine::refreshSettings(TaskContext& ctx) {
@@ -288,9 +299,28 @@ void Engine::run() {
             }
         }
         std::erase_if(active_, [](Task* task) { return !task->running(); });
-        const auto wake = active_.empty() ? kIdleWake : kBusyWake;
-        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wake.count()), nullptr);
+        // Sockets, libcurl's own timers and a command wake the loop; it sets no earlier alarm than what
+        // the tasks wait for.
+        const auto wait = waitFor(ctx.now, nextTick);
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
+}
+
+std::chrono::milliseconds Engine::waitFor(Clock::time_point now, Clock::time_point nextTick) const {
+    if (active_.empty()) {
+        return kIdleWait;
+    }
+    Clock::time_point until = nextTick;
+    for (const Task* task : active_) {
+        if (const auto when = task->wakeAfter(now)) {
+            until = std::min(until, *when);
+        }
+        if (task->waitsForAllowance()) {
+            until = std::min(until, now + limiter_.untilAllowance(now));
+        }
+    }
+    return std::clamp(std::chrono::ceil<std::chrono::milliseconds>(until - now), std::chrono::milliseconds(0),
+                      kTick);
 }
 
 bool Engine::carryOut(const Order& order, TaskContext& ctx) {

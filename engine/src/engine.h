@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -68,6 +69,10 @@ private:
     void collectFinished(TaskContext& ctx);
     void publish(Task* task);
     void refreshSettings(TaskContext& ctx);
+    // How long the loop may sleep on its sockets before it has something of its own to do.
+    std::chrono::milliseconds waitFor(SpeedMeter::Clock::time_point now,
+                                      SpeedMeter::Clock::time_point nextTick) const;
+    void wakeLoop();
 
     CURLM* multi_ = nullptr;
     StateWriter writer_;

@@ -47,6 +47,15 @@ public:
         allowance_ = std::min(allowance_ + seconds * static_cast<double>(limit_), most);
     }
     bool hasAllowance() const { return limit_ == 0 || allowance_ > 0; }
+    // How long after `now` refills bring the allowance above nothing again; zero when there is one.
+    Clock::duration untilAllowance(Clock::time_point now) const {
+        if (hasAllowance()) {
+            return Clock::duration::zero();
+        }
+        const auto owed = std::chrono::duration<double>((1.0 - allowance_) / static_cast<double>(limit_));
+        const auto left = std::chrono::duration_cast<Clock::duration>(owed) - (now - last_);
+        return std::max(left, Clock::duration::zero());
+    }
 
 private:
     int64_t limit_ = 0;

@@ -19,7 +19,6 @@ constexpr int64_t kMinSplitBytes = 1024 * 1024;
 constexpr auto kCheckpointEvery = std::chrono::seconds(2);
 // A server that keeps serving another file than the one begun is not followed forever.
 constexpr int kMaxRestarts = 3;
-constexpr size_t kStageBytes = 256 * 1024;
 constexpr int64_t kUnknownEnd = std::numeric_limits<int64_t>::max();
 // More connections only help where one is held back (a per-connection cap, a long path): the first
 // connection runs alone this long, and the others follow only if it brought less than this.
@@ -293,7 +292,14 @@ void Task::addWorker(TaskContext& ctx, std::unique_ptr<Worker> worker) {
         settings.maxBytesPerSecond = std::max<int64_t>(settings.maxBytesPerSecond / segmentLimit(), 1);
     }
     const std::string validator = worker->segment >= 0 ? ifRange() : std::string();
-    if (!worker->configure(*setup_.url, setup_.referrer, setup_.stallSeconds, settings, validator) ||
+    int64_t expected = -1;
+    if (worker->requestTo >= 0) {
+        expected = worker->requestTo - worker->requestFrom + 1;
+    } else if (size_ >= 0) {
+        expected = size_ - worker->requestFrom;
+    }
+    if (!worker->configure(*setup_.url, setup_.referrer, setup_.stallSeconds, settings, validator,
+                           expected) ||
         curl_multi_add_handle(ctx.multi, worker->easy()) != CURLM_OK) {
         if (worker->segment >= 0) {
             segments_[worker->segment].owner = nullptr;
@@ -513,11 +519,26 @@ int Task::stage(Worker& worker, const char* data, size_t size, int64_t position)
         }
     }
     if (worker.staged.empty()) {
+        // Sized by what is still to come of the file, known once the answer began; what is gathered
+        // never outgrows it.
+        const int64_t end = worker.requestTo >= 0 ? worker.requestTo + 1 : size_;
+        const size_t limit = stageBytes(end >= 0 ? end - position : -1);
+        if (size >= limit) {
+            return part_.writeAt(data, size, position);  // a piece this big needs no gathering
+        }
+        if (limit > worker.stageLimit) {
+            worker.stageLimit = limit;
+            worker.staged.reserve(limit);
+        }
         worker.stagedAt = position;
-        worker.staged.reserve(kStageBytes);
+    } else if (worker.staged.size() + size > worker.stageLimit) {
+        if (const int code = flush(worker); code != 0) {
+            return code;
+        }
+        return stage(worker, data, size, position);
     }
     worker.staged.insert(worker.staged.end(), data, data + size);
-    return worker.staged.size() >= kStageBytes ? flush(worker) : 0;
+    return worker.staged.size() >= worker.stageLimit ? flush(worker) : 0;
 }
 
 int Task::flush(Worker& worker) {
@@ -752,6 +773,32 @@ void Task::dropStalled(TaskContext& ctx) {
             onDone(ctx, *worker, CURLE_OPERATION_TIMEDOUT);
         }
     }
+}
+
+std::optional<SpeedMeter::Clock::time_point> Task::wakeAfter(SpeedMeter::Clock::time_point now) const {
+    if (phase_ != Phase::Running) {
+        return std::nullopt;
+    }
+    std::optional<SpeedMeter::Clock::time_point> earliest;
+    const auto consider = [&](SpeedMeter::Clock::time_point when) {
+        if (when > now && (!earliest || when < *earliest)) {
+            earliest = when;
+        }
+    };
+    consider(retryAt_);
+    for (const Segment& s : segments_) {
+        if (s.owner == nullptr && !s.complete()) {
+            consider(s.retryAt);
+        }
+    }
+    if (rangesOk_ && firstByteAt_ && !splitJudged_) {
+        consider(std::max(*firstByteAt_, lastJudged_.first) + kJudgeWindow);
+    }
+    return earliest;
+}
+
+bool Task::waitsForAllowance() const {
+    return std::any_of(workers_.begin(), workers_.end(), [](const auto& w) { return w->pausedByLimit; });
 }
 
 void Task::resumeLimited() {

@@ -101,6 +101,11 @@ public:
     void resumeLimited();
     // Ends the transfers that received nothing for the stall time, to be tried again.
     void dropStalled(TaskContext& ctx);
+    // The earliest moment after `now` at which the task has something to do without anything arriving
+    // (a server to try again, its connections to judge); nothing when only its transfers can wake it.
+    std::optional<SpeedMeter::Clock::time_point> wakeAfter(SpeedMeter::Clock::time_point now) const;
+    // Whether a transfer waits for the speed limiter's next allowance.
+    bool waitsForAllowance() const;
 
     // From a worker's body callback: takes `size` bytes and returns how many it took.
     size_t consume(Worker& worker, const char* data, size_t size);

@@ -10,12 +10,39 @@ namespace xldl {
 
 namespace {
 
-// Fewer, larger writes: libcurl hands over up to this much at once.
+// Fewer, larger reads: over plain HTTP libcurl hands over up to its buffer at once (over TLS a record,
+// 16 KiB, whatever the buffer). A quarter of what a transfer brings is enough for that, and a buffer
+// never drops below one record.
 constexpr long kReceiveBuffer = 512 * 1024;
-constexpr long kSmallestReceiveBuffer = 1024;
+constexpr long kSmallestReceiveBuffer = 16 * 1024;
+// The first request of a new download does not know the size: about what curl itself reads with.
+constexpr long kUnsizedReceiveBuffer = 128 * 1024;
+// Under a limit the engine's limiter pauses a transfer only between buffers: sized so, a buffer is a
+// small part of a second's worth.
+constexpr long kSmallestLimitedBuffer = 1024;
+constexpr size_t kStageBytes = 256 * 1024;
+constexpr size_t kSmallestStage = 16 * 1024;
 constexpr long kMaxRedirects = 10;
 
 }  // namespace
+
+long receiveBufferBytes(int64_t expectedBytes, int64_t bytesPerSecond) {
+    long bytes = expectedBytes < 0 ? kUnsizedReceiveBuffer
+                                   : static_cast<long>(std::clamp<int64_t>(
+                                         expectedBytes / 4, kSmallestReceiveBuffer, kReceiveBuffer));
+    if (bytesPerSecond > 0) {
+        bytes = std::min(bytes, static_cast<long>(std::clamp<int64_t>(
+                                    bytesPerSecond / 100, kSmallestLimitedBuffer, kReceiveBuffer)));
+    }
+    return bytes;
+}
+
+size_t stageBytes(int64_t remainingBytes) {
+    if (remainingBytes < 0) {
+        return kStageBytes;
+    }
+    return static_cast<size_t>(std::clamp<int64_t>(remainingBytes / 4, kSmallestStage, kStageBytes));
+}
 
 Worker::Worker(Task& task, int segmentIndex, int64_t from, int64_t to, bool useRange)
     : segment(segmentIndex), requestFrom(from), requestTo(to), rangeRequested(useRange), task_(task) {
@@ -32,7 +59,7 @@ Worker::~Worker() {
 }
 
 bool Worker::configure(const std::string& url, const std::string& referrer, long stallSeconds,
-                       const TransferSettings& settings, const std::string& ifRange) {
+                       const TransferSettings& settings, const std::string& ifRange, int64_t expectedBytes) {
     easy_ = curl_easy_init();
     if (easy_ == nullptr) {
         return false;
@@ -72,15 +99,7 @@ bool Worker::configure(const std::string& url, const std::string& referrer, long
     // Silence after that is caught by the task: libcurl's own low-speed check averages over seconds
     // of earlier bytes, and notices a stall only that much later.
     set(CURLOPT_CONNECTTIMEOUT, stallSeconds);
-    if (settings.maxBytesPerSecond > 0) {
-        // The engine's limiter pauses a transfer only between buffers: sized so, a buffer is a small
-        // part of a second's worth.
-        set(CURLOPT_BUFFERSIZE,
-            static_cast<long>(std::clamp<int64_t>(settings.maxBytesPerSecond / 100, kSmallestReceiveBuffer,
-                                                  kReceiveBuffer)));
-    } else {
-        set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    }
+    set(CURLOPT_BUFFERSIZE, receiveBufferBytes(expectedBytes, settings.maxBytesPerSecond));
     set(CURLOPT_HEADERFUNCTION, &Worker::onHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &Worker::onBody);

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,15 @@ struct TransferSettings {
     int64_t maxBytesPerSecond = 0;  // the engine's limit shared by this transfer; 0 for no limit
 };
 
+// The receive buffer libcurl holds for a transfer from its start to its end: sized by what the transfer
+// brings when that is known (`expectedBytes`, -1 when not) and by its share of a speed limit
+// (`bytesPerSecond`, 0 without one).
+long receiveBufferBytes(int64_t expectedBytes, int64_t bytesPerSecond);
+
+// How many bytes a transfer gathers before they go to the file, for `remainingBytes` still to come
+// (-1 when not known).
+size_t stageBytes(int64_t remainingBytes);
+
 // One HTTP request of a task, for one segment of the file (or, before the size is known, the probe that
 // learns it). The task decides what to do with the answer; the worker only carries it.
 class Worker {
@@ -34,8 +44,9 @@ public:
 
     // Builds the request; false when libcurl refuses an option. A non-empty `ifRange` (a validator of
     // the file) asks for the range only if the file is still that one, else for the whole new file.
+    // `expectedBytes` is what the answer should bring, -1 when that is not known yet.
     bool configure(const std::string& url, const std::string& referrer, long stallSeconds,
-                   const TransferSettings& settings, const std::string& ifRange);
+                   const TransferSettings& settings, const std::string& ifRange, int64_t expectedBytes);
     CURL* easy() const { return easy_; }
     Task& task() const { return task_; }
     long responseCode() const;
@@ -66,9 +77,10 @@ public:
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
     // Bytes counted as done but not yet in the file: libcurl hands over 16 KiB at a time, and fewer,
-    // larger writes cost less.
+    // larger writes cost less. Written once `stageLimit` bytes are gathered.
     std::vector<char> staged;
     int64_t stagedAt = 0;
+    size_t stageLimit = 0;
 
 private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
