@@ -280,6 +280,39 @@ TEST_F(StartupProcessTest, InstalledCopyEndsWithZeroWhilePicturesAreOnTheirWay) 
     EXPECT_EQ(readFile(firstPaint).rfind("first_paint ", 0), 0u);
 }
 
+// The catalogue probe that the benchmarks read: it counts only the games the catalogue page shows, and
+// reports once all of them are in the list, well past the first screenful, with the time it took.
+TEST_F(StartupProcessTest, TheCatalogueProbeReportsWhenEveryShownGameIsInTheList) {
+    std::string items;
+    int shown = 0;
+    for (int id = 1; id <= 600; ++id) {
+        const bool visible = id % 7 != 0;
+        shown += visible ? 1 : 0;
+        items += (id > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(id) + R"(,"product":"游戏 )" +
+                 std::to_string(id) + R"(","visible":)" + (visible ? "true" : "false") + "}";
+    }
+    testing_support::HttpsTestServer store;
+    store.reply("/game/v2", testing_support::Reply{200,
+                                                   R"({"code":200,"message":"ok","data":{"options":{"pack":1},)"
+                                                   R"("items":[)" + items + "]}}",
+                                                   "application/json",
+                                                   {},
+                                                   0,
+                                                   "",
+                                                   false});
+    const fs::path report = home.path() / "catalogue.txt";
+    auto env = clientEnvironment(store, {});
+    env.erase("TAVRINEL_FIRST_PAINT");
+    env["TAVRINEL_CATALOGUE_PROBE"] = report.string();
+
+    const Outcome outcome = run(install(), {"/fix"}, env);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    const std::string said = readFile(report);
+    EXPECT_EQ(said.rfind("catalogue games=" + std::to_string(shown) + " fill_ms=", 0), 0u) << said;
+    EXPECT_EQ(said.find("fill_ms=-"), std::string::npos) << said;
+    EXPECT_NE(said.find(" max_stall_ms="), std::string::npos) << said;
+}
+
 // While a client runs, any later start (the installed copy, with or without "/fix", or a download)
 // brings it to the front and ends with 0, without a second client and without touching the installation.
 TEST_F(StartupProcessTest, AStartWhileAClientRunsBringsThatClientToTheFrontAndEndsWithZero) {
