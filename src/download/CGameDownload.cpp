@@ -443,6 +443,25 @@ void CGameDownload::StartWaiting() {
     }
 }
 
+bool CGameDownload::startWaiting() {
+    if (queue_.empty()) {
+        return false;
+    }
+    {
+        std::lock_guard lock(taskLock);
+        for (const auto& [key, task] : taskMap) {
+            const int status = task->engineInfo.status;
+            if (!task->waiting && task->handled == 0 &&
+                (status == kXlStarting || status == kXlDownloading || status == kXlStopping)) {
+                EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo);
+            }
+        }
+    }
+    // The rows of the tasks that ended, and the kept list, follow at the refresh.
+    StartWaiting();
+    return !queue_.empty();
+}
+
 void CGameDownload::PutInQueue(const std::string& key, DownloadTask& task) {
     if (!task.waiting) {
         task.waiting = true;

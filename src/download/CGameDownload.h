@@ -69,6 +69,11 @@ public:
     void deleteTask(const std::string& key);
     void revealFile(const std::string& key);
     void pauseAll();
+    // Between refreshes, while tasks wait: asks the engine about the running tasks only and starts the
+    // next waiting ones in place of those that ended, so that a place is not left empty until the next
+    // refresh. Returns whether tasks still wait.
+    bool startWaiting();
+    bool hasWaiting() const { return !queue_.empty(); }
     // Stops every task and deletes its temporary files; with `clearRows`, the rows go as well.
     void removeAll(bool clearRows = true);
     void openSaveFolder();

@@ -87,6 +87,7 @@ CFrameWnd::CFrameWnd() {
 CFrameWnd::~CFrameWnd() {
     KillTimer(kSlideTimer);
     KillTimer(kDownloadTimer);
+    KillTimer(kQueueTimer);
     // Unfinished downloads are kept for the next start or abandoned with their temporary files, as the
     // settings say; finished files stay.
     downloadView_.saveOrRemoveAll();
@@ -316,6 +317,15 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
                 NextSlide();
             } else if (wParam == kDownloadTimer) {
                 downloadView_.pollTasks();
+                if (downloadView_.hasWaiting() && !queueTimerOn_) {
+                    queueTimerOn_ = true;
+                    SetTimer(kQueueTimer, kQueueTimerMs);
+                }
+            } else if (wParam == kQueueTimer) {
+                if (!downloadView_.startWaiting()) {
+                    KillTimer(kQueueTimer);
+                    queueTimerOn_ = false;
+                }
             } else {
                 bHandled = false;
             }

@@ -36,6 +36,9 @@ public:
 
     static constexpr UINT kSlideTimer = 2019;
     static constexpr UINT kDownloadTimer = 2022;
+    // While downloads wait for a place, a place that frees is filled this soon, not at the next refresh.
+    static constexpr UINT kQueueTimer = 2023;
+    static constexpr UINT kQueueTimerMs = 10;
     // Clicks on "ClientVer" that copy the customer-service text.
     static constexpr int kServiceClicks = 10;
 
@@ -92,6 +95,7 @@ private:
     std::int32_t serviceClicks_ = 0;
     HWND menu_ = 0;
     bool helpLoaded_ = false;
+    bool queueTimerOn_ = false;
 };
 
 // The texts of the main window.

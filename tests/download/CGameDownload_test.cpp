@@ -682,6 +682,39 @@ TEST_F(GameDownloadTest, QueueOfTenRunsThreeAtOnceStartsThemInOrderAndFinishesAl
     EXPECT_EQ(sounds, 10);
 }
 
+// Between the list's refreshes a place that frees is filled at once: 200 small files would otherwise
+// wait half a second for each place.
+TEST_F(GameDownloadTest, APlaceThatFreesIsFilledBeforeTheNextRefresh) {
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip"}) {
+        add(file);
+    }
+    EXPECT_TRUE(view().hasWaiting());
+    EXPECT_TRUE(view().startWaiting()) << "no place is free yet";
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+
+    engine.state(2, {kXlFinished, 1, 1, 1.0f});
+    EXPECT_TRUE(view().startWaiting());
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(rowText(1, "Size"), "准备就绪") << "the finished row waits for the refresh";
+    EXPECT_EQ(sounds, 0);
+    engine.state(1, {.status = kXlFailed, .failure = kXlNoServer});
+    EXPECT_FALSE(view().startWaiting()) << "none waits any more";
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(view().hasWaiting());
+
+    // The refresh then tells the ends as ever.
+    answerMessages("confirm_btn", 1);
+    view().pollTasks();
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(told.size(), 1u);
+
+    // With the main window's timers running, a waiting task starts without anyone refreshing.
+    add("f.zip");
+    EXPECT_EQ(rowText(rows() - 1, "Size"), kWaitingText);
+    engine.state(3, {kXlFinished, 1, 1, 1.0f});
+    EXPECT_TRUE(waitUntil([&] { return engine.startOrder().size() == 6; }));
+}
+
 TEST_F(GameDownloadTest, FinishedFailedOrPausedTasksLeaveTheirPlaceToTheNextWaiting) {
     global().settings.maxDownloads = 1;
     const struct {
