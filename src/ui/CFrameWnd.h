@@ -36,9 +36,13 @@ public:
 
     static constexpr UINT kSlideTimer = 2019;
     static constexpr UINT kDownloadTimer = 2022;
-    // While downloads wait for a place, a place that frees is filled this soon, not at the next refresh.
+    // While downloads wait for a place, a place that frees is filled this soon, not at the next refresh:
+    // the engine tells nothing by itself, and a small file takes a few milliseconds, so a coarser look
+    // leaves the places empty for much of the time (200 files of 256 KiB, three at a time: 0.92 s
+    // looking every 10 ms, 0.37 s every millisecond). Each look asks the engine about the running tasks
+    // alone, and it runs only while some task waits.
     static constexpr UINT kQueueTimer = 2023;
-    static constexpr UINT kQueueTimerMs = 10;
+    static constexpr UINT kQueueTimerMs = 1;
     // Clicks on "ClientVer" that copy the customer-service text.
     static constexpr int kServiceClicks = 10;
 
