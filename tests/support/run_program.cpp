@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -28,6 +29,14 @@ std::vector<std::string> environmentOf(const ProgramOptions& options) {
     if (options.environment) {
         for (const auto& [name, value] : *options.environment) {
             texts.push_back(name + "=" + value);
+        }
+        // A program built with the sanitizers runs with the test's own settings for them (the leak
+        // suppressions for libraries that keep memory to the end), whatever else its environment is.
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            const char* value = std::getenv(name);
+            if (value != nullptr && options.environment->count(name) == 0) {
+                texts.push_back(std::string(name) + "=" + value);
+            }
         }
     }
     return texts;
