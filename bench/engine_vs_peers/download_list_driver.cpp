@@ -2,9 +2,9 @@
 // client uses (CDownWrapper, loading libxldl.so from this program's folder), one task per file created
 // as the rows are listed, at most WIDTH of them running and the others waiting in order; every POLL_MS
 // the list asks the engine about its tasks and starts waiting ones in place of those that finished, as
-// the client does on its refresh timer.
+// the client does while tasks wait (every millisecond).
 //
-//   download_list_driver LIST SAVE_DIR [WIDTH (3)] [POLL_MS (500, the client's refresh)]
+//   download_list_driver LIST SAVE_DIR [WIDTH (3)] [POLL_MS (1, the client's look while tasks wait)]
 //
 // LIST holds one address a line; each file is saved under the last part of its address. Exit status 0
 // when every file arrived; otherwise the failing address and code are printed.
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     }
     const std::string saveDir = argv[2];
     const int width = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-    const auto poll = std::chrono::milliseconds(argc > 4 ? std::max(1, std::atoi(argv[4])) : 500);
+    const auto poll = std::chrono::milliseconds(argc > 4 ? std::max(1, std::atoi(argv[4])) : 1);
 
     DownEngine::CDownWrapper engine;
     if (!engine.hasAllEntryPoints() || !engine.init()) {

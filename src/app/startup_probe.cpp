@@ -65,29 +65,6 @@ private:
     bool seen_ = false;
 };
 
-// How many games the catalogue's list can show: a list given a tile source counts its entries, the
-// others their items.
-template <typename List>
-int placedGames(const List& list) {
-    if constexpr (requires { list.GetTileCount(); }) {
-        if (list.GetTileCount() > 0) {
-            return list.GetTileCount();
-        }
-    }
-    return list.GetCount();
-}
-
-// The tile that shows the game at `index` in the list's order, if it exists now.
-template <typename List>
-CControlUI* tileAt(const List& list, int index) {
-    if constexpr (requires { list.GetTile(index); }) {
-        if (list.GetTileCount() > 0) {
-            return list.GetTile(index);
-        }
-    }
-    return index < list.GetCount() ? list.GetItemAt(index) : nullptr;
-}
-
 // Watches the catalogue page from the first paint until the whole catalogue is usable: every visible
 // game is in "GameList", and scrolled to its end the list shows the last game's tile. A 10 ms timer on
 // the UI thread notes its largest lateness meanwhile, the longest the thread was busy. Then writes
@@ -136,7 +113,7 @@ private:
 
     bool Usable() {
         auto* list = dynamic_cast<CListUI*>(frame_.GetManager().FindControl("GameList"));
-        if (list == nullptr || games_ == 0 || placedGames(*list) < games_) {
+        if (list == nullptr || games_ == 0 || list->GetTileCount() < games_) {
             return false;
         }
         if (!scrolled_) {
@@ -144,7 +121,7 @@ private:
             list->EnsureVisible(games_ - 1);
             return false;
         }
-        CControlUI* tile = tileAt(*list, games_ - 1);
+        CControlUI* tile = list->GetTile(games_ - 1);
         CControlUI* icon = tile != nullptr ? tile->FindControl("Icon") : nullptr;
         return icon != nullptr && icon->GetWidget() != nullptr && icon->GetWidget()->isVisible() &&
                static_cast<std::intptr_t>(icon->GetTag()) == lastId_;
