@@ -14,8 +14,8 @@
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/shell_open.h"
-#include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
@@ -206,35 +206,69 @@ bool CGameDownload::OnNotifyMap(TNotifyUI& msg) {
     return DispatchNotifyMap(this, map, msg);
 }
 
-CContainerUI* CGameDownload::List() const {
-    return manager_ != nullptr ? dynamic_cast<CContainerUI*>(manager_->FindControl("DownloadList")) : nullptr;
+CListUI* CGameDownload::List() const {
+    return manager_ != nullptr ? dynamic_cast<CListUI*>(manager_->FindControl("DownloadList")) : nullptr;
 }
 
-CControlUI* CGameDownload::RowOf(const std::string& key) const {
-    CContainerUI* list = List();
-    for (int i = 0; list != nullptr && i < list->GetCount(); ++i) {
-        CControlUI* row = list->GetItemAt(i);
-        CControlUI* control = row->FindControl("Control");
-        if (control != nullptr && control->GetUserData() == key) {
-            return row;
-        }
-    }
-    return nullptr;
+DownloadRowView* CGameDownload::RowView(const std::string& key) {
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == key; });
+    return found != rows_.end() ? &found->view : nullptr;
 }
 
-std::unique_ptr<CControlUI> CGameDownload::BuildRow(std::int32_t gameId, const std::string& fileName,
-                                                    const std::string& startedAt) const {
-    const std::optional<std::string> layout = CPaintManagerUI::LoadResource("DownloadItem.xml");
-    if (!layout) {
-        return nullptr;
+void CGameDownload::ShowRow(const std::string& key) {
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == key; });
+    CListUI* list = List();
+    if (found == rows_.end() || list == nullptr) {
+        return;
     }
-    CDialogBuilder builder;
-    std::unique_ptr<CControlUI> row(builder.CreateFromText(*layout, builderCallback_, manager_));
-    if (row == nullptr) {
-        return nullptr;
+    if (CControlUI* row = list->GetTile(static_cast<int>(found - rows_.begin()))) {
+        FillRow(*row, found->view, key);
     }
-    FillNewRow(row.get(), iconOf(gameId), fileName, startedAt);
-    return row;
+}
+
+void CGameDownload::AddRow(const std::string& key, DownloadRowView view) {
+    rows_.push_back({key, std::move(view)});
+    ShowRows();
+}
+
+void CGameDownload::RemoveRow(const std::string& key) {
+    std::erase_if(rows_, [&](const Row& row) { return row.key == key; });
+    ShowRows();
+}
+
+void CGameDownload::ShowRows() {
+    CListUI* list = List();
+    if (list == nullptr) {
+        return;
+    }
+    const int count = static_cast<int>(rows_.size());
+    if (list->GetTileCount() > 0) {
+        list->SetTileCount(count);
+    } else {
+        // Each row is made afresh from the layout as it comes near the shown part of the list.
+        CListUI::TileSource source;
+        source.make = [this]() -> CControlUI* {
+            const std::optional<std::string> layout = CPaintManagerUI::LoadResource("DownloadItem.xml");
+            if (!layout) {
+                return nullptr;
+            }
+            CDialogBuilder builder;
+            return builder.CreateFromText(*layout, builderCallback_, manager_);
+        };
+        source.show = [this](CControlUI& row, int index) {
+            if (index >= 0 && index < static_cast<int>(rows_.size())) {
+                const Row& shown = rows_[static_cast<std::size_t>(index)];
+                FillRow(row, shown.view, shown.key);
+            }
+        };
+        source.reuse = false;
+        list->SetTileSource(count, std::move(source));
+    }
+    if (auto* frame = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("TaskFrame"))) {
+        frame->SelectItem(rows_.empty() ? 1 : 0);
+    }
 }
 
 void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
@@ -269,13 +303,11 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
         }
         return;
     }
-    CContainerUI* list = List();
-    const std::string startedAt = localTimeText();
-    std::unique_ptr<CControlUI> row =
-        list != nullptr ? BuildRow(request->gameId, request->fileName, startedAt) : nullptr;
-    if (row == nullptr) {
+    if (List() == nullptr) {
         return;
     }
+    const std::string startedAt = localTimeText();
+    DownloadRowView row = NewRowView(iconOf(request->gameId), request->fileName, startedAt);
     std::unique_ptr<DownloadTask> task =
         createTask({request->gameId, request->versionId, request->displayName, request->fileName,
                     request->downloadUrl, folder, startedAt});
@@ -288,24 +320,24 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
         bool listed = false;
         bool waits = false;
         if (known && !hasRoomFor(*task)) {
-            ShowTaskState(row.get(), task->engineInfo);
-            listed = list->Add(row.get());
+            ShowTaskState(row, task->engineInfo);
+            listed = true;
         } else if (RunningTasks() >= CGlobal::Instance()->settings.maxDownloads) {
-            listed = list->Add(row.get());
-            waits = listed;
+            listed = true;
+            waits = true;
         } else if (EngineBinding().startTask(task->engineHandle)) {
             task->engineInfo.status = kXlStarting;
-            listed = list->Add(row.get());
+            listed = true;
         } else {
             fileInUse = startFoundFileInUse(task->engineHandle);
         }
         if (listed) {
-            row.release();
             DownloadTask& added = *task;
             {
                 std::lock_guard lock(taskLock);
                 taskMap[request->fileName] = std::move(task);
             }
+            AddRow(request->fileName, std::move(row));
             if (waits) {
                 PutInQueue(request->fileName, added);
             }
@@ -321,25 +353,21 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
 }
 
 void CGameDownload::pollTasks() {
-    CContainerUI* list = List();
+    CListUI* list = List();
     if (manager_ == nullptr || list == nullptr) {
         return;
     }
     if (auto* frame = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("TaskFrame"))) {
-        frame->SelectItem(list->GetCount() == 0 ? 1 : 0);
+        frame->SelectItem(rows_.empty() ? 1 : 0);
     }
     // Collected first: a failure removes its row, and its message may run a nested loop.
     std::vector<std::string> keys;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        if (CControlUI* control = list->GetItemAt(i)->FindControl("Control")) {
-            keys.push_back(control->GetUserData());
-        }
+    keys.reserve(rows_.size());
+    for (const Row& row : rows_) {
+        keys.push_back(row.key);
     }
     for (const std::string& key : keys) {
-        if (key.empty()) {
-            continue;
-        }
-        CControlUI* row = RowOf(key);
+        DownloadRowView* row = RowView(key);
         DownloadTask* task = nullptr;
         {
             std::lock_guard lock(taskLock);
@@ -376,7 +404,7 @@ void CGameDownload::pollTasks() {
                 }
                 const std::string message =
                     task->fileName + kDownloadFailedText + DownEngine::failureText(info.failureCode);
-                list->Remove(row);
+                RemoveRow(key);
                 {
                     std::lock_guard lock(taskLock);
                     taskMap.erase(key);
@@ -392,10 +420,12 @@ void CGameDownload::pollTasks() {
                 task->handled = 1;
                 listChanged_ = true;
                 playCompletionSound();
-                ShowFinishedRow(row);
+                ShowFinishedRow(*row);
+                ShowRow(key);
                 break;
             default:
-                ShowTaskState(row, info);
+                ShowTaskState(*row, info);
+                ShowRow(key);
                 if (diskFull && !task->diskFullTold) {
                     task->diskFullTold = true;
                     std::uint64_t available = 0;
@@ -468,8 +498,9 @@ void CGameDownload::PutInQueue(const std::string& key, DownloadTask& task) {
         queue_.push_back(key);
         listChanged_ = true;
     }
-    if (CControlUI* row = RowOf(key)) {
-        ShowWaitingRow(row, task.engineInfo);
+    if (DownloadRowView* row = RowView(key)) {
+        ShowWaitingRow(*row, task.engineInfo);
+        ShowRow(key);
     }
 }
 
@@ -483,21 +514,23 @@ void CGameDownload::TakeFromQueue(const std::string& key, DownloadTask& task) {
 
 void CGameDownload::HoldWaiting(const std::string& key, DownloadTask& task) {
     TakeFromQueue(key, task);
-    if (CControlUI* row = RowOf(key)) {
+    if (DownloadRowView* row = RowView(key)) {
         EngineTaskInfo paused = task.engineInfo;
         paused.status = kXlPaused;
         paused.pauseReason = kXlPausedByCaller;
-        ShowTaskState(row, paused);
+        ShowTaskState(*row, paused);
+        ShowRow(key);
     }
 }
 
 void CGameDownload::Launch(const std::string& key, DownloadTask& task) {
     // What did not start shows paused, for the user to start again.
     const auto showPaused = [&] {
-        if (CControlUI* row = RowOf(key)) {
+        if (DownloadRowView* row = RowView(key)) {
             EngineTaskInfo paused = task.engineInfo;
             paused.status = kXlPaused;
-            ShowTaskState(row, paused);
+            ShowTaskState(*row, paused);
+            ShowRow(key);
         }
     };
     if (!hasRoomFor(task)) {
@@ -507,9 +540,10 @@ void CGameDownload::Launch(const std::string& key, DownloadTask& task) {
     if (EngineBinding().startTask(task.engineHandle)) {
         // Counted as running from now on; the next poll shows what it does.
         task.engineInfo.status = kXlStarting;
-        if (CControlUI* row = RowOf(key)) {
-            ShowTaskState(row, task.engineInfo);
-            ShowControlLook(row, true);
+        if (DownloadRowView* row = RowView(key)) {
+            ShowTaskState(*row, task.engineInfo);
+            row->pauseLook = true;
+            ShowRow(key);
         }
         return;
     }
@@ -520,10 +554,7 @@ void CGameDownload::Launch(const std::string& key, DownloadTask& task) {
     // Another download took the file while this one was not running: it goes on there, and this row goes.
     const std::string fileName = task.fileName;
     EngineBinding().deleteTask(task.engineHandle);
-    CControlUI* row = RowOf(key);
-    if (CContainerUI* list = List(); row != nullptr && list != nullptr) {
-        list->Remove(row);
-    }
+    RemoveRow(key);
     {
         std::lock_guard lock(taskLock);
         taskMap.erase(key);
@@ -558,8 +589,9 @@ void CGameDownload::pauseTask(const std::string& key) {
         return;
     }
     EngineBinding().stopTask(task->engineHandle);
-    if (CControlUI* row = RowOf(key)) {
-        ShowControlLook(row, false);
+    if (DownloadRowView* row = RowView(key)) {
+        row->pauseLook = false;
+        ShowRow(key);
     }
 }
 
@@ -590,9 +622,8 @@ void CGameDownload::deleteTask(const std::string& key) {
     TakeFromQueue(key, *task);
     EngineBinding().delTempFile(task->engineParams);
     EngineBinding().deleteTask(task->engineHandle);
-    CControlUI* row = RowOf(key);
-    CContainerUI* list = List();
-    if (row != nullptr && list != nullptr && list->Remove(row)) {
+    if (RowView(key) != nullptr && List() != nullptr) {
+        RemoveRow(key);
         std::lock_guard lock(taskLock);
         taskMap.erase(key);
     }
@@ -645,8 +676,10 @@ void CGameDownload::removeAll(bool clearRows) {
         taskMap.clear();
     }
     queue_.clear();
-    if (CContainerUI* list = clearRows ? List() : nullptr) {
+    if (CListUI* list = clearRows ? List() : nullptr) {
+        rows_.clear();
         list->RemoveAll();
+        ShowRows();
         listChanged_ = true;
         KeepListCurrent();
     }
@@ -700,11 +733,9 @@ void CGameDownload::saveOrRemoveAll() {
 
 std::vector<std::string> CGameDownload::KeysInRowOrder() {
     std::vector<std::string> keys;
-    if (CContainerUI* list = List()) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            if (CControlUI* control = list->GetItemAt(i)->FindControl("Control")) {
-                keys.push_back(control->GetUserData());
-            }
+    if (List() != nullptr) {
+        for (const Row& row : rows_) {
+            keys.push_back(row.key);
         }
     }
     std::lock_guard lock(taskLock);
@@ -739,8 +770,7 @@ void CGameDownload::KeepListCurrent() {
 }
 
 void CGameDownload::restoreDownloads() {
-    CContainerUI* list = List();
-    if (list == nullptr) {
+    if (List() == nullptr) {
         return;
     }
     for (const SavedDownload& saved : TakeSavedDownloads(savedListFile())) {
@@ -755,25 +785,20 @@ void CGameDownload::restoreDownloads() {
         if (fs::exists(pathIn(saved.saveDir, saved.fileName), error)) {
             continue;
         }
-        std::unique_ptr<CControlUI> row = BuildRow(saved.gameId, saved.fileName, saved.startedAt);
-        std::unique_ptr<DownloadTask> task = row != nullptr ? createTask(saved) : nullptr;
-        if (task == nullptr || task->engineHandle == nullptr) {
+        std::unique_ptr<DownloadTask> task = createTask(saved);
+        if (task->engineHandle == nullptr) {
             notRestored_.push_back(saved);
             continue;
         }
         EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo);
-        ShowTaskState(row.get(), task->engineInfo);
-        if (!list->Add(row.get())) {
-            EngineBinding().deleteTask(task->engineHandle);
-            notRestored_.push_back(saved);
-            continue;
-        }
-        row.release();
+        DownloadRowView row = NewRowView(iconOf(saved.gameId), saved.fileName, saved.startedAt);
+        ShowTaskState(row, task->engineInfo);
         DownloadTask& listed = *task;
         {
             std::lock_guard lock(taskLock);
             taskMap[saved.fileName] = std::move(task);
         }
+        AddRow(saved.fileName, std::move(row));
         // Its turn comes with the next poll, after those that were waiting before it.
         if (saved.waiting) {
             PutInQueue(saved.fileName, listed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/CDownWrapper.h"
+#include "download/download_row.h"
 #include "download/file_name.h"
 #include "download/row_texts.h"
 #include "download/saved_downloads.h"
@@ -16,8 +17,8 @@
 #include <string>
 #include <vector>
 
-class CContainerUI;
 class CControlUI;
+class CListUI;
 class CMenuWnd;
 class CPaintManagerUI;
 class IDialogBuilderCallback;
@@ -51,10 +52,11 @@ struct DownloadTask {
 };
 
 // The downloads page: owns every download task, one row per task, refreshed from the engine by the
-// main window's timer. Only "MaxDownloads" tasks run at once; the others wait in the order they were
-// asked for and start as running ones finish, fail or are paused. With the setting on, unfinished tasks
-// outlive the program: the list is saved at exit and shown again at the next start, paused, or waiting
-// for those that were waiting. UI thread only.
+// main window's timer. The list keeps what each row shows; only the rows near the shown part of the list
+// exist as controls, however many tasks there are. Only "MaxDownloads" tasks run at once; the others wait in
+// the order they were asked for and start as running ones finish, fail or are paused. With the setting on,
+// unfinished tasks outlive the program: the list is saved at exit and shown again at the next start, paused,
+// or waiting for those that were waiting. UI thread only.
 class CGameDownload : public CNotifyPump {
 public:
     CGameDownload();
@@ -93,13 +95,18 @@ private:
     void OnClick(TNotifyUI& msg);
     void OpenTaskMenu(const std::string& key);
     void OpenMenu(bool atCursorBelow);
-    CContainerUI* List() const;
-    CControlUI* RowOf(const std::string& key) const;
+    CListUI* List() const;
+    // What the row of `key` shows; null when it has no row.
+    DownloadRowView* RowView(const std::string& key);
+    // The row of `key`, if it exists as a control now, shows what its view says.
+    void ShowRow(const std::string& key);
+    // Lists a row at the end, or takes one out; the list and the empty page follow.
+    void AddRow(const std::string& key, DownloadRowView view);
+    void RemoveRow(const std::string& key);
+    // The list shows as many rows as there are views, and the empty page when there are none.
+    void ShowRows();
     // The task of `key` queried afresh, or null when it is gone, has no handle or the query failed.
     DownloadTask* QueriedTask(const std::string& key);
-    // A row with its file name, start time and icon, ready and not yet listed; null without a layout.
-    std::unique_ptr<CControlUI> BuildRow(std::int32_t gameId, const std::string& fileName,
-                                         const std::string& startedAt) const;
     // The tasks' keys in the order of their rows, then any without a row.
     std::vector<std::string> KeysInRowOrder();
     // Tasks started and neither paused nor ended, as last queried.
@@ -119,6 +126,12 @@ private:
     // back after a crash as well as after quitting. Called whenever the set of unfinished rows changed.
     void KeepListCurrent();
 
+    // One per row, in the order of the rows.
+    struct Row {
+        std::string key;
+        DownloadRowView view;
+    };
+    std::vector<Row> rows_;
     bool listChanged_ = false;
     // The kept list is rewritten only once what it held was brought back: an engine that failed to start
     // must not cost the user the list. Entries that could not be listed again stay in it.

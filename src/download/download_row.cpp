@@ -17,15 +17,9 @@ constexpr const char* kResumeLook[] = {"file='Common/Resume.png' source='0,0,16,
                                        "file='Common/Resume.png' source='16,0,32,16' dest='0,0,16,16'"};
 constexpr std::uint32_t kFinishedColour = 0xFFFFCE47;
 
-void setText(CControlUI* row, const char* name, const std::string& text) {
-    if (CControlUI* control = row->FindControl(name)) {
+void setText(CControlUI& row, const char* name, const std::string& text) {
+    if (CControlUI* control = row.FindControl(name)) {
         control->SetText(text);
-    }
-}
-
-void setProgress(CControlUI* row, int value) {
-    if (auto* progress = dynamic_cast<CProgressUI*>(row->FindControl("Progress"))) {
-        progress->SetValue(value);
     }
 }
 
@@ -43,72 +37,86 @@ std::string pausedText(const EngineTaskInfo& info) {
 
 }  // namespace
 
-void FillNewRow(CControlUI* row, const std::string& icon, const std::string& fileName,
-                const std::string& startedAt) {
-    if (CControlUI* control = row->FindControl("Icon"); control != nullptr && !icon.empty()) {
-        control->SetForeImage("file='" + icon + "' dest='0,0,32,32' source='0,0,128,128'");
-    }
-    setText(row, "Filename", fileName);
-    setText(row, "Start", startedAt);
-    setText(row, "Size", "准备就绪");
-    setText(row, "Speed", "0 KB/s");
-    setProgress(row, 0);
-    if (CControlUI* control = row->FindControl("Control")) {
-        control->SetUserData(fileName);
-    }
+DownloadRowView NewRowView(const std::string& icon, const std::string& fileName,
+                           const std::string& startedAt) {
+    DownloadRowView row;
+    row.icon = icon;
+    row.fileName = fileName;
+    row.startedAt = startedAt;
+    row.size = "准备就绪";
+    row.speed = "0 KB/s";
+    return row;
 }
 
-void ShowTaskState(CControlUI* row, const EngineTaskInfo& info) {
+void ShowTaskState(DownloadRowView& row, const EngineTaskInfo& info) {
     switch (info.status) {
         case kXlPaused:
-            setText(row, "Size", pausedText(info));
-            setText(row, "Speed", "");
-            ShowControlLook(row, false);
-            setProgress(row, progressValue(info));
+            row.size = pausedText(info);
+            row.speed.clear();
+            row.pauseLook = false;
+            row.progress = progressValue(info);
             break;
         case kXlDownloading:
-            ShowControlLook(row, true);
-            setText(row, "Size", FormatDoneOfTotal(info.doneBytes, info.fileSize));
-            setText(row, "Speed", SpeedText(info.doneBytes, info.fileSize, info.speed));
-            setProgress(row, progressValue(info));
+            row.pauseLook = true;
+            row.size = FormatDoneOfTotal(info.doneBytes, info.fileSize);
+            row.speed = SpeedText(info.doneBytes, info.fileSize, info.speed);
+            row.progress = progressValue(info);
             break;
         case kXlStarting:
-            setText(row, "Size", "正在启动任务");
-            setText(row, "Speed", "");
+            row.size = "正在启动任务";
+            row.speed.clear();
             break;
         case kXlStopping:
-            setText(row, "Size", "正在停止任务");
-            setText(row, "Speed", "");
+            row.size = "正在停止任务";
+            row.speed.clear();
             break;
         default:
-            setText(row, "Size", "未知状态");
-            setText(row, "Speed", "");
+            row.size = "未知状态";
+            row.speed.clear();
             break;
     }
 }
 
-void ShowWaitingRow(CControlUI* row, const EngineTaskInfo& info) {
-    setText(row, "Size", kWaitingText);
-    setText(row, "Speed", "");
-    ShowControlLook(row, true);
-    setProgress(row, progressValue(info));
+void ShowWaitingRow(DownloadRowView& row, const EngineTaskInfo& info) {
+    row.size = kWaitingText;
+    row.speed.clear();
+    row.pauseLook = true;
+    row.progress = progressValue(info);
 }
 
-void ShowFinishedRow(CControlUI* row) {
-    ShowControlLook(row, false);
-    setText(row, "Size", "已完成");
-    setText(row, "Speed", "");
-    if (auto* size = dynamic_cast<CLabelUI*>(row->FindControl("Size"))) {
-        size->SetTextColor(kFinishedColour);
+void ShowFinishedRow(DownloadRowView& row) {
+    row.pauseLook = false;
+    row.size = "已完成";
+    row.speed.clear();
+    row.finished = true;
+    row.progress = 100;
+}
+
+void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& key) {
+    if (CControlUI* icon = row.FindControl("Icon")) {
+        icon->SetForeImage(view.icon.empty()
+                               ? std::string()
+                               : "file='" + view.icon + "' dest='0,0,32,32' source='0,0,128,128'");
     }
-    setProgress(row, 100);
-}
-
-void ShowControlLook(CControlUI* row, bool running) {
-    if (auto* button = dynamic_cast<CButtonUI*>(row->FindControl("Control"))) {
-        const char* const(&look)[2] = running ? kPauseLook : kResumeLook;
+    setText(row, "Filename", view.fileName);
+    setText(row, "Start", view.startedAt);
+    setText(row, "Size", view.size);
+    setText(row, "Speed", view.speed);
+    if (auto* size = dynamic_cast<CLabelUI*>(row.FindControl("Size"))) {
+        // The label's tag keeps the colour its layout gave it, for a row that shows another task again.
+        if (size->GetTag() == 0) {
+            size->SetTag(size->GetTextColor() | 0x100000000ull);
+        }
+        size->SetTextColor(view.finished ? kFinishedColour : static_cast<std::uint32_t>(size->GetTag()));
+    }
+    if (auto* progress = dynamic_cast<CProgressUI*>(row.FindControl("Progress"))) {
+        progress->SetValue(view.progress);
+    }
+    if (auto* button = dynamic_cast<CButtonUI*>(row.FindControl("Control"))) {
+        const char* const(&look)[2] = view.pauseLook ? kPauseLook : kResumeLook;
         button->SetNormalImage(look[0]);
         button->SetHotImage(look[1]);
         button->SetPushedImage(look[1]);
+        button->SetUserData(key);
     }
 }

@@ -8,22 +8,34 @@ class CControlUI;
 
 inline constexpr const char* kWaitingText = "等待中";
 
-// A row of the download list ("DownloadItem.xml") as its task's state shows it.
+// What a row of the download list ("DownloadItem.xml") shows for its task. The list keeps one per task
+// and makes rows only for the part of the list near what is shown, each filled from its task's.
+struct DownloadRowView {
+    std::string icon;
+    std::string fileName;
+    std::string startedAt;
+    std::string size;
+    std::string speed;
+    int progress = 0;
+    bool pauseLook = true;  // the button pauses; otherwise it resumes
+    bool finished = false;  // the state in gold
+};
 
-// A new row: the game's icon (when there is one), the file name and the time it was added, ready.
-void FillNewRow(CControlUI* row, const std::string& icon, const std::string& fileName,
-                const std::string& startedAt);
+// A new task's row: the game's icon (when there is one), the file name and the time it was added, ready.
+DownloadRowView NewRowView(const std::string& icon, const std::string& fileName,
+                           const std::string& startedAt);
 
 // The texts, button look and progress for what the engine reports, but for a failure or a completion,
 // which the list handles once. Only a downloading row shows a speed.
-void ShowTaskState(CControlUI* row, const DownEngine::EngineTaskInfo& info);
+void ShowTaskState(DownloadRowView& row, const DownEngine::EngineTaskInfo& info);
 
 // Waiting for a free place among the downloads that run at once: the waiting text, no speed, the
 // progress the task has from before, and the pause look, since pausing is what its menu offers.
-void ShowWaitingRow(CControlUI* row, const DownEngine::EngineTaskInfo& info);
+void ShowWaitingRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info);
 
 // Done: in gold, full, without a speed.
-void ShowFinishedRow(CControlUI* row);
+void ShowFinishedRow(DownloadRowView& row);
 
-// The row's button: the pause look while the task runs, the resume look otherwise.
-void ShowControlLook(CControlUI* row, bool running);
+// Fills a row made from the layout with everything `view` shows, so that a row once made for another
+// task shows nothing of that one. `key` is what the row's button reports when clicked.
+void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& key);

@@ -5,7 +5,9 @@
 #include "download/CGameDownload.h"
 
 #include "file_digest.h"
-#include "ui/toolkit/CContainerUI.h"
+#include "ui/frame_messages.h"
+#include "ui/toolkit/CListUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
 
 #include "store_ui_fixture.h"
 
@@ -95,8 +97,24 @@ protected:
         request->downloadUrl = server.url("/files/" + file);
         frame->Downloads().addTask(std::move(request));
     }
-    CContainerUI* list() { return dynamic_cast<CContainerUI*>(findControl(frame, "DownloadList")); }
-    std::string size(int row) { return textOf(list()->GetItemAt(row)->FindControl("Size")); }
+    CListUI* list() { return dynamic_cast<CListUI*>(findControl(frame, "DownloadList")); }
+    // Rows exist as controls only near the shown part of the list: the downloads page is shown and the
+    // list scrolled to the row.
+    CControlUI* row(int index) {
+        auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
+        if (pages->GetCurSel() != CFrameWnd::kDownloadsPage) {
+            frame->PostMessage(frame_msg::kShowDownloads);
+            EXPECT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDownloadsPage; }));
+        }
+        list()->EnsureVisible(index);
+        return list()->GetTile(index);
+    }
+    std::string rowText(int index, const char* name) {
+        CControlUI* shown = row(index);
+        return shown != nullptr ? textOf(shown->FindControl(name))
+                                : "(row " + std::to_string(index) + " not shown)";
+    }
+    std::string size(int index) { return rowText(index, "Size"); }
 
     fs::path saveDir;
     CFrameWnd* frame = nullptr;
@@ -114,7 +132,7 @@ TEST_F(DownloadQueueTest, TenFilesWithALimitOfThreeReachTheServerAtMostThreeAtOn
         files.push_back("part" + std::to_string(i) + ".bin");
         add(files.back());
     }
-    ASSERT_EQ(list()->GetCount(), 10);
+    ASSERT_EQ(list()->GetTileCount(), 10);
     const bool allDone = waitUntil(
         [&] {
             for (int row = 0; row < 10; ++row) {

@@ -5,8 +5,10 @@
 
 #include "file_digest.h"
 #include "support/nginx_server.h"
-#include "ui/toolkit/CContainerUI.h"
+#include "ui/frame_messages.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CProgressUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
 
 #include "store_ui_fixture.h"
 
@@ -48,18 +50,35 @@ protected:
         request->downloadUrl = url;
         frame->Downloads().addTask(std::move(request));
     }
-    CContainerUI* list() { return dynamic_cast<CContainerUI*>(findControl(frame, "DownloadList")); }
-    std::string size(int row) { return textOf(list()->GetItemAt(row)->FindControl("Size")); }
-    int progress(int row) {
-        return dynamic_cast<CProgressUI*>(list()->GetItemAt(row)->FindControl("Progress"))->GetValue();
+    CListUI* list() { return dynamic_cast<CListUI*>(findControl(frame, "DownloadList")); }
+    // Rows exist as controls only near the shown part of the list: the downloads page is shown and the
+    // list scrolled to the row.
+    CControlUI* row(int index) {
+        auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
+        if (pages->GetCurSel() != CFrameWnd::kDownloadsPage) {
+            frame->PostMessage(frame_msg::kShowDownloads);
+            EXPECT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDownloadsPage; }));
+        }
+        list()->EnsureVisible(index);
+        return list()->GetTile(index);
+    }
+    std::string rowText(int index, const char* name) {
+        CControlUI* shown = row(index);
+        return shown != nullptr ? textOf(shown->FindControl(name))
+                                : "(row " + std::to_string(index) + " not shown)";
+    }
+    std::string size(int index) { return rowText(index, "Size"); }
+    int progress(int index) {
+        CControlUI* shown = row(index);
+        return shown != nullptr ? dynamic_cast<CProgressUI*>(shown->FindControl("Progress"))->GetValue() : -1;
     }
     bool everyRow(const std::function<bool(int)>& holds) {
-        for (int i = 0; i < list()->GetCount(); ++i) {
+        for (int i = 0; i < list()->GetTileCount(); ++i) {
             if (!holds(i)) {
                 return false;
             }
         }
-        return list()->GetCount() > 0;
+        return list()->GetTileCount() > 0;
     }
 
     fs::path www;
@@ -77,7 +96,7 @@ TEST_F(DownloadListRestartTest, TwoUnfinishedRowsSurviveARestartAndComplete) {
     for (const std::string& file : files) {
         add(file, nginx.httpsUrl("/" + file));
     }
-    ASSERT_EQ(list()->GetCount(), 2);
+    ASSERT_EQ(list()->GetTileCount(), 2);
     ASSERT_TRUE(waitUntil([&] { return everyRow([&](int row) { return progress(row) >= 5; }); }, 20s));
 
     CFrameWnd::Destroy();
@@ -90,9 +109,9 @@ TEST_F(DownloadListRestartTest, TwoUnfinishedRowsSurviveARestartAndComplete) {
     // A new engine, as a new process has, and a new main window.
     EngineBinding().unInit();
     frame = openFrame();
-    ASSERT_EQ(list()->GetCount(), 2);
+    ASSERT_EQ(list()->GetTileCount(), 2);
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(textOf(list()->GetItemAt(row)->FindControl("Filename")), files[row]);
+        EXPECT_EQ(rowText(row, "Filename"), files[row]);
         EXPECT_EQ(size(row).rfind("已暂停", 0), 0u) << size(row);
         // What was downloaded before is kept, not fetched again.
         EXPECT_GE(progress(row), 5) << files[row];

@@ -6,6 +6,7 @@
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CProgressUI.h"
@@ -53,17 +54,40 @@ protected:
         request->downloadUrl = "https://files.test/" + file;
         view().addTask(std::move(request));
     }
-    CContainerUI* list() { return dynamic_cast<CContainerUI*>(findControl(frame, "DownloadList")); }
-    CButtonUI* control(int row) {
-        return dynamic_cast<CButtonUI*>(list()->GetItemAt(row)->FindControl("Control"));
+    CListUI* list() { return dynamic_cast<CListUI*>(findControl(frame, "DownloadList")); }
+    // Rows exist as controls only near the shown part of the list: the downloads page is shown and the
+    // list scrolled to the row. An empty row stands in for one that is missing, and fails the test.
+    CControlUI& row(int index) {
+        if (page() != CFrameWnd::kDownloadsPage) {
+            frame->PostMessage(frame_msg::kShowDownloads);
+            EXPECT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDownloadsPage; }));
+        }
+        list()->EnsureVisible(index);
+        if (CControlUI* shown = list()->GetTile(index)) {
+            return *shown;
+        }
+        ADD_FAILURE() << "row " << index << " of " << rows() << " is not shown";
+        missing = std::make_unique<CContainerUI>();
+        for (const char* name : {"Filename", "Start", "Size", "Speed"}) {
+            auto* label = new CLabelUI();
+            label->SetName(name);
+            missing->Add(label);
+        }
+        auto* bar = new CProgressUI();
+        bar->SetName("Progress");
+        missing->Add(bar);
+        auto* button = new CButtonUI();
+        button->SetName("Control");
+        missing->Add(button);
+        return *missing;
     }
+    CButtonUI* control(int index) { return dynamic_cast<CButtonUI*>(row(index).FindControl("Control")); }
     std::filesystem::path savedList() { return global().settingsFile.parent_path() / "downloads.json"; }
-    int rows() { return list()->GetCount(); }
-    std::string rowText(int row, const char* name) {
-        return list()->GetItemAt(row)->FindControl(name)->GetText();
-    }
-    int progress(int row) {
-        return dynamic_cast<CProgressUI*>(list()->GetItemAt(row)->FindControl("Progress"))->GetValue();
+    // The tasks listed, each with a row whether or not it exists as a control now.
+    int rows() { return list()->GetTileCount(); }
+    std::string rowText(int index, const char* name) { return row(index).FindControl(name)->GetText(); }
+    int progress(int index) {
+        return dynamic_cast<CProgressUI*>(row(index).FindControl("Progress"))->GetValue();
     }
     int page() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"))->GetCurSel(); }
     int taskPage() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "TaskFrame"))->GetCurSel(); }
@@ -89,19 +113,20 @@ protected:
     CFrameWnd* frame = nullptr;
     int sounds = 0;
     std::vector<std::string> told;
+    std::unique_ptr<CContainerUI> missing;
 };
 
 TEST_F(GameDownloadTest, AddedTaskGetsAReadyRowAndTheDownloadsPage) {
     add("a.zip");
+    EXPECT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDownloadsPage; }));
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(rowText(0, "Filename"), "a.zip");
     EXPECT_EQ(rowText(0, "Size"), "准备就绪");
     EXPECT_EQ(rowText(0, "Speed"), "0 KB/s");
     EXPECT_EQ(rowText(0, "Start").size(), 19u);
-    EXPECT_EQ(list()->GetItemAt(0)->FindControl("Control")->GetUserData(), "a.zip");
+    EXPECT_EQ(row(0).FindControl("Control")->GetUserData(), "a.zip");
     EXPECT_EQ(engine.calls(kCreate), 1);
     EXPECT_EQ(engine.calls(kStart), 1);
-    EXPECT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDownloadsPage; }));
 
     // A second request for a listed file is ignored.
     add("a.zip");
@@ -250,8 +275,7 @@ TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {
     }
     EXPECT_EQ(sounds, 1);
     EXPECT_EQ(rowText(0, "Size"), "已完成");
-    EXPECT_EQ(dynamic_cast<CLabelUI*>(list()->GetItemAt(0)->FindControl("Size"))->GetTextColor(),
-              0xFFFFCE47u);
+    EXPECT_EQ(dynamic_cast<CLabelUI*>(row(0).FindControl("Size"))->GetTextColor(), 0xFFFFCE47u);
     EXPECT_EQ(progress(0), 100);
 }
 
@@ -285,6 +309,50 @@ TEST_F(GameDownloadTest, EmptyListShowsTheEmptyPage) {
     EXPECT_EQ(rows(), 0);
     view().pollTasks();
     EXPECT_EQ(taskPage(), 1);
+}
+
+TEST_F(GameDownloadTest, AnOrderOfHundredsOfFilesHasRowsOnlyNearTheShownPartOfTheList) {
+    global().settings.maxDownloads = 3;
+    constexpr int kTasks = 300;
+    const auto file = [](int task) { return "part" + std::to_string(task) + ".bin"; };
+    for (int task = 0; task < kTasks; ++task) {
+        add(file(task));
+    }
+    ASSERT_EQ(rows(), kTasks);
+    engine.status(1, kXlDownloading, 1 << 20, 0.5f, 1 << 20);
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Filename"), file(0));
+    EXPECT_EQ(progress(0), 50);
+
+    // A screenful of rows with half a screen above and below, and the scroll range of every task.
+    const int rowHeight = row(0).GetFixedHeight();
+    ASSERT_GT(rowHeight, 0);
+    const int screenful = list()->GetWidget()->height() / rowHeight + 1;
+    const auto fewRows = [&] { return list()->GetCount() > 0 && list()->GetCount() <= 2 * screenful + 2; };
+    EXPECT_TRUE(fewRows()) << list()->GetCount() << " rows for a screen of " << screenful;
+    EXPECT_GE(list()->GetContentHeight(), kTasks * rowHeight);
+    EXPECT_EQ(list()->GetTile(kTasks - 1), nullptr);
+
+    // The last task, paused while its row is far out of view, shows so once scrolled to.
+    view().pauseTask(file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 1, "Filename"), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 1, "Size"), "已暂停");
+    EXPECT_NE(control(kTasks - 1)->GetNormalImage().find("Resume.png"), std::string::npos);
+    EXPECT_EQ(control(kTasks - 1)->GetUserData(), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 2, "Filename"), file(kTasks - 2));
+    EXPECT_EQ(rowText(kTasks - 2, "Size"), kWaitingText);
+    EXPECT_EQ(list()->GetTile(0), nullptr);
+    EXPECT_TRUE(fewRows()) << list()->GetCount() << " rows for a screen of " << screenful;
+
+    // A task deleted above the shown rows moves each of them up by one.
+    view().deleteTask(file(0));
+    ASSERT_EQ(rows(), kTasks - 1);
+    EXPECT_EQ(rowText(kTasks - 2, "Filename"), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 2, "Size"), "已暂停");
+    EXPECT_EQ(control(kTasks - 2)->GetUserData(), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 3, "Filename"), file(kTasks - 2));
+    EXPECT_EQ(rowText(0, "Filename"), file(1));
+    EXPECT_EQ(progress(0), 0);
 }
 
 TEST_F(GameDownloadTest, MenuCommandsActOnlyInTheirStatus) {
@@ -326,7 +394,7 @@ TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
     add("a.zip");
     for (const Case& c : cases) {
         engine.status(1, c.status);
-        ASSERT_TRUE(testing_support::click(list()->GetItemAt(0)->FindControl("Control")));
+        ASSERT_TRUE(testing_support::click(row(0).FindControl("Control")));
         CMenuUI* menu = openMenu();
         ASSERT_NE(menu, nullptr) << c.status;
         std::vector<std::string> items;
@@ -341,7 +409,7 @@ TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
     // The finished file is shown from its menu, then the task deleted from it.
     engine.status(1, kXlFinished);
     for (const char* item : {"SelectTask", "DeleteTask"}) {
-        ASSERT_TRUE(testing_support::click(list()->GetItemAt(0)->FindControl("Control")));
+        ASSERT_TRUE(testing_support::click(row(0).FindControl("Control")));
         ASSERT_NE(openMenu(), nullptr);
         ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
         processEvents(20ms);
@@ -753,7 +821,7 @@ TEST_F(GameDownloadTest, WaitingRowsPauseAndDeleteWithoutStartingAndAResumedOneW
     EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
 
     // The menu of a waiting row offers to pause it or delete it.
-    ASSERT_TRUE(testing_support::click(list()->GetItemAt(3)->FindControl("Control")));
+    ASSERT_TRUE(testing_support::click(row(3).FindControl("Control")));
     CMenuUI* menu = openMenu();
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> items;

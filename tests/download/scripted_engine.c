@@ -10,7 +10,7 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum { kMaxTasks = 64, kCalls = 8 };
+enum { kMaxTasks = 512, kCalls = 8 };
 
 static EngineTaskInfo infos[kMaxTasks];
 static EngineTaskParams createdParams[kMaxTasks];

@@ -182,6 +182,60 @@ TEST_F(ListTest, RowSourceTakesTheRowsHeightAndDeletesTheRowsThatLeave) {
     EXPECT_GT(made, 2 * atTop) << "rows were made afresh for the entries at the end";
 }
 
+// Entries that change under a source: the rows in reach show them again and are kept, not made anew; a
+// source that started empty takes its rows' height once it has entries.
+TEST_F(ListTest, ChangedTileCountShowsTheRowsInReachAgainWithoutMakingThemAnew) {
+    std::vector<std::string> names;
+    int made = 0;
+    CListUI::TileSource source;
+    source.make = [&] {
+        ++made;
+        return row();
+    };
+    source.show = [&](CControlUI& tile, int index) {
+        tile.FindControl("Title")->SetText(names[static_cast<std::size_t>(index)]);
+    };
+    source.reuse = false;
+    rows->SetTileSource(0, std::move(source));
+    EXPECT_EQ(rows->GetCount(), 0);
+
+    for (int index = 0; index < 100; ++index) {
+        names.push_back("entry " + std::to_string(index));
+    }
+    rows->SetTileCount(100);
+    testing_support::processEvents();
+    EXPECT_EQ(rows->GetContentHeight(), 100 * 40 + 99 * 4);
+    const int shown = rows->GetCount();
+    ASSERT_GT(shown, 0);
+    EXPECT_LT(shown, 20);
+
+    // One entry gone from the top: every row in reach shows the entry that took its place.
+    CControlUI* first = rows->GetTile(0);
+    const int madeBefore = made;
+    names.erase(names.begin());
+    rows->SetTileCount(99);
+    EXPECT_EQ(made, madeBefore);
+    EXPECT_EQ(rows->GetTile(0), first);
+    EXPECT_EQ(rows->GetCount(), shown);
+    for (int index = 0; index < shown; ++index) {
+        ASSERT_NE(rows->GetTile(index), nullptr) << index;
+        EXPECT_EQ(rows->GetTile(index)->FindControl("Title")->GetText(),
+                  names[static_cast<std::size_t>(index)]);
+    }
+
+    // Fewer entries than rows in reach: the rows past the last entry go.
+    names.resize(2);
+    rows->SetTileCount(2);
+    EXPECT_EQ(rows->GetCount(), 2);
+    EXPECT_EQ(rows->GetTile(1)->FindControl("Title")->GetText(), "entry 2");
+    EXPECT_EQ(rows->GetTile(2), nullptr);
+    EXPECT_EQ(rows->GetContentHeight(), 2 * 40 + 4);
+
+    // A list without a source has no entries to count.
+    tiles->SetTileCount(5);
+    EXPECT_EQ(tiles->GetTileCount(), 0);
+}
+
 TEST_F(ListTest, PressingARowSelectsItButItsButtonsStayButtons) {
     for (int i = 0; i < 3; ++i) {
         rows->Add(row());

@@ -270,11 +270,29 @@ void CListUI::SetTileSource(int count, TileSource source) {
     source_ = std::move(source);
     tileCount_ = std::max(0, count);
     hasSource_ = true;
+    MeasureRows();
+    NeedUpdate();
+}
+
+void CListUI::MeasureRows() {
     const bool rowsForm = !itemSize_.isValid() || itemSize_.isEmpty();
     if (rowsForm && source_.rowHeight <= 0 && tileCount_ > 0 && source_.make) {
         // Rows as their layout makes them: the first one made tells their height.
         const std::unique_ptr<CControlUI> first(source_.make());
         source_.rowHeight = first != nullptr ? first->GetFixedHeight() : 0;
+    }
+}
+
+void CListUI::SetTileCount(int count) {
+    if (!hasSource_) {
+        return;
+    }
+    tileCount_ = std::max(0, count);
+    MeasureRows();
+    for (const auto& [index, tile] : shown_) {
+        if (index < tileCount_) {
+            source_.show(*tile, index);
+        }
     }
     NeedUpdate();
 }

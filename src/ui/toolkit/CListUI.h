@@ -51,6 +51,9 @@ public:
     void SetTileSource(int count, TileSource source);
     // The number of entries of the tile source (0 without one).
     int GetTileCount() const { return tileCount_; }
+    // The source now has `count` entries, and those in reach may show other things than before: every
+    // tile kept is shown again, without making the tiles anew.
+    void SetTileCount(int count);
     // The tile that shows entry `index` now; nullptr while it is out of reach.
     CControlUI* GetTile(int index) const;
 
@@ -68,6 +71,8 @@ private:
     QSize TileSize(const QRect& inner) const;
     int TileColumns(const QRect& inner) const;
     void DropTiles();
+    // For rows without a height given: the height of the first one made, once there is an entry.
+    void MeasureRows();
 
     QPointer<QWidget> content_;
     TileSource source_;
