@@ -9,6 +9,7 @@
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
+#include "download_list_rows.h"
 #include "store_ui_fixture.h"
 
 #include <algorithm>
@@ -97,23 +98,9 @@ protected:
         request->downloadUrl = server.url("/files/" + file);
         frame->Downloads().addTask(std::move(request));
     }
-    CListUI* list() { return dynamic_cast<CListUI*>(findControl(frame, "DownloadList")); }
-    // Rows exist as controls only near the shown part of the list: the downloads page is shown and the
-    // list scrolled to the row.
-    CControlUI* row(int index) {
-        auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
-        if (pages->GetCurSel() != CFrameWnd::kDownloadsPage) {
-            frame->PostMessage(frame_msg::kShowDownloads);
-            EXPECT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDownloadsPage; }));
-        }
-        list()->EnsureVisible(index);
-        return list()->GetTile(index);
-    }
-    std::string rowText(int index, const char* name) {
-        CControlUI* shown = row(index);
-        return shown != nullptr ? textOf(shown->FindControl(name))
-                                : "(row " + std::to_string(index) + " not shown)";
-    }
+    CListUI* list() { return download_list_rows::downloadList(frame); }
+    CControlUI* row(int index) { return download_list_rows::shownRow(frame, index); }
+    std::string rowText(int index, const char* name) { return download_list_rows::rowText(frame, index, name); }
     std::string size(int index) { return rowText(index, "Size"); }
 
     fs::path saveDir;

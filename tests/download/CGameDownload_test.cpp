@@ -13,6 +13,7 @@
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include "scripted_engine.h"
+#include "download_list_rows.h"
 #include "store_ui_fixture.h"
 
 #include <algorithm>
@@ -54,16 +55,10 @@ protected:
         request->downloadUrl = "https://files.test/" + file;
         view().addTask(std::move(request));
     }
-    CListUI* list() { return dynamic_cast<CListUI*>(findControl(frame, "DownloadList")); }
-    // Rows exist as controls only near the shown part of the list: the downloads page is shown and the
-    // list scrolled to the row. An empty row stands in for one that is missing, and fails the test.
+    CListUI* list() { return download_list_rows::downloadList(frame); }
+    // An empty row stands in for one that is not shown, and fails the test.
     CControlUI& row(int index) {
-        if (page() != CFrameWnd::kDownloadsPage) {
-            frame->PostMessage(frame_msg::kShowDownloads);
-            EXPECT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDownloadsPage; }));
-        }
-        list()->EnsureVisible(index);
-        if (CControlUI* shown = list()->GetTile(index)) {
+        if (CControlUI* shown = download_list_rows::shownRow(frame, index)) {
             return *shown;
         }
         ADD_FAILURE() << "row " << index << " of " << rows() << " is not shown";
