@@ -164,7 +164,7 @@ void fillMain(GalleryWindow& main) {
     main.SetText("PayVip2", "券后99.00，{b}永久会员{/b}");
     main.SetText("PayVip3", "券后99.00，立即开通");
 
-    // Downloads: one running, one paused, one paused by a full disk, one finished.
+    // Downloads: one running, one waiting for a place, one paused, one paused by a full disk, one finished.
     if (auto* list = main.As<CListUI>("DownloadList")) {
         struct Task {
             const char* file;
@@ -176,6 +176,7 @@ void fillMain(GalleryWindow& main) {
         };
         const Task tasks[] = {
             {"StarExpedition_v1.2.zip", "706.34MB/1534.20MB", "3.52MB/s 剩余 03:55", 46, "Pause", 0},
+            {"DragonSpine_Legends.zip", "等待中", "", 0, "Pause", 0},
             {"FogCityDetective.7z", "已暂停 · 312.50MB/1736.11MB", "", 18, "Resume", 0},
             {"MoonHarbor_Complete.zip", "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB", "", 33, "Resume", 0},
             {"PixelFarm_Deluxe.zip", "已完成", "", 100, "Resume", 0xFFFFCE47},
@@ -188,8 +189,9 @@ void fillMain(GalleryWindow& main) {
             row->FindControl("Icon")->SetForeImage("file='" + art +
                                                    "' dest='0,0,32,32' source='0,0,128,128'");
             row->FindControl("Filename")->SetText(task.file);
-            row->FindControl("Start")->SetText("2026-12-14 20:3" + std::to_string(i) + ":0" +
-                                               std::to_string(i * 3));
+            const int second = i * 3;
+            row->FindControl("Start")->SetText("2026-12-14 20:3" + std::to_string(i) + ":" +
+                                               (second < 10 ? "0" : "") + std::to_string(second));
             row->FindControl("Size")->SetText(task.size);
             if (task.color != 0) {
                 dynamic_cast<CLabelUI*>(row->FindControl("Size"))->SetTextColor(task.color);
