@@ -169,6 +169,8 @@ protected:
         for (CWindowWnd* window : CWindowWnd::AllWindows()) {
             window->DestroyWindow();
         }
+        // The engine reads its trust (the test store's CA file) when it starts: the next test's starts anew.
+        EngineBinding().unInit();
         ThreadPool::Destroy();
         processEvents();
         SetShellOpener({});
