@@ -115,6 +115,8 @@ public:
             }
             if (c == '}') {
                 FlushBytes();
+                // The characters that stand in for a \uN end with its group, however many were due.
+                pendingSkip_ = 0;
                 EndGroup();
                 continue;
             }
@@ -128,7 +130,9 @@ public:
                 continue;
             }
             if (c == '\t') {
-                Emit(QStringLiteral("\t"));
+                if (!SkipsFallback()) {
+                    Emit(QStringLiteral("\t"));
+                }
                 continue;
             }
             Byte(static_cast<unsigned char>(c));
@@ -152,6 +156,16 @@ private:
         stack_.pop_back();
     }
 
+    // Whether the next character of the text is one of those that stand in for the last \uN, for a
+    // reader without Unicode: it is then passed over. A control word or symbol counts as one character.
+    bool SkipsFallback() {
+        if (pendingSkip_ <= 0 || state_.destination != Destination::Text) {
+            return false;
+        }
+        --pendingSkip_;
+        return true;
+    }
+
     void ControlWord() {
         if (pos_ >= in_.size()) {
             return;
@@ -159,7 +173,12 @@ private:
         const char c = in_[pos_];
         if (!std::isalpha(static_cast<unsigned char>(c))) {
             ++pos_;
-            Symbol(c);
+            if (c == '\'' && pendingSkip_ > 0 && state_.destination == Destination::Text) {
+                // \'hh is one character: RawByte passes it over.
+                Symbol(c);
+            } else if (!SkipsFallback()) {
+                Symbol(c);
+            }
             return;
         }
         const std::size_t start = pos_;
@@ -187,7 +206,9 @@ private:
         if (pos_ < in_.size() && in_[pos_] == ' ') {
             ++pos_;
         }
-        Word(word, hasParam, param);
+        if (!SkipsFallback()) {
+            Word(word, hasParam, param);
+        }
     }
 
     void Symbol(char c) {
