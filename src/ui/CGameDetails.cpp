@@ -20,10 +20,16 @@ namespace {
 
 constexpr std::uint32_t kSlideBackground = 0xFF202126;
 
+// The text `pattern` makes of `args`, however long (a picture's address may be).
 template <class... Args>
 std::string format(const char* pattern, Args... args) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, args...);
+    const int length = std::snprintf(nullptr, 0, pattern, args...);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), pattern, args...);
+    text.resize(static_cast<std::size_t>(length));
     return text;
 }
 

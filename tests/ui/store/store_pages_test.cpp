@@ -121,6 +121,21 @@ TEST_F(StorePagesTest, DetailsShowTheTextsSlidesAndOneAlternatingRowPerVisibleVe
     EXPECT_EQ(text("Caption"), "豪华版");
 }
 
+// A slide's address of any length becomes its picture whole, not cut at a fixed length.
+TEST_F(StorePagesTest, ALongSlideAddressIsKeptWhole) {
+    const std::string address = "https://pictures.test/" + std::string(400, 'a') + ".png";
+    std::string reply = details();
+    const std::string first = "Images/Blue.png";
+    reply.replace(reply.find(first), first.size(), address);
+    game(reply);
+    open();
+    post(frame_msg::kShowDetails);
+    ASSERT_EQ(list("GraphUI")->GetCount(), 2);
+    auto* slide = dynamic_cast<CContainerUI*>(list("GraphUI")->GetItemAt(0));
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->GetItemAt(0)->GetBkImage(), "file='" + address + "'");
+}
+
 TEST_F(StorePagesTest, MemberDownloadsInsteadOfBuying) {
     catalogue(R"("pack":1,"price":99,"discount":8)", 1);
     game(details());
