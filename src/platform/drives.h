@@ -10,9 +10,15 @@ struct DriveRoot {
     uint64_t freeBytes = 0;
 };
 
-// The home folder first, then the mount points of local block-device filesystems the user can
-// write to, in mount order. Places whose free space cannot be queried are left out.
+// The home folder first, then the mount points of fixed local block-device filesystems the user can
+// write to, in mount order: a removable medium (a USB stick or disk, a card) does not count. Places
+// whose free space cannot be queried are left out.
 std::vector<DriveRoot> listDriveRoots();
+
+// Whether the block device `device` (a name under /dev, such as "/dev/sdb1") is removable: its disk says
+// so in `sysBlock` ("/sys/class/block") or hangs off a USB or memory-card bus.
+bool isRemovableDevice(const std::filesystem::path& device,
+                       const std::filesystem::path& sysBlock = "/sys/class/block");
 
 // Bytes available to the calling user on the filesystem holding `path` (statvfs f_bavail x f_frsize).
 bool freeBytesAvailable(const std::filesystem::path& path, uint64_t& bytes);
