@@ -18,6 +18,8 @@ function(tavrinel_pack_executable target)
     endforeach()
     add_custom_command(
         OUTPUT ${dir}/Skin.zip
+        # Ninja makes the folders of a rule's outputs; Make does not.
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
         COMMAND respack --zip ${dir}/Skin.zip ${skin_items}
         DEPENDS respack ${skin_files}
         COMMENT "Zipping the skin for ${target}"
@@ -35,6 +37,7 @@ function(tavrinel_pack_executable target)
     endforeach()
     add_custom_command(
         OUTPUT ${dir}/Setup.zip ${dir}/Files.json
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
         COMMAND respack --zip ${dir}/Setup.zip --files-json ${dir}/Files.json ${items}
         DEPENDS respack ${sources} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_contents.cmake
         COMMENT "Zipping the setup files for ${target}"
