@@ -23,7 +23,8 @@ constexpr const char* kLists = R"(<Window size="440,300">
   </HorizontalLayout>
 </Window>)";
 
-constexpr const char* kRow = R"(<HorizontalLayout height="40"><Label name="Title"/><Button name="Handle" width="40"/></HorizontalLayout>)";
+constexpr const char* kRow =
+    R"(<HorizontalLayout height="40"><Label name="Title"/><Button name="Handle" width="40"/></HorizontalLayout>)";
 
 class ListTest : public UiTest {
 protected:
@@ -126,8 +127,8 @@ TEST_F(ListTest, TileSourceMakesOnlyTheTilesInReachAndHandsThemOnAsTheListScroll
         int entry;
         QRect place;
     };
-    for (const Case& c : {Case{999, QRect(110, 499 * 130, 100, 120)}, Case{500, QRect(0, 250 * 130, 100, 120)},
-                          Case{0, QRect(0, 0, 100, 120)}}) {
+    for (const Case& c : {Case{999, QRect(110, 499 * 130, 100, 120)},
+                          Case{500, QRect(0, 250 * 130, 100, 120)}, Case{0, QRect(0, 0, 100, 120)}}) {
         tiles->EnsureVisible(c.entry);
         testing_support::processEvents();
         CControlUI* tile = tiles->GetTile(c.entry);
@@ -163,7 +164,9 @@ TEST_F(ListTest, RowSourceTakesTheRowsHeightAndDeletesTheRowsThatLeave) {
         ++made;
         return row();
     };
-    source.show = [](CControlUI& tile, int index) { tile.FindControl("Title")->SetText(std::to_string(index)); };
+    source.show = [](CControlUI& tile, int index) {
+        tile.FindControl("Title")->SetText(std::to_string(index));
+    };
     source.reuse = false;
     rows->SetTileSource(1000, std::move(source));
     testing_support::processEvents();

@@ -161,7 +161,8 @@ TEST_F(RemoteImageTest, UnwantedFetchStopsAndIsAskedForAgainWhenShownAgain) {
     std::atomic<int> started{0};
     std::atomic<int> stopped{0};
     ImageStore::Instance().SetFetcher(
-        [&started, &stopped](const std::string&, const std::atomic<bool>& stop) -> std::optional<std::string> {
+        [&started, &stopped](const std::string&,
+                             const std::atomic<bool>& stop) -> std::optional<std::string> {
             if (++started == 1) {
                 while (!stop) {
                     std::this_thread::sleep_for(1ms);

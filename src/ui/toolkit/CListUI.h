@@ -18,11 +18,11 @@
 class CListUI : public CContainerUI {
 public:
     struct TileSource {
-        std::function<CControlUI*()> make;                    // a new tile, showing nothing yet
+        std::function<CControlUI*()> make;                      // a new tile, showing nothing yet
         std::function<void(CControlUI& tile, int index)> show;  // the tile is to show entry `index`
         std::function<void(CControlUI& tile, int index)> hide;  // it no longer does (may be empty)
-        int rowHeight = 0;   // the height of a row, for a list without "itemsize"
-        bool reuse = true;   // false: a tile that no longer shows an entry is deleted, not handed on
+        int rowHeight = 0;  // the height of a row, for a list without "itemsize"
+        bool reuse = true;  // false: a tile that no longer shows an entry is deleted, not handed on
     };
 
     ~CListUI() override;

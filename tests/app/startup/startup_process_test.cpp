@@ -288,18 +288,21 @@ TEST_F(StartupProcessTest, TheCatalogueProbeReportsWhenEveryShownGameIsInTheList
     for (int id = 1; id <= 600; ++id) {
         const bool visible = id % 7 != 0;
         shown += visible ? 1 : 0;
-        items += (id > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(id) + R"(,"product":"游戏 )" +
-                 std::to_string(id) + R"(","visible":)" + (visible ? "true" : "false") + "}";
+        items += (id > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(id) +
+                 R"(,"product":"游戏 )" + std::to_string(id) + R"(","visible":)" +
+                 (visible ? "true" : "false") + "}";
     }
     testing_support::HttpsTestServer store;
-    store.reply("/game/v2", testing_support::Reply{200,
-                                                   R"({"code":200,"message":"ok","data":{"options":{"pack":1},)"
-                                                   R"("items":[)" + items + "]}}",
-                                                   "application/json",
-                                                   {},
-                                                   0,
-                                                   "",
-                                                   false});
+    store.reply("/game/v2",
+                testing_support::Reply{200,
+                                       R"({"code":200,"message":"ok","data":{"options":{"pack":1},)"
+                                       R"("items":[)" +
+                                           items + "]}}",
+                                       "application/json",
+                                       {},
+                                       0,
+                                       "",
+                                       false});
     const fs::path report = home.path() / "catalogue.txt";
     auto env = clientEnvironment(store, {});
     env.erase("TAVRINEL_FIRST_PAINT");
@@ -423,7 +426,8 @@ TEST_F(StartupProcessTest, AskedToEndWhileTheStoreSaysNothingItEndsAtOnceWithZer
                                         200,
                                         R"({"code":200,"message":"ok","data":{"options":{"pack":1,)"
                                         R"("price":9.9},"items":[{"id":1,"product":"甲","visible":true,)"
-                                        R"("logo":")" + store.url("/logo/1.png") + R"("}]}})",
+                                        R"("logo":")" +
+                                            store.url("/logo/1.png") + R"("}]}})",
                                         "application/json",
                                         {},
                                         0,
