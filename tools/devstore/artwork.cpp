@@ -43,9 +43,8 @@ public:
     }
 
     void ring(Point c, double r, double width, Rgba colour) {
-        paint(c.x - r - width, c.y - r - width, c.x + r + width, c.y + r + width, colour, [&](double x, double y) {
-            return width / 2 - std::abs(std::hypot(x - c.x, y - c.y) - r);
-        });
+        paint(c.x - r - width, c.y - r - width, c.x + r + width, c.y + r + width, colour,
+              [&](double x, double y) { return width / 2 - std::abs(std::hypot(x - c.x, y - c.y) - r); });
     }
 
     // Points in either winding order; the polygon must be convex.
@@ -66,7 +65,8 @@ public:
                 const Point& a = points[i];
                 const Point& b = points[(i + 1) % points.size()];
                 const double length = std::hypot(b.x - a.x, b.y - a.y);
-                if (length == 0) continue;
+                if (length == 0)
+                    continue;
                 const double d = orientation * ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / length;
                 inside = std::min(inside, d);
             }
@@ -130,7 +130,8 @@ void drawEmblem(Canvas& canvas, const ArtStyle& style, Point o, double s) {
         canvas.polygon({at(0.16, 0.42), at(0.5, 0.42), at(0.5, 0.90)}, deep);
     } else if (style.shape == "blade") {
         canvas.circle(at(0.70, 0.70), 0.12 * s, deep);
-        canvas.polygon({at(0.304, 0.58), at(0.754, 0.18), at(0.84, 0.16), at(0.806, 0.24), at(0.356, 0.64)}, light);
+        canvas.polygon({at(0.304, 0.58), at(0.754, 0.18), at(0.84, 0.16), at(0.806, 0.24), at(0.356, 0.64)},
+                       light);
         canvas.polygon({at(0.323, 0.645), at(0.297, 0.615), at(0.1845, 0.714), at(0.2105, 0.744)}, deep);
         canvas.polygon({at(0.415, 0.711), at(0.377, 0.744), at(0.205, 0.549), at(0.243, 0.516)}, accent);
         canvas.circle(at(0.18, 0.745), 0.035 * s, accent);
@@ -185,9 +186,12 @@ Picture drawSlide(const ArtStyle& style, int index, uint32_t seed, int width, in
         const double x = nextRandom(state) % static_cast<uint32_t>(width);
         const double y = nextRandom(state) % static_cast<uint32_t>(height);
         const double r = 0.8 + (nextRandom(state) % 20) / 10.0;
-        canvas.circle({x, y}, r, Rgba{star.r, star.g, star.b, static_cast<uint8_t>(90 + nextRandom(state) % 120)});
+        canvas.circle({x, y}, r,
+                      Rgba{star.r, star.g, star.b, static_cast<uint8_t>(90 + nextRandom(state) % 120)});
     }
-    canvas.polygon({{0, height * 0.78}, {double(width), height * 0.70}, {double(width), double(height)},
+    canvas.polygon({{0, height * 0.78},
+                    {double(width), height * 0.70},
+                    {double(width), double(height)},
                     {0, double(height)}},
                    mix(style.bottom, kBlack, 0.3));
 

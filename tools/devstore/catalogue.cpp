@@ -13,28 +13,32 @@ namespace devstore {
 
 const CatalogueVersion* CatalogueGame::version(int32_t versionId) const {
     for (const auto& v : versions) {
-        if (v.id == versionId) return &v;
+        if (v.id == versionId)
+            return &v;
     }
     return nullptr;
 }
 
 const CataloguePlugin* CatalogueGame::plugin(int32_t pluginId) const {
     for (const auto& p : plugins) {
-        if (p.id == pluginId) return &p;
+        if (p.id == pluginId)
+            return &p;
     }
     return nullptr;
 }
 
 const CatalogueGame* Catalogue::game(int32_t gameId) const {
     for (const auto& g : games) {
-        if (g.id == gameId) return &g;
+        if (g.id == gameId)
+            return &g;
     }
     return nullptr;
 }
 
 const PaidFile* Catalogue::paidFile(const std::string& name) const {
     for (const auto& f : files) {
-        if (f.file == name) return &f;
+        if (f.file == name)
+            return &f;
     }
     return nullptr;
 }
@@ -49,12 +53,20 @@ std::optional<uint64_t> parseSize(const std::string& text) {
     }
     int shift = 0;
     if (rest != end) {
-        if (rest + 1 != end) return std::nullopt;
+        if (rest + 1 != end)
+            return std::nullopt;
         switch (*rest) {
-            case 'K': shift = 10; break;
-            case 'M': shift = 20; break;
-            case 'G': shift = 30; break;
-            default: return std::nullopt;
+            case 'K':
+                shift = 10;
+                break;
+            case 'M':
+                shift = 20;
+                break;
+            case 'G':
+                shift = 30;
+                break;
+            default:
+                return std::nullopt;
         }
     }
     constexpr uint64_t kLimit = uint64_t{1} << 40;
@@ -69,9 +81,10 @@ bool isPlainFileName(const std::string& name) {
         return false;
     }
     for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
-        if (!ok) return false;
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-';
+        if (!ok)
+            return false;
     }
     return true;
 }
@@ -87,30 +100,42 @@ public:
         std::set<int32_t> gameIds;
         for (const auto& game : c_.games) {
             const std::string where = "game " + std::to_string(game.id);
-            if (game.id <= 0 || game.id == kMembershipGameId) fail(where + ": the id must be positive and not 999");
-            if (!gameIds.insert(game.id).second) fail(where + ": the id is used twice");
-            if (game.product.empty()) fail(where + ": no product name");
-            if (game.slides < 0 || game.slides > kMaxSlides) fail(where + ": slides must be 0 to 12");
+            if (game.id <= 0 || game.id == kMembershipGameId)
+                fail(where + ": the id must be positive and not 999");
+            if (!gameIds.insert(game.id).second)
+                fail(where + ": the id is used twice");
+            if (game.product.empty())
+                fail(where + ": no product name");
+            if (game.slides < 0 || game.slides > kMaxSlides)
+                fail(where + ": slides must be 0 to 12");
             checkArt(game.art, where);
-            if (game.versions.empty()) fail(where + ": no version");
+            if (game.versions.empty())
+                fail(where + ": no version");
             std::set<int32_t> ids;
             for (const auto& v : game.versions) {
                 const std::string at = where + ", version " + std::to_string(v.id);
-                if (v.id <= 0 || !ids.insert(v.id).second) fail(at + ": the id must be positive and unique");
-                if (v.price < 0) fail(at + ": negative price");
+                if (v.id <= 0 || !ids.insert(v.id).second)
+                    fail(at + ": the id must be positive and unique");
+                if (v.price < 0)
+                    fail(at + ": negative price");
                 checkDeliveries(v.files, at);
             }
             ids.clear();
             for (const auto& p : game.plugins) {
                 const std::string at = where + ", plugin " + std::to_string(p.id);
-                if (p.id <= 0 || !ids.insert(p.id).second) fail(at + ": the id must be positive and unique");
-                if (p.price < 0) fail(at + ": negative price");
+                if (p.id <= 0 || !ids.insert(p.id).second)
+                    fail(at + ": the id must be positive and unique");
+                if (p.price < 0)
+                    fail(at + ": negative price");
                 checkDeliveries(p.files, at);
             }
         }
-        if (c_.games.empty()) fail("the catalogue has no game");
-        if (c_.options.price < 0) fail("options: negative membership price");
-        if (problems_.empty()) return true;
+        if (c_.games.empty())
+            fail("the catalogue has no game");
+        if (c_.options.price < 0)
+            fail("options: negative membership price");
+        if (problems_.empty())
+            return true;
         error = problems_.front();
         return false;
     }
@@ -121,25 +146,32 @@ private:
     void checkFiles() {
         std::set<std::string> names;
         for (auto& f : c_.files) {
-            if (!isPlainFileName(f.file)) fail("file \"" + f.file + "\": not a plain file name");
-            if (!names.insert(f.file).second) fail("file \"" + f.file + "\": listed twice");
+            if (!isPlainFileName(f.file))
+                fail("file \"" + f.file + "\": not a plain file name");
+            if (!names.insert(f.file).second)
+                fail("file \"" + f.file + "\": listed twice");
             const auto bytes = parseSize(f.size);
-            if (!bytes) fail("file \"" + f.file + "\": size \"" + f.size + "\" is not a size");
+            if (!bytes)
+                fail("file \"" + f.file + "\": size \"" + f.size + "\" is not a size");
             f.bytes = bytes.value_or(0);
         }
     }
 
     void checkDeliveries(const std::vector<Delivery>& deliveries, const std::string& where) {
         for (const auto& d : deliveries) {
-            if (d.name.empty()) fail(where + ": a file without a name");
-            if (!c_.paidFile(d.file)) fail(where + ": \"" + d.file + "\" is not in the files list");
+            if (d.name.empty())
+                fail(where + ": a file without a name");
+            if (!c_.paidFile(d.file))
+                fail(where + ": \"" + d.file + "\" is not in the files list");
         }
     }
 
     void checkArt(const Art& art, const std::string& where) {
-        if (!isKnownShape(art.shape)) fail(where + ": unknown shape \"" + art.shape + "\"");
+        if (!isKnownShape(art.shape))
+            fail(where + ": unknown shape \"" + art.shape + "\"");
         for (const std::string* colour : {&art.top, &art.bottom, &art.accent}) {
-            if (!parseColour(*colour)) fail(where + ": \"" + *colour + "\" is not a #RRGGBB colour");
+            if (!parseColour(*colour))
+                fail(where + ": \"" + *colour + "\" is not a #RRGGBB colour");
         }
     }
 

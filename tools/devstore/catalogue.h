@@ -126,8 +126,8 @@ struct Catalogue {
     std::vector<CatalogueGame> games;
 
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("options", &Catalogue::options), json::field("files", &Catalogue::files),
-                          json::field("games", &Catalogue::games)};
+        return std::tuple{json::field("options", &Catalogue::options),
+                          json::field("files", &Catalogue::files), json::field("games", &Catalogue::games)};
     }
 
     const CatalogueGame* game(int32_t gameId) const;

@@ -69,7 +69,8 @@ bool addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext) return false;
+    if (!ext)
+        return false;
     const bool ok = X509_add_ext(cert, ext, -1) == 1;
     X509_EXTENSION_free(ext);
     return ok;
@@ -77,10 +78,12 @@ bool addExtension(X509* cert, X509* issuer, int nid, const char* value) {
 
 bool randomSerial(X509* cert) {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return false;
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return false;
     bytes[0] &= 0x7F;  // a positive serial
     BIGNUM* bn = BN_bin2bn(bytes, sizeof bytes, nullptr);
-    if (!bn) return false;
+    if (!bn)
+        return false;
     const bool ok = BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert)) != nullptr;
     BN_free(bn);
     return ok;
@@ -88,16 +91,18 @@ bool randomSerial(X509* cert) {
 
 Cert makeCert(EVP_PKEY* key, const char* commonName, long days) {
     Cert cert(X509_new());
-    if (!cert || X509_set_version(cert.get(), 2) != 1 || !randomSerial(cert.get())) return nullptr;
+    if (!cert || X509_set_version(cert.get(), 2) != 1 || !randomSerial(cert.get()))
+        return nullptr;
     // An hour of slack for clocks that differ a little.
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), days * kDay);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Tavrinel2 devstore"),
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Tavrinel2 devstore"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
                                -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
-    if (X509_set_pubkey(cert.get(), key) != 1) return nullptr;
+    if (X509_set_pubkey(cert.get(), key) != 1)
+        return nullptr;
     return cert;
 }
 
@@ -171,19 +176,23 @@ CertificatePaths certificatePaths(const std::filesystem::path& dataDir) {
 }
 
 bool ensureCertificates(const CertificatePaths& paths, std::string& error, bool* made) {
-    if (made) *made = false;
+    if (made)
+        *made = false;
     Cert ca = readCert(paths.caCert);
     Key caKey = readKey(paths.caKey);
     if (!ca || !caKey || X509_check_private_key(ca.get(), caKey.get()) != 1 || expiresSoon(ca.get())) {
-        if (made) *made = true;
+        if (made)
+            *made = true;
         return makeAll(paths, error);
     }
     Cert server = readCert(paths.serverCert);
     Key serverKey = readKey(paths.serverKey);
     const bool serverOk = server && serverKey && X509_check_private_key(server.get(), serverKey.get()) == 1 &&
                           X509_verify(server.get(), caKey.get()) == 1 && !expiresSoon(server.get());
-    if (serverOk) return true;
-    if (made) *made = true;
+    if (serverOk)
+        return true;
+    if (made)
+        *made = true;
     return makeServer(paths, ca.get(), caKey.get(), error);
 }
 

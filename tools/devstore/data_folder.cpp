@@ -25,7 +25,8 @@ std::string loadOrMakeSecret(const std::filesystem::path& file, std::string& err
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        if (text.str().size() == 64) return text.str();
+        if (text.str().size() == 64)
+            return text.str();
     }
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
@@ -45,10 +46,12 @@ std::string loadOrMakeSecret(const std::filesystem::path& file, std::string& err
     return secret;
 }
 
-std::unique_ptr<StoreDb> prepareDataFolder(const DataFolder& folder, const Catalogue& catalogue, std::string& error,
+std::unique_ptr<StoreDb> prepareDataFolder(const DataFolder& folder, const Catalogue& catalogue,
+                                           std::string& error,
                                            const std::function<void(const std::string&)>& say) {
     auto tell = [&](const std::string& text) {
-        if (say) say(text);
+        if (say)
+            say(text);
     };
     std::error_code ec;
     if (!std::filesystem::exists(folder.dir, ec)) {
@@ -61,13 +64,17 @@ std::unique_ptr<StoreDb> prepareDataFolder(const DataFolder& folder, const Catal
         ::chmod(folder.dir.c_str(), 0700);
     }
     bool made = false;
-    if (!ensureCertificates(folder.certificates, error, &made)) return nullptr;
-    if (made) tell("made the CA and the server certificate");
-    if (loadOrMakeSecret(folder.secretFile, error).empty()) return nullptr;
+    if (!ensureCertificates(folder.certificates, error, &made))
+        return nullptr;
+    if (made)
+        tell("made the CA and the server certificate");
+    if (loadOrMakeSecret(folder.secretFile, error).empty())
+        return nullptr;
     const bool ok = ensurePaidFiles(folder.filesDir, catalogue, error, [&](const PaidFile& file) {
         tell("writing the paid file " + file.file + " (" + file.size + ")");
     });
-    if (!ok) return nullptr;
+    if (!ok)
+        return nullptr;
     return StoreDb::open(folder.database, error);
 }
 

@@ -28,7 +28,8 @@ DataFolder dataFolderAt(const std::filesystem::path& dir);
 
 // Makes whatever is missing (the folder with mode 0700, the certificates, the secret, the paid files
 // of `catalogue`) and opens the database. `say` hears what is being made.
-std::unique_ptr<StoreDb> prepareDataFolder(const DataFolder& folder, const Catalogue& catalogue, std::string& error,
+std::unique_ptr<StoreDb> prepareDataFolder(const DataFolder& folder, const Catalogue& catalogue,
+                                           std::string& error,
                                            const std::function<void(const std::string&)>& say = {});
 
 // The secret that signs file addresses; made once, then kept, so addresses outlive a restart.

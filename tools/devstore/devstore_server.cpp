@@ -53,7 +53,8 @@ std::optional<FormFields> readForm(const httplib::ContentReader& reader) {
         body.append(data, length);
         return true;
     });
-    if (tooLong) return std::nullopt;
+    if (tooLong)
+        return std::nullopt;
     return parseForm(body);
 }
 
@@ -80,9 +81,11 @@ struct FileStream {
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
     uint64_t sent = 0;
 
-    // Waits until the next bytes are due at the pace asked for; a tenth of a second's worth at most per chunk.
+    // Waits until the next bytes are due at the pace asked for; a tenth of a second's worth at most per
+    // chunk.
     size_t pacedChunk(size_t want) {
-        if (bytesPerSecond == 0) return want;
+        if (bytesPerSecond == 0)
+            return want;
         std::this_thread::sleep_until(began + std::chrono::microseconds(sent * 1'000'000 / bytesPerSecond));
         return std::min<size_t>(want, std::max<uint64_t>(1, bytesPerSecond / 10));
     }
@@ -105,7 +108,8 @@ public:
             return false;
         }
         const std::string secret = loadOrMakeSecret(folder_.secretFile, error);
-        if (secret.empty()) return false;
+        if (secret.empty())
+            return false;
         if (settings_.port == 0) {
             port_ = server_.bind_to_any_port(settings_.address);
         } else {
@@ -116,7 +120,8 @@ public:
             return false;
         }
         service_ = std::make_unique<StoreService>(std::move(catalogue_), *db_, baseUrl(), secret);
-        if (settings_.log) service_->setEventLog(settings_.log);
+        if (settings_.log)
+            service_->setEventLog(settings_.log);
         routes();
         return true;
     }
@@ -164,14 +169,16 @@ private:
             return httplib::Server::HandlerResponse::Unhandled;
         });
         if (settings_.log) {
-            server_.set_logger([log = settings_.log](const httplib::Request& req, const httplib::Response& res) {
-                log(req.method + " " + req.path + " " + std::to_string(res.status));
-            });
+            server_.set_logger(
+                [log = settings_.log](const httplib::Request& req, const httplib::Response& res) {
+                    log(req.method + " " + req.path + " " + std::to_string(res.status));
+                });
         }
-        server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            res.status = 500;
-            res.set_content(R"({"code":500,"message":"服务器繁忙，请稍后再试！"})", kJsonType);
-        });
+        server_.set_exception_handler(
+            [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+                res.status = 500;
+                res.set_content(R"({"code":500,"message":"服务器繁忙，请稍后再试！"})", kJsonType);
+            });
         server_.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
             // httplib applies ranges to error replies too; a Range it refused may have left some behind.
             const_cast<httplib::Request&>(req).ranges.clear();
@@ -190,7 +197,8 @@ private:
         post(R"(/newgames/report\.php)", &StoreService::report);
         post(R"(/qrcode)", &StoreService::qrImage);
         server_.Post(R"(/game/v2/status/([0-9A-Za-z]{1,64}))",
-                     [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                     [this](const httplib::Request& req, httplib::Response& res,
+                            const httplib::ContentReader& reader) {
                          const auto form = readForm(reader);
                          send(res, service_->payStatus(req.matches[1], form.value_or(FormFields{})));
                      });
@@ -198,25 +206,28 @@ private:
         server_.Get(R"(/images/(\d{1,9})/(logo|icon|slide-\d{1,2})\.png)",
                     [this](const httplib::Request& req, httplib::Response& res) { picture(req, res); });
 
-        server_.Get(R"(/pay/([0-9A-Za-z]{1,64}))", [this](const httplib::Request& req, httplib::Response& res) {
+        server_.Get(R"(/pay/([0-9A-Za-z]{1,64}))",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        const std::string number = req.matches[1];
+                        service_->db().markScanned(number);
+                        paymentReply(number, "已扫码：请确认支付。", res);
+                    });
+        server_.Post(R"(/pay/([0-9A-Za-z]{1,64})/confirm)", [this](const httplib::Request& req,
+                                                                   httplib::Response& res,
+                                                                   const httplib::ContentReader& reader) {
+            readForm(reader);
             const std::string number = req.matches[1];
-            service_->db().markScanned(number);
-            paymentReply(number, "已扫码：请确认支付。", res);
+            const PayOutcome outcome = service_->db().markPaid(number);
+            paymentReply(number, outcome == PayOutcome::Failed ? "支付失败，请重试。" : "支付成功！", res);
         });
-        server_.Post(R"(/pay/([0-9A-Za-z]{1,64})/confirm)",
-                     [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                         readForm(reader);
-                         const std::string number = req.matches[1];
-                         const PayOutcome outcome = service_->db().markPaid(number);
-                         paymentReply(number, outcome == PayOutcome::Failed ? "支付失败，请重试。" : "支付成功！",
-                                      res);
-                     });
 
         server_.Get(R"(/getfiles)", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(plainPage("Tavrinel2 文件下载", "请通过 Tavrinel2 客户端下载已购买的游戏。"), kHtmlType);
+            res.set_content(plainPage("Tavrinel2 文件下载", "请通过 Tavrinel2 客户端下载已购买的游戏。"),
+                            kHtmlType);
         });
         server_.Get(R"(/service)", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(plainPage("Tavrinel2 客服", "这是开发用商店。订单可在命令行用 devstore pay 订单号 完成支付。"),
+            res.set_content(plainPage("Tavrinel2 客服",
+                                      "这是开发用商店。订单可在命令行用 devstore pay 订单号 完成支付。"),
                             kHtmlType);
         });
         server_.Get(R"(/files/([A-Za-z0-9._-]{1,128}))",
@@ -249,7 +260,8 @@ private:
         std::string png;
         {
             std::lock_guard lock(picturesLock_);
-            if (auto it = pictures_.find(key); it != pictures_.end()) png = it->second;
+            if (auto it = pictures_.find(key); it != pictures_.end())
+                png = it->second;
         }
         if (png.empty()) {
             const ArtStyle style = styleOf(*game);
@@ -258,7 +270,8 @@ private:
             } else if (name == "icon") {
                 png = encodePng(drawTile(style, kIconSize));
             } else {
-                png = encodePng(drawSlide(style, slide - 1, static_cast<uint32_t>(game->id), kSlideWidth, kSlideHeight));
+                png = encodePng(
+                    drawSlide(style, slide - 1, static_cast<uint32_t>(game->id), kSlideWidth, kSlideHeight));
             }
             std::lock_guard lock(picturesLock_);
             pictures_.emplace(key, png);
@@ -310,20 +323,22 @@ private:
             res.set_content("", "application/octet-stream");
             return;
         }
-        res.set_content_provider(
-            static_cast<size_t>(length), "application/octet-stream",
-            [stream](size_t offset, size_t remaining, httplib::DataSink& sink) {
-                const size_t want = stream->pacedChunk(std::min(remaining, stream->buffer.size()));
-                ssize_t got;
-                do {
-                    got = ::pread(stream->fd.get(), stream->buffer.data(), want,
-                                  static_cast<off_t>(stream->start + offset));
-                } while (got < 0 && errno == EINTR);
-                // A file that shrank under us ends the connection rather than padding the reply.
-                if (got <= 0) return false;
-                stream->sent += static_cast<uint64_t>(got);
-                return sink.write(stream->buffer.data(), static_cast<size_t>(got));
-            });
+        res.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
+                                 [stream](size_t offset, size_t remaining, httplib::DataSink& sink) {
+                                     const size_t want =
+                                         stream->pacedChunk(std::min(remaining, stream->buffer.size()));
+                                     ssize_t got;
+                                     do {
+                                         got = ::pread(stream->fd.get(), stream->buffer.data(), want,
+                                                       static_cast<off_t>(stream->start + offset));
+                                     } while (got < 0 && errno == EINTR);
+                                     // A file that shrank under us ends the connection rather than padding
+                                     // the reply.
+                                     if (got <= 0)
+                                         return false;
+                                     stream->sent += static_cast<uint64_t>(got);
+                                     return sink.write(stream->buffer.data(), static_cast<size_t>(got));
+                                 });
     }
 
     DataFolder folder_;
@@ -338,14 +353,15 @@ private:
 };
 
 std::unique_ptr<DevstoreServer> DevstoreServer::create(const DataFolder& folder, Catalogue catalogue,
-                                                       std::unique_ptr<StoreDb> db, const ServerSettings& settings,
-                                                       std::string& error) {
+                                                       std::unique_ptr<StoreDb> db,
+                                                       const ServerSettings& settings, std::string& error) {
     if (settings.address != "127.0.0.1" && settings.address != "localhost") {
         error = "the address must be 127.0.0.1 or localhost, the names in the store's certificate";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>(folder, std::move(catalogue), std::move(db), settings);
-    if (!impl->bind(error)) return nullptr;
+    if (!impl->bind(error))
+        return nullptr;
     return std::unique_ptr<DevstoreServer>(new DevstoreServer(std::move(impl)));
 }
 

@@ -15,8 +15,8 @@ namespace devstore {
 inline constexpr int kDefaultPort = 47443;
 
 struct ServerSettings {
-    std::string address = "127.0.0.1";  // 127.0.0.1 or localhost: what the certificate names
-    int port = kDefaultPort;            // 0 for any free port
+    std::string address = "127.0.0.1";            // 127.0.0.1 or localhost: what the certificate names
+    int port = kDefaultPort;                      // 0 for any free port
     std::function<void(const std::string&)> log;  // one line per request; none when empty
     // Paid files are sent at most this fast, per download (0: as fast as the line goes); lets the
     // download list be watched at work.

@@ -6,8 +6,8 @@
 
 namespace devstore {
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args, const std::filesystem::path& seedCatalogue,
-                                    std::string& error) {
+std::optional<Options> parseOptions(const std::vector<std::string>& args,
+                                    const std::filesystem::path& seedCatalogue, std::string& error) {
     Options options;
     options.port = kDefaultPort;
     options.dataDir = defaultDataDir();
@@ -27,7 +27,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
             return options;
         } else if (arg == "--address") {
             const auto v = value();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             if (*v != "127.0.0.1" && *v != "localhost") {
                 error = "--address must be 127.0.0.1 or localhost, the names in the store's certificate";
                 return std::nullopt;
@@ -35,7 +36,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
             options.address = *v;
         } else if (arg == "--port") {
             const auto v = value();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             const auto port = parseInt(*v);
             if (!port || *port < 0 || *port > 65535) {
                 error = "--port must be a number from 0 to 65535";
@@ -44,7 +46,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
             options.port = *port;
         } else if (arg == "--files-rate") {
             const auto v = value();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             const auto rate = parseInt(*v);
             if (!rate || *rate < 0 || *rate > 1'000'000) {
                 error = "--files-rate must be a number of KB per second from 0 (unpaced) to 1000000";
@@ -53,7 +56,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
             options.filesRateKb = static_cast<std::uint64_t>(*rate);
         } else if (arg == "--games") {
             const auto v = value();
-            if (!v) return std::nullopt;
+            if (!v)
+                return std::nullopt;
             const auto games = parseInt(*v);
             if (!games || *games < 1 || *games > 100'000) {
                 error = "--games must be a number of games from 1 to 100000";
@@ -63,14 +67,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
         } else if (arg == "--data") {
             const auto v = value();
             if (!v || v->empty()) {
-                if (error.empty()) error = "--data needs a folder";
+                if (error.empty())
+                    error = "--data needs a folder";
                 return std::nullopt;
             }
             options.dataDir = *v;
         } else if (arg == "--catalogue") {
             const auto v = value();
             if (!v || v->empty()) {
-                if (error.empty()) error = "--catalogue needs a file";
+                if (error.empty())
+                    error = "--catalogue needs a file";
                 return std::nullopt;
             }
             options.catalogueFile = *v;
@@ -102,17 +108,21 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, const 
 }
 
 std::string usage() {
-    return "usage: devstore [serve] [--address 127.0.0.1|localhost] [--port N] [--data DIR] [--catalogue FILE]\n"
+    return "usage: devstore [serve] [--address 127.0.0.1|localhost] [--port N] [--data DIR] [--catalogue "
+           "FILE]\n"
            "                [--files-rate KB] [--games N]\n"
            "       devstore pay ORDER [--data DIR]\n"
            "\n"
-           "serve (the default) runs the development store on HTTPS: the store API, the QR codes, the payment\n"
+           "serve (the default) runs the development store on HTTPS: the store API, the QR codes, the "
+           "payment\n"
            "simulator and the paid files. The first start makes the data folder (default\n"
            "$XDG_DATA_HOME/Tavrinel2-devstore) with a CA, the database and the paid files.\n"
            "pay marks an order paid, as confirming on its payment page does.\n"
-           "--port 0 takes any free port. --files-rate sends each paid file at most that many KB per second,\n"
+           "--port 0 takes any free port. --files-rate sends each paid file at most that many KB per "
+           "second,\n"
            "to watch the download list at work (0, the default: as fast as the line goes).\n"
-           "--games N serves a generated catalogue of N games (one version, one small file each) in place of\n"
+           "--games N serves a generated catalogue of N games (one version, one small file each) in place "
+           "of\n"
            "the catalogue file, to see the client with a large store.\n";
 }
 

@@ -7,8 +7,10 @@ namespace devstore {
 namespace {
 
 constexpr const char* kStyle =
-    "body{background:#17181C;color:#E8E8EA;font-family:sans-serif;margin:0;display:flex;justify-content:center}"
-    "main{background:#202126;margin:48px 16px;padding:24px 32px;border-radius:12px;max-width:480px;width:100%}"
+    "body{background:#17181C;color:#E8E8EA;font-family:sans-serif;margin:0;display:flex;justify-content:"
+    "center}"
+    "main{background:#202126;margin:48px 16px;padding:24px "
+    "32px;border-radius:12px;max-width:480px;width:100%}"
     "h1{font-size:20px;margin:0 0 16px}p,td{font-size:14px}td:first-child{color:#9A9CA3;padding-right:16px}"
     ".price{color:#FF6B4A}.paid{color:#FFCE47}"
     "button{background:#3D7BF7;color:#fff;border:0;border-radius:6px;padding:10px 28px;font-size:14px;"
@@ -33,9 +35,12 @@ std::string row(std::string_view label, const std::string& valueHtml) {
 
 const char* statusText(int status) {
     switch (status) {
-        case 2: return "已支付";
-        case 1: return "已扫码，等待支付";
-        default: return "未支付";
+        case 2:
+            return "已支付";
+        case 1:
+            return "已扫码，等待支付";
+        default:
+            return "未支付";
     }
 }
 
@@ -46,12 +51,23 @@ std::string escapeHtml(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -59,13 +75,16 @@ std::string escapeHtml(std::string_view text) {
 
 std::string paymentPage(const StoredOrder& order, std::string_view note) {
     std::string what = order.game.name;
-    if (!order.version.name.empty() && order.version.name != order.game.name) what += " " + order.version.name;
-    for (const auto& p : order.plugins) what += " + " + p.name;
+    if (!order.version.name.empty() && order.version.name != order.game.name)
+        what += " " + order.version.name;
+    for (const auto& p : order.plugins)
+        what += " + " + p.name;
     char price[32];
     std::snprintf(price, sizeof price, "¥%0.2f", order.price);
 
     std::string content;
-    if (!note.empty()) content += "<p>" + escapeHtml(note) + "</p>";
+    if (!note.empty())
+        content += "<p>" + escapeHtml(note) + "</p>";
     content += "<table>";
     content += row("订单号", escapeHtml(order.order));
     content += row("商品", escapeHtml(what));
@@ -74,7 +93,8 @@ std::string paymentPage(const StoredOrder& order, std::string_view note) {
     content += row("状态", std::string(order.status == 2 ? "<span class=\"paid\">" : "<span>") +
                                statusText(order.status) + "</span>");
     content += row("下单时间", escapeHtml(order.createdAt));
-    if (!order.paidAt.empty()) content += row("支付时间", escapeHtml(order.paidAt));
+    if (!order.paidAt.empty())
+        content += row("支付时间", escapeHtml(order.paidAt));
     content += "</table>";
     if (order.status != 2) {
         content += "<form method=\"post\" action=\"/pay/" + escapeHtml(order.order) +

@@ -34,7 +34,8 @@ bool writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         const ssize_t n = ::write(fd, data, length);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -45,7 +46,8 @@ bool writeAll(int fd, const char* data, size_t length) {
 
 bool isPresent(const std::filesystem::path& target, uint64_t bytes) {
     struct stat st {};
-    return ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes;
+    return ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<uint64_t>(st.st_size) == bytes;
 }
 
 }  // namespace
@@ -107,9 +109,12 @@ bool ensurePaidFiles(const std::filesystem::path& dir, const Catalogue& catalogu
         return false;
     }
     for (const auto& file : catalogue.files) {
-        if (isPresent(dir / file.file, file.bytes)) continue;
-        if (progress) progress(file);
-        if (!ensurePaidFile(dir, file, error)) return false;
+        if (isPresent(dir / file.file, file.bytes))
+            continue;
+        if (progress)
+            progress(file);
+        if (!ensurePaidFile(dir, file, error))
+            return false;
     }
     return true;
 }

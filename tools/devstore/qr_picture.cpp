@@ -17,7 +17,8 @@ struct QrFree {
 }  // namespace
 
 std::string qrPng(const std::string& text) {
-    const std::unique_ptr<QRcode, QrFree> code(QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1));
+    const std::unique_ptr<QRcode, QrFree> code(
+        QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1));
     if (!code) {
         return {};
     }

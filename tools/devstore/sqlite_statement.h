@@ -28,8 +28,8 @@ public:
 
     Statement& bind(int index, std::string_view text) {
         ok_ = ok_ && stmt_ &&
-              sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
-                  SQLITE_OK;
+              sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT) == SQLITE_OK;
         return *this;
     }
     Statement& bind(int index, int64_t value) {
@@ -43,9 +43,11 @@ public:
 
     // True while a row is there to read.
     bool nextRow() {
-        if (!ok_ || !stmt_) return false;
+        if (!ok_ || !stmt_)
+            return false;
         const int rc = sqlite3_step(stmt_.get());
-        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_ROW)
+            return true;
         ok_ = rc == SQLITE_DONE;
         return false;
     }

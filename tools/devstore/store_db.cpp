@@ -56,7 +56,8 @@ CREATE TABLE IF NOT EXISTS reports (
 )";
 
 constexpr const char* kOrderColumns =
-    "id, order_sn, hwid, channel, game_id, game_name, version_id, version_name, payby, price, status, created_at, "
+    "id, order_sn, hwid, channel, game_id, game_name, version_id, version_name, payby, price, status, "
+    "created_at, "
     "paid_at";
 
 // BEGIN IMMEDIATE takes the write lock at once, so two processes never both read and then write.
@@ -66,7 +67,8 @@ public:
         began_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~Transaction() {
-        if (began_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (began_ && !done_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     bool began() const { return began_; }
     bool commit() {
@@ -97,8 +99,8 @@ std::string localTimestamp() {
 
 std::unique_ptr<StoreDb> StoreDb::open(const std::filesystem::path& file, std::string& error) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteHandle db(raw);
     if (rc != SQLITE_OK) {
         error = "cannot open " + file.string() + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory");
@@ -121,10 +123,12 @@ bool StoreDb::exec(const char* sql) {
 std::optional<std::string> StoreDb::createOrder(const StoredOrder& order) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_.get());
-    if (!tx.began()) return std::nullopt;
-    Statement insert(db_.get(),
-                     "INSERT INTO orders (hwid, channel, game_id, game_name, version_id, version_name, payby, price, "
-                     "status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)");
+    if (!tx.began())
+        return std::nullopt;
+    Statement insert(
+        db_.get(),
+        "INSERT INTO orders (hwid, channel, game_id, game_name, version_id, version_name, payby, price, "
+        "status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, ?9)");
     insert.bind(1, order.hwid)
         .bind(2, order.channel)
         .bind(3, int64_t{order.game.id})
@@ -134,7 +138,8 @@ std::optional<std::string> StoreDb::createOrder(const StoredOrder& order) {
         .bind(7, int64_t{order.payby})
         .bind(8, order.price)
         .bind(9, localTimestamp());
-    if (!insert.run()) return std::nullopt;
+    if (!insert.run())
+        return std::nullopt;
     const int64_t rowId = sqlite3_last_insert_rowid(db_.get());
 
     // The number reads as the moment of the order followed by its row, which makes it unique.
@@ -143,22 +148,27 @@ std::optional<std::string> StoreDb::createOrder(const StoredOrder& order) {
                   static_cast<long long>(rowId));
     const std::string sn = number;
     Statement name(db_.get(), "UPDATE orders SET order_sn = ?1 WHERE id = ?2");
-    if (!name.bind(1, sn).bind(2, rowId).run()) return std::nullopt;
+    if (!name.bind(1, sn).bind(2, rowId).run())
+        return std::nullopt;
 
     int64_t position = 0;
     for (const auto& plugin : order.plugins) {
-        Statement add(db_.get(), "INSERT INTO order_plugins (order_id, position, plugin_id, name) VALUES (?1, ?2, ?3, ?4)");
+        Statement add(
+            db_.get(),
+            "INSERT INTO order_plugins (order_id, position, plugin_id, name) VALUES (?1, ?2, ?3, ?4)");
         if (!add.bind(1, rowId).bind(2, position++).bind(3, int64_t{plugin.id}).bind(4, plugin.name).run()) {
             return std::nullopt;
         }
     }
-    if (!tx.commit()) return std::nullopt;
+    if (!tx.commit())
+        return std::nullopt;
     return sn;
 }
 
 std::vector<OrderedItem> StoreDb::pluginsOf(int64_t rowId) {
     std::vector<OrderedItem> plugins;
-    Statement query(db_.get(), "SELECT plugin_id, name FROM order_plugins WHERE order_id = ?1 ORDER BY position");
+    Statement query(db_.get(),
+                    "SELECT plugin_id, name FROM order_plugins WHERE order_id = ?1 ORDER BY position");
     query.bind(1, rowId);
     while (query.nextRow()) {
         plugins.push_back({static_cast<int32_t>(query.integer(0)), query.text(1)});
@@ -186,7 +196,8 @@ std::optional<StoredOrder> StoreDb::findOrder(const std::string& order) {
     std::lock_guard lock(mutex_);
     Statement query(db_.get(), std::string("SELECT ") + kOrderColumns + " FROM orders WHERE order_sn = ?1");
     query.bind(1, order);
-    if (!query.nextRow()) return std::nullopt;
+    if (!query.nextRow())
+        return std::nullopt;
     return readOrder(query);
 }
 
@@ -205,7 +216,8 @@ std::vector<StoredOrder> StoreDb::ordersOf(const std::string& hwid) {
 bool StoreDb::markScanned(const std::string& order) {
     std::lock_guard lock(mutex_);
     Statement update(db_.get(), "UPDATE orders SET status = 1 WHERE order_sn = ?1 AND status = 0");
-    if (!update.bind(1, order).run()) return false;
+    if (!update.bind(1, order).run())
+        return false;
     Statement query(db_.get(), "SELECT 1 FROM orders WHERE order_sn = ?1");
     query.bind(1, order);
     return query.nextRow();
@@ -214,20 +226,26 @@ bool StoreDb::markScanned(const std::string& order) {
 PayOutcome StoreDb::markPaid(const std::string& order) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_.get());
-    if (!tx.began()) return PayOutcome::Failed;
+    if (!tx.began())
+        return PayOutcome::Failed;
     Statement query(db_.get(), "SELECT status, hwid, game_id FROM orders WHERE order_sn = ?1");
     query.bind(1, order);
-    if (!query.nextRow()) return query.ok() ? PayOutcome::UnknownOrder : PayOutcome::Failed;
-    if (query.integer(0) == 2) return PayOutcome::AlreadyPaid;
+    if (!query.nextRow())
+        return query.ok() ? PayOutcome::UnknownOrder : PayOutcome::Failed;
+    if (query.integer(0) == 2)
+        return PayOutcome::AlreadyPaid;
     const std::string hwid = query.text(1);
     const bool membership = query.integer(2) == kMembershipGameId;
     const std::string now = localTimestamp();
 
     Statement pay(db_.get(), "UPDATE orders SET status = 2, paid_at = ?1 WHERE order_sn = ?2");
-    if (!pay.bind(1, now).bind(2, order).run()) return PayOutcome::Failed;
+    if (!pay.bind(1, now).bind(2, order).run())
+        return PayOutcome::Failed;
     if (membership) {
-        Statement member(db_.get(), "INSERT OR IGNORE INTO members (hwid, order_sn, since) VALUES (?1, ?2, ?3)");
-        if (!member.bind(1, hwid).bind(2, order).bind(3, now).run()) return PayOutcome::Failed;
+        Statement member(db_.get(),
+                         "INSERT OR IGNORE INTO members (hwid, order_sn, since) VALUES (?1, ?2, ?3)");
+        if (!member.bind(1, hwid).bind(2, order).bind(3, now).run())
+            return PayOutcome::Failed;
     }
     return tx.commit() ? PayOutcome::Paid : PayOutcome::Failed;
 }
@@ -241,8 +259,9 @@ bool StoreDb::isMember(const std::string& hwid) {
 
 bool StoreDb::hasPaidOrder(const std::string& hwid, int32_t gameId, int32_t versionId) {
     std::lock_guard lock(mutex_);
-    Statement query(db_.get(),
-                    "SELECT 1 FROM orders WHERE hwid = ?1 AND game_id = ?2 AND version_id = ?3 AND status = 2");
+    Statement query(
+        db_.get(),
+        "SELECT 1 FROM orders WHERE hwid = ?1 AND game_id = ?2 AND version_id = ?3 AND status = 2");
     query.bind(1, hwid).bind(2, int64_t{gameId}).bind(3, int64_t{versionId});
     return query.nextRow();
 }
@@ -250,8 +269,9 @@ bool StoreDb::hasPaidOrder(const std::string& hwid, int32_t gameId, int32_t vers
 bool StoreDb::recordDownload(const std::string& hwid, const std::string& channel, int32_t gameId,
                              int32_t versionId) {
     std::lock_guard lock(mutex_);
-    Statement insert(db_.get(),
-                     "INSERT INTO downloads (hwid, channel, game_id, version_id, at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Statement insert(
+        db_.get(),
+        "INSERT INTO downloads (hwid, channel, game_id, version_id, at) VALUES (?1, ?2, ?3, ?4, ?5)");
     return insert.bind(1, hwid)
         .bind(2, channel)
         .bind(3, int64_t{gameId})

@@ -56,7 +56,8 @@ public:
     bool isMember(const std::string& hwid);
     bool hasPaidOrder(const std::string& hwid, int32_t gameId, int32_t versionId);
 
-    bool recordDownload(const std::string& hwid, const std::string& channel, int32_t gameId, int32_t versionId);
+    bool recordDownload(const std::string& hwid, const std::string& channel, int32_t gameId,
+                        int32_t versionId);
     bool recordReport(const std::string& hwid, const std::string& channel, const std::string& verify);
     int64_t downloadCount(const std::string& hwid);
     int64_t reportCount(const std::string& hwid);

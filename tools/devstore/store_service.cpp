@@ -87,21 +87,25 @@ std::string hex(const unsigned char* bytes, size_t length) {
 std::string md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1)
+        return {};
     return hex(digest, length);
 }
 
 // The ids of "7,3,12"; empty text for no plugin. Nothing for anything that is not such a list.
 std::optional<std::vector<int32_t>> parseIdList(const std::string& text) {
     std::vector<int32_t> ids;
-    if (text.empty()) return ids;
+    if (text.empty())
+        return ids;
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
         const auto id = parseInt(std::string_view(text).substr(start, comma - start));
-        if (!id) return std::nullopt;
+        if (!id)
+            return std::nullopt;
         ids.push_back(*id);
-        if (comma == std::string::npos) return ids;
+        if (comma == std::string::npos)
+            return ids;
         start = comma + 1;
     }
 }
@@ -113,15 +117,20 @@ OrderRef toRef(const OrderedItem& item) {
 }  // namespace
 
 bool isHwid(const std::string& hwid) {
-    if (hwid.size() != 32) return false;
+    if (hwid.size() != 32)
+        return false;
     for (const char c : hwid) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
     }
     return true;
 }
 
 StoreService::StoreService(Catalogue catalogue, StoreDb& db, std::string baseUrl, std::string fileSecret)
-    : catalogue_(std::move(catalogue)), db_(db), baseUrl_(std::move(baseUrl)), fileSecret_(std::move(fileSecret)) {
+    : catalogue_(std::move(catalogue)),
+      db_(db),
+      baseUrl_(std::move(baseUrl)),
+      fileSecret_(std::move(fileSecret)) {
     if (catalogue_.options.advice.starts_with("/")) {
         catalogue_.options.advice = baseUrl_ + catalogue_.options.advice;
     }
@@ -153,33 +162,39 @@ bool StoreService::isValidFileToken(const std::string& file, const std::string& 
 }
 
 std::optional<int> StoreService::payMethod(const std::string& payby) const {
-    if (payby == "1" && catalogue_.options.alipay != 0) return 1;
-    if (payby == "2" && catalogue_.options.wxpay != 0) return 2;
+    if (payby == "1" && catalogue_.options.alipay != 0)
+        return 1;
+    if (payby == "2" && catalogue_.options.wxpay != 0)
+        return 2;
     return std::nullopt;
 }
 
 HttpReply StoreService::catalogue(const FormFields& body) {
     const std::string hwid = field(body, "hwid");
-    if (!isHwid(hwid)) return refuse(kBadHwid);
+    if (!isHwid(hwid))
+        return refuse(kBadHwid);
     // The identifier is the MD5 of the machine description, so the store can check the two agree.
-    if (md5Hex(field(body, "verify")) != hwid) return refuse(kVerifyMismatch);
+    if (md5Hex(field(body, "verify")) != hwid)
+        return refuse(kVerifyMismatch);
 
     HomeData home;
     home.verify = 1;
     home.advanced = db_.isMember(hwid) ? 1 : 0;
     home.options = catalogue_.options;
     for (const auto& game : catalogue_.games) {
-        home.items.push_back(
-            GameItem{game.id, game.product, game.visible, imageUrl(game.id, "logo"), imageUrl(game.id, "icon")});
+        home.items.push_back(GameItem{game.id, game.product, game.visible, imageUrl(game.id, "logo"),
+                                      imageUrl(game.id, "icon")});
     }
     return success(std::move(home));
 }
 
 HttpReply StoreService::gameDetails(const FormFields& body) {
-    if (!isHwid(field(body, "hwid"))) return refuse(kBadHwid);
+    if (!isHwid(field(body, "hwid")))
+        return refuse(kBadHwid);
     const auto gameId = parseInt(field(body, "gameid"));
     const CatalogueGame* game = gameId ? catalogue_.game(*gameId) : nullptr;
-    if (!game) return refuse(kUnknownGame);
+    if (!game)
+        return refuse(kUnknownGame);
 
     GameInfo info;
     info.id = game->id;
@@ -199,7 +214,8 @@ HttpReply StoreService::gameDetails(const FormFields& body) {
         profile.slides.push_back(imageUrl(game->id, "slide-" + std::to_string(i)));
     }
     for (const auto& v : game->versions) {
-        profile.items.push_back(VersionItem{v.id, v.product, true, v.desc, v.price, v.os, v.is64bit, v.visible});
+        profile.items.push_back(
+            VersionItem{v.id, v.product, true, v.desc, v.price, v.os, v.is64bit, v.visible});
     }
     for (const auto& p : game->plugins) {
         profile.plugins.push_back(PluginItem{p.id, p.product, p.price, p.selected});
@@ -209,36 +225,46 @@ HttpReply StoreService::gameDetails(const FormFields& body) {
 
 HttpReply StoreService::create(const FormFields& body) {
     const std::string hwid = field(body, "hwid");
-    if (!isHwid(hwid)) return refuse(kBadHwid);
+    if (!isHwid(hwid))
+        return refuse(kBadHwid);
     const auto gameId = parseInt(field(body, "gameid"));
-    if (!gameId) return refuse(kBadRequest);
+    if (!gameId)
+        return refuse(kBadRequest);
     if (*gameId == kMembershipGameId) {
         return createMembershipOrder(hwid, field(body, "channel"), field(body, "payby"));
     }
     const auto versionId = parseInt(field(body, "versionid"));
-    if (!versionId) return refuse(kBadRequest);
+    if (!versionId)
+        return refuse(kBadRequest);
     // A member's create call is answered with the files at once, without an order.
-    if (db_.isMember(hwid)) return memberFiles(*gameId, *versionId);
+    if (db_.isMember(hwid))
+        return memberFiles(*gameId, *versionId);
     return createOrder(hwid, field(body, "channel"), *gameId, *versionId, field(body, "pluginsid"),
                        field(body, "payby"));
 }
 
 HttpReply StoreService::createMembership(const FormFields& body) {
     const std::string hwid = field(body, "hwid");
-    if (!isHwid(hwid)) return refuse(kBadHwid);
+    if (!isHwid(hwid))
+        return refuse(kBadHwid);
     return createMembershipOrder(hwid, field(body, "channel"), field(body, "payby"));
 }
 
 HttpReply StoreService::createOrder(const std::string& hwid, const std::string& channel, int32_t gameId,
-                                    int32_t versionId, const std::string& pluginIds, const std::string& payby) {
+                                    int32_t versionId, const std::string& pluginIds,
+                                    const std::string& payby) {
     const CatalogueGame* game = catalogue_.game(gameId);
-    if (!game) return refuse(kUnknownGame);
+    if (!game)
+        return refuse(kUnknownGame);
     const CatalogueVersion* version = game->version(versionId);
-    if (!version) return refuse(kUnknownVersion);
+    if (!version)
+        return refuse(kUnknownVersion);
     const auto ids = parseIdList(pluginIds);
-    if (!ids) return refuse(kBadRequest);
+    if (!ids)
+        return refuse(kBadRequest);
     const auto method = payMethod(payby);
-    if (!method) return refuse(kBadPayMethod);
+    if (!method)
+        return refuse(kBadPayMethod);
 
     StoredOrder order;
     order.hwid = hwid;
@@ -250,8 +276,10 @@ HttpReply StoreService::createOrder(const std::string& hwid, const std::string& 
     std::set<int32_t> seen;
     for (const int32_t id : *ids) {
         const CataloguePlugin* plugin = game->plugin(id);
-        if (!plugin) return refuse(kUnknownPlugin);
-        if (!seen.insert(id).second) return refuse(kBadRequest);
+        if (!plugin)
+            return refuse(kUnknownPlugin);
+        if (!seen.insert(id).second)
+            return refuse(kBadRequest);
         order.plugins.push_back({plugin->id, plugin->product});
         order.price += plugin->price;
     }
@@ -260,10 +288,13 @@ HttpReply StoreService::createOrder(const std::string& hwid, const std::string& 
 
 HttpReply StoreService::createMembershipOrder(const std::string& hwid, const std::string& channel,
                                               const std::string& payby) {
-    if (catalogue_.options.pack == 0) return refuse(kMembershipClosed);
-    if (db_.isMember(hwid)) return refuse(kAlreadyMember);
+    if (catalogue_.options.pack == 0)
+        return refuse(kMembershipClosed);
+    if (db_.isMember(hwid))
+        return refuse(kAlreadyMember);
     const auto method = payMethod(payby);
-    if (!method) return refuse(kBadPayMethod);
+    if (!method)
+        return refuse(kBadPayMethod);
 
     StoredOrder order;
     order.hwid = hwid;
@@ -277,16 +308,20 @@ HttpReply StoreService::createMembershipOrder(const std::string& hwid, const std
 
 HttpReply StoreService::placeOrder(const StoredOrder& order) {
     const auto number = db_.createOrder(order);
-    if (!number) return refuse(kStoreFailure);
-    if (log_) log_("order " + *number + " (" + order.game.name + "): pay at " + paymentUrl(*number));
+    if (!number)
+        return refuse(kStoreFailure);
+    if (log_)
+        log_("order " + *number + " (" + order.game.name + "): pay at " + paymentUrl(*number));
     return success(CreateOrderResult{*number, qrUrl()});
 }
 
 HttpReply StoreService::memberFiles(int32_t gameId, int32_t versionId) {
     const CatalogueGame* game = catalogue_.game(gameId);
-    if (!game) return refuse(kUnknownGame);
+    if (!game)
+        return refuse(kUnknownGame);
     const CatalogueVersion* version = game->version(versionId);
-    if (!version) return refuse(kUnknownVersion);
+    if (!version)
+        return refuse(kUnknownVersion);
     OrderFilesData data;
     data.status = 2;
     data.id = gameId;
@@ -299,7 +334,8 @@ HttpReply StoreService::memberFiles(int32_t gameId, int32_t versionId) {
 
 HttpReply StoreService::orders(const FormFields& body) {
     const std::string hwid = field(body, "hwid");
-    if (!isHwid(hwid)) return refuse(kBadHwid);
+    if (!isHwid(hwid))
+        return refuse(kBadHwid);
     OrdersData data;
     data.advanced = db_.isMember(hwid) ? 1 : 0;
     for (const auto& stored : db_.ordersOf(hwid)) {
@@ -325,43 +361,56 @@ HttpReply StoreService::orders(const FormFields& body) {
 
 HttpReply StoreService::report(const FormFields& body) {
     const std::string hwid = field(body, "hwid");
-    if (!isHwid(hwid)) return refuse(kBadHwid);
-    if (!db_.recordReport(hwid, field(body, "channel"), field(body, "verify"))) return refuse(kStoreFailure);
+    if (!isHwid(hwid))
+        return refuse(kBadHwid);
+    if (!db_.recordReport(hwid, field(body, "channel"), field(body, "verify")))
+        return refuse(kStoreFailure);
     return json(json::encode(Envelope{kSuccess, "已收到，客服将尽快与您联系"}));
 }
 
 HttpReply StoreService::qrImage(const FormFields& body) {
     const auto order = db_.findOrder(field(body, "order"));
-    if (!order || order->hwid != field(body, "hwid")) return refuse(kUnknownOrder);
+    if (!order || order->hwid != field(body, "hwid"))
+        return refuse(kUnknownOrder);
     std::string png = qrPng(paymentUrl(order->order));
-    if (png.empty()) return refuse(kStoreFailure);
+    if (png.empty())
+        return refuse(kStoreFailure);
     return HttpReply{200, "image/png", std::move(png)};
 }
 
 HttpReply StoreService::payStatus(const std::string& orderNumber, const FormFields& body) {
     const auto order = db_.findOrder(orderNumber);
-    if (!order || order->hwid != field(body, "hwid")) return refuse(kUnknownOrder);
+    if (!order || order->hwid != field(body, "hwid"))
+        return refuse(kUnknownOrder);
     return success(PayStatus{static_cast<int16_t>(order->status)});
 }
 
 HttpReply StoreService::startDownload(const FormFields& body) {
     const std::string hwid = field(body, "hwid");
-    if (!isHwid(hwid)) return refuse(kBadHwid);
+    if (!isHwid(hwid))
+        return refuse(kBadHwid);
     const auto gameId = parseInt(field(body, "gameid"));
     const auto versionId = parseInt(field(body, "versionid"));
-    if (!gameId || !versionId) return refuse(kBadRequest);
+    if (!gameId || !versionId)
+        return refuse(kBadRequest);
     const CatalogueGame* game = catalogue_.game(*gameId);
-    if (!game) return refuse(kUnknownGame);
-    if (!game->version(*versionId)) return refuse(kUnknownVersion);
-    if (!db_.isMember(hwid) && !db_.hasPaidOrder(hwid, *gameId, *versionId)) return refuse(kNotBought);
-    if (!db_.recordDownload(hwid, field(body, "channel"), *gameId, *versionId)) return refuse(kStoreFailure);
+    if (!game)
+        return refuse(kUnknownGame);
+    if (!game->version(*versionId))
+        return refuse(kUnknownVersion);
+    if (!db_.isMember(hwid) && !db_.hasPaidOrder(hwid, *gameId, *versionId))
+        return refuse(kNotBought);
+    if (!db_.recordDownload(hwid, field(body, "channel"), *gameId, *versionId))
+        return refuse(kStoreFailure);
     return json(json::encode(Envelope{kSuccess, "开始下载"}));
 }
 
 HttpReply StoreService::orderFiles(const FormFields& body) {
     const auto order = db_.findOrder(field(body, "order"));
-    if (!order || order->hwid != field(body, "hwid")) return refuse(kUnknownOrder);
-    if (order->status != 2) return refuse(kUnpaid);
+    if (!order || order->hwid != field(body, "hwid"))
+        return refuse(kUnknownOrder);
+    if (order->status != 2)
+        return refuse(kUnpaid);
 
     OrderFilesData data;
     data.status = 2;
@@ -374,9 +423,11 @@ HttpReply StoreService::orderFiles(const FormFields& body) {
                 data.files.push_back(OrderFile{0, d.name, fileUrl(d.file), d.file});
             }
         };
-        if (const CatalogueVersion* version = game->version(order->version.id)) add(version->files);
+        if (const CatalogueVersion* version = game->version(order->version.id))
+            add(version->files);
         for (const auto& bought : order->plugins) {
-            if (const CataloguePlugin* plugin = game->plugin(bought.id)) add(plugin->files);
+            if (const CataloguePlugin* plugin = game->plugin(bought.id))
+                add(plugin->files);
         }
     }
     return success(std::move(data));

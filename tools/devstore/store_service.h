@@ -52,9 +52,10 @@ public:
     StoreDb& db() { return db_; }
 
 private:
-    HttpReply createOrder(const std::string& hwid, const std::string& channel, int32_t gameId, int32_t versionId,
-                          const std::string& pluginIds, const std::string& payby);
-    HttpReply createMembershipOrder(const std::string& hwid, const std::string& channel, const std::string& payby);
+    HttpReply createOrder(const std::string& hwid, const std::string& channel, int32_t gameId,
+                          int32_t versionId, const std::string& pluginIds, const std::string& payby);
+    HttpReply createMembershipOrder(const std::string& hwid, const std::string& channel,
+                                    const std::string& payby);
     HttpReply placeOrder(const StoredOrder& order);
     HttpReply memberFiles(int32_t gameId, int32_t versionId);
     std::optional<int> payMethod(const std::string& payby) const;
