@@ -1,5 +1,5 @@
 // The channel scan over an executable's name.
-#include "app/channel.h"
+#include "state/channel.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "app/client_session.h"
 
-#include "app/CGlobal.h"
+#include "state/CGlobal.h"
 #include "app/end_signals.h"
-#include "app/single_instance.h"
+#include "state/single_instance.h"
 #include "app/startup_probe.h"
-#include "app/store/store_options.h"
+#include "store/store_options.h"
 #include "service/store_texts.h"
 #include "service/transport.h"
 #include "ui/CFrameWnd.h"

@@ -1,8 +1,8 @@
 // machine-description: prints what this client tells the store about the machine, the description
 // and the user identifier derived from it, one per line, for users and customer service to compare.
-#include "app/hwid.h"
-#include "app/identity_values.h"
-#include "app/user_info.h"
+#include "state/hwid.h"
+#include "state/identity_values.h"
+#include "state/user_info.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "app/startup_probe.h"
 
-#include "app/CGlobal.h"
+#include "state/CGlobal.h"
 #include "ui/CFrameWnd.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CListUI.h"

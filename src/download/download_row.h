@@ -4,8 +4,6 @@
 
 #include <string>
 
-class CControlUI;
-
 inline constexpr const char* kWaitingText = "等待中";
 
 // What a row of the download list ("DownloadItem.xml") shows for its task. The list keeps one per task
@@ -35,7 +33,3 @@ void ShowWaitingRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info
 
 // Done: in gold, full, without a speed.
 void ShowFinishedRow(DownloadRowView& row);
-
-// Fills a row made from the layout with everything `view` shows, so that a row once made for another
-// task shows nothing of that one. `key` is what the row's button reports when clicked.
-void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& key);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/CGameDownload.h"
+#include "ui/CGameDownload.h"
 #include "tasks/singleton.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CGameCenter.h"

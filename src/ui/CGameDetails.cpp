@@ -1,6 +1,6 @@
 #include "ui/CGameDetails.h"
 
-#include "app/CGlobal.h"
+#include "state/CGlobal.h"
 #include "ui/COrderFiles.h"
 #include "ui/frame_messages.h"
 #include "ui/list_rows.h"

@@ -1,6 +1,6 @@
 #include "ui/CGameOrders.h"
 
-#include "app/CGlobal.h"
+#include "state/CGlobal.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
 #include "ui/COrderFiles.h"

@@ -1,8 +1,8 @@
 #include "ui/CLoadingDlg.h"
 
-#include "app/CGlobal.h"
-#include "app/store/catalogue_requests.h"
-#include "app/store/order_requests.h"
+#include "state/CGlobal.h"
+#include "store/catalogue_requests.h"
+#include "store/order_requests.h"
 #include "tasks/thread_pool.h"
 #include "ui/toolkit/CGifAnimUI.h"
 #include "ui/toolkit/WindowImplBase.h"

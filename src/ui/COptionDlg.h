@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_settings.h"
+#include "state/app_settings.h"
 #include "ui/CDialogBase.h"
 
 #include <functional>

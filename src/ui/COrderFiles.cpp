@@ -1,8 +1,8 @@
 #include "ui/COrderFiles.h"
 
-#include "app/CGlobal.h"
-#include "app/store/files_requests.h"
-#include "download/CGameDownload.h"
+#include "state/CGlobal.h"
+#include "store/files_requests.h"
+#include "ui/CGameDownload.h"
 #include "tasks/thread_pool.h"
 #include "ui/CMessage.h"
 #include "ui/frame_messages.h"

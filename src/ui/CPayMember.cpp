@@ -1,6 +1,6 @@
 #include "ui/CPayMember.h"
 
-#include "app/CGlobal.h"
+#include "state/CGlobal.h"
 #include "service/store_texts.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"

@@ -1,7 +1,7 @@
 #include "ui/CQrcodeDlg.h"
 
-#include "app/CGlobal.h"
-#include "app/store/payment_requests.h"
+#include "state/CGlobal.h"
+#include "store/payment_requests.h"
 #include "service/store_texts.h"
 #include "tasks/thread_pool.h"
 #include "ui/CMessage.h"

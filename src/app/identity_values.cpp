@@ -1,8 +1,0 @@
-#include "app/identity_values.h"
-
-#include "app/channel.h"
-
-std::uint64_t g_buildStamp = 0;
-std::string g_userInfo;
-std::string g_hwid;
-std::string g_channel{kDefaultChannel};

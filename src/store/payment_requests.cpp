@@ -1,0 +1,66 @@
+#include "store/payment_requests.h"
+
+#include "service/common_values.h"
+#include "service/debug_output.h"
+#include "service/order_records.h"
+#include "service/store_call.h"
+#include "service/store_texts.h"
+
+#include <utility>
+
+void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCodeWindow& window) {
+    if (qrUrl.empty() || orderNo.empty()) {
+        window.end(0);
+        return;
+    }
+    TransferResult result;
+    // The address may name any host: only a verified https peer gets the order number and the hwid.
+    if (isHttpsUrl(qrUrl)) {
+        result = postForm(qrUrl, {{"order", orderNo}, {"hwid", commonValues().hwid}},
+                          {{"_time", currentTimeMillis()}});
+    }
+    writeDebugOutput(result.body);
+
+    if (!isUsableReply(result)) {
+        window.showMessage(MessageOwner::ThisWindow, store_text::kServerError);
+        window.end(0);
+        return;
+    }
+    if (mentionsJson(result.rawHeader)) {
+        ServiceReply<NoData> refusal;
+        json::decode(result.body, refusal);
+        window.showMessage(MessageOwner::ThisWindow,
+                           refusal.code == 0 ? store_text::kServerError : refusal.message);
+        window.end(0);
+        return;
+    }
+    window.showQrCode(std::move(result.body));
+}
+
+std::optional<int16_t> requestStatus(const std::string& orderNo, QrCodeWindow& window) {
+    // The order number comes from the service: encoded, it stays one path segment whatever it holds.
+    const TransferResult result =
+        postStore("/game/v2/status/" + percentEncode(orderNo), {{"hwid", commonValues().hwid}});
+    if (!isUsableReply(result)) {
+        window.showMessage(MessageOwner::MainWindow, store_text::kNetworkFailed);
+        return std::nullopt;
+    }
+    window.serviceReached();
+    ServiceReply<PayStatus> reply;
+    try {
+        json::decode(result.body, reply);
+    } catch (const json::Error&) {
+        // Nothing would handle the error (the poll's job would only be dropped); the dialog's own time
+        // limit ends the wait.
+        return std::nullopt;
+    }
+    if (reply.code == 200) {
+        return reply.data.status;
+    }
+    if (reply.code > 0) {
+        window.stopPolling();
+        window.showMessage(MessageOwner::ThisWindow, reply.message);
+        window.end(0);
+    }
+    return std::nullopt;
+}

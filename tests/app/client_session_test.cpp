@@ -1,0 +1,163 @@
+#include "app/client_session.h"
+
+#include "state/single_instance.h"
+#include "platform/settings_store.h"
+#include "service/transport.h"
+#include "ui/frame_messages.h"
+#include "ui/main_window.h"
+
+#include "ui/store_ui_fixture.h"
+
+#include <QWidget>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace store_ui;
+using testing_support::FakeSteadyClock;
+
+class ClientSessionTest : public StoreUiTest {
+protected:
+    // Notes the name of every window that shows up while the session runs.
+    void noteWindows() {
+        QObject::connect(&noter_, &QTimer::timeout, [this] {
+            for (CWindowWnd* window : CWindowWnd::AllWindows()) {
+                seen.insert(window->GetWindowName());
+            }
+        });
+        noter_.start(5);
+    }
+
+    std::set<std::string> seen;
+
+private:
+    QTimer noter_;
+};
+
+TEST_F(ClientSessionTest, RefusedCatalogueEndsWithFourAndNoMainWindow) {
+    server.reply("/game/v2", jsonReply(R"({"code":403,"message":"本机已被停用","data":{}})"));
+    FakeSteadyClock clock;
+    noteWindows();
+    std::string told;
+    // Nobody answers the store's text: it says no by itself after 30 seconds.
+    watch.onWindow("msgframe", [&](CWindowWnd* message) {
+        told = textOf(findControl(message, "Output"));
+        clock.advance(31s);
+    });
+    EXPECT_EQ(RunStoreClient(), 4);
+    EXPECT_EQ(told, "本机已被停用");
+    EXPECT_TRUE(seen.count("loading"));
+    EXPECT_FALSE(seen.count("Tavrinel2.0"));
+    EXPECT_EQ(MainWindowHandle(), 0u);
+}
+
+TEST_F(ClientSessionTest, LoadedCatalogueSetsTheOptionsAndTheFirstRunSettingsThenRunsTheMainWindow) {
+    server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}, {2, "乙"}},
+                                                      R"("payment":5,"alipay":1,"wxpay":0,"noclose":1,)"
+                                                      R"("desktop":1,"autorun":0,"pack":1,"price":66.6)")));
+    std::string tileCount;
+    watch.onWindow("optionframe",
+                   [&](CWindowWnd* settings) { testing_support::click(findControl(settings, "Cancal")); });
+    watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
+        tileCount = std::to_string(dynamic_cast<CContainerUI*>(findControl(main, "GameList"))->GetCount());
+        main->PostMessage(frame_msg::kQuit);
+    });
+    watch.onWindow("msgframe", [](CWindowWnd* question) {
+        testing_support::click(findControl(question, "confirm_btn"));
+    });
+    EXPECT_EQ(RunStoreClient(), 0);
+    EXPECT_TRUE(watch.idle());
+    EXPECT_EQ(tileCount, "2");
+    EXPECT_EQ(global().payMethod, 1);
+    EXPECT_EQ(global().pack, 1);
+    EXPECT_FLOAT_EQ(global().price, 66.6f);
+    EXPECT_EQ(global().firstRun, 1u);
+    const auto stored = SettingsStore::openForRead(global().settingsFile);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->readNumber("Close"), 1u);
+    EXPECT_EQ(stored->readNumber("Desktop"), 1u);
+    EXPECT_EQ(MainWindowHandle(), 0u);
+}
+
+TEST_F(ClientSessionTest, SettingsThatCannotBeStoredAreToldOnceAndTheClientStillRuns) {
+    // A main window of an earlier test, on its way out, stopped the store's requests.
+    resumeStoreTransfers();
+    server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}}, R"("noclose":1,"pack":1,"price":99.5)")));
+    std::filesystem::remove_all(home.configHome());
+    testing_support::writeFile(home.configHome(), "a file where the settings folder should be");
+    // The messages come in this order: the settings' one before the main window, the question before
+    // quitting at the end.
+    std::vector<std::string> told;
+    const auto answer = [&](CWindowWnd* message) {
+        told.push_back(textOf(findControl(message, "Output")));
+        testing_support::click(findControl(message, "confirm_btn"));
+    };
+    bool mainWindowRan = false;
+    watch.onWindow("msgframe", answer);
+    // A first run opens the settings dialog, which reads the settings again.
+    watch.onWindow("optionframe",
+                   [&](CWindowWnd* settings) { testing_support::click(findControl(settings, "Cancal")); });
+    watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
+        mainWindowRan = true;
+        main->PostMessage(frame_msg::kQuit);
+    });
+    watch.onWindow("msgframe", answer);
+    EXPECT_EQ(RunStoreClient(), 0);
+    EXPECT_TRUE(mainWindowRan);
+    const std::string saveDir = (home.path() / "Tavrinel").string();
+    EXPECT_EQ(global().settings.saveDir, saveDir);
+    const std::string settingsText = std::string(kSettingsUnwritableText) +
+                                     (home.configHome() / "Tavrinel2").string() +
+                                     kSettingsDownloadFolderText + saveDir;
+    EXPECT_EQ(told, (std::vector<std::string>{settingsText, kQuitQuestion}));
+}
+
+int linesIn(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        lines += line == "front" ? 1 : 0;
+    }
+    return lines;
+}
+
+// A later start asks the running client to come to the front: a main window that was minimised and
+// left for another window is restored and activated. A request that came while the catalogue was
+// loading is answered once the main window exists.
+TEST_F(ClientSessionTest, ALaterStartBringsTheMainWindowToTheFront) {
+    server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}})));
+    const testing_support::TempDir runtime;
+    InstanceCheck instance = checkInstance(runtime.path(), true);
+    ASSERT_TRUE(instance.lock);
+    const std::filesystem::path front = home.path() / "front.txt";
+    const testing_support::ScopedEnv report("TAVRINEL_FRONT_REPORT", front.string());
+    ASSERT_TRUE(checkInstance(runtime.path(), false).clientRuns);
+
+    int answeredWhileLoading = 0;
+    bool broughtBack = false;
+    watch.clickIn("optionframe", "Cancal");
+    watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
+        answeredWhileLoading = linesIn(front);
+        QWidget* widget = main->GetWidget();
+        widget->showMinimized();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return other.isActiveWindow(); }));
+
+        EXPECT_TRUE(checkInstance(runtime.path(), false).clientRuns);
+        broughtBack = waitUntil([&] { return !widget->isMinimized() && widget->isActiveWindow(); });
+        main->PostMessage(frame_msg::kQuit);
+    });
+    watch.clickIn("msgframe", "confirm_btn");
+    EXPECT_EQ(RunStoreClient(&*instance.lock), 0);
+    EXPECT_TRUE(watch.idle());
+    EXPECT_EQ(answeredWhileLoading, 1);
+    EXPECT_TRUE(broughtBack);
+    EXPECT_EQ(linesIn(front), 2);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "state/CGlobal.h"
+
+#include "state/switches.h"
+#include "platform/folders.h"
+#include "platform/settings_store.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testing_support::TempHome;
+using testing_support::writeFile;
+
+namespace {
+
+constexpr uint64_t GiB = 1ull << 30;
+
+class CGlobalTest : public ::testing::Test {
+protected:
+    CGlobalTest() {
+        g_switches = makeSwitchTable();
+        fs::create_directories(home.path() / "c");
+        fs::create_directories(home.path() / "d");
+    }
+
+    std::unique_ptr<CGlobal> make(std::vector<DriveRoot> drives) {
+        auto g = std::make_unique<CGlobal>(std::vector<std::string>{"Tavrinel2"});
+        g->listDrives = [drives] { return drives; };
+        g->homeReply.data.options.noclose = -1;
+        g->homeReply.data.options.desktop = 1;
+        g->homeReply.data.options.autorun = 0;
+        return g;
+    }
+
+    TempHome home;
+};
+
+TEST_F(CGlobalTest, FirstStartWritesDefaultsAndTheNextStartReadsThem) {
+    auto first = make({{home.path() / "c", 40 * GiB}, {home.path() / "d", 40 * GiB}});
+    EXPECT_EQ(first->settingsFile, home.configHome() / "Tavrinel2" / "settings.json");
+    first->ReadSettings();
+    EXPECT_EQ(first->firstRun, 1u);
+    EXPECT_EQ(first->settings.close, 0xFFFFFFFFu);
+    EXPECT_EQ(first->settings.desktop, 1u);
+    EXPECT_EQ(first->settings.autoRun, 0u);
+    EXPECT_EQ(first->settings.saveDir, (home.path() / "c" / "Tavrinel").string());
+    EXPECT_TRUE(fs::is_directory(home.path() / "c" / "Tavrinel"));
+    EXPECT_EQ(first->settings.keepDownloads, 1u);
+    EXPECT_EQ(first->settings.speedLimit, 0u);
+    const auto stored = SettingsStore::openForRead(first->settingsFile);
+    EXPECT_EQ(stored->readNumber("KeepDownloads"), 1u);
+    EXPECT_EQ(stored->readNumber("SpeedLimit"), 0u);
+    EXPECT_EQ(first->settings.maxDownloads, 3u);
+    EXPECT_EQ(stored->readNumber("MaxDownloads"), 3u);
+
+    auto next = make({});
+    next->ReadSettings();
+    EXPECT_EQ(next->firstRun, 0u);
+    EXPECT_EQ(next->settings.close, 0xFFFFFFFFu);
+    EXPECT_EQ(next->settings.desktop, 1u);
+    EXPECT_EQ(next->settings.autoRun, 0u);
+    EXPECT_EQ(next->settings.saveDir, first->settings.saveDir);
+}
+
+TEST_F(CGlobalTest, BestDriveIsTheFirstWithTheMostWholeGiB) {
+    const fs::path c = home.path() / "c";
+    const fs::path d = home.path() / "d";
+    struct Case {
+        std::vector<DriveRoot> drives;
+        bool found;
+        fs::path root;
+        int32_t gib;
+    };
+    const std::vector<Case> cases = {
+        {{{c, 40 * GiB}, {d, 40 * GiB}}, true, c, 40},
+        {{{c, 40 * GiB}, {d, 41 * GiB - 1}}, true, c, 40},
+        {{{c, 2 * GiB}, {d, 41 * GiB}}, true, d, 41},
+        {{{c, GiB / 2}}, false, "", 0},
+        {{}, false, "", 0},
+        {{{c, 1ull << 62}}, true, c, INT32_MAX},
+    };
+    for (const auto& k : cases) {
+        auto g = make(k.drives);
+        EXPECT_EQ(g->FindBestDrive(), k.found);
+        EXPECT_EQ(g->bestDriveRoot, k.root);
+        EXPECT_EQ(g->bestDriveFreeGb, k.gib);
+    }
+}
+
+TEST_F(CGlobalTest, WithoutAGigabyteAnywhereDownloadsGoBesideTheExecutable) {
+    auto g = make({{home.path() / "c", GiB / 2}});
+    g->ReadSettings();
+    EXPECT_EQ(g->settings.saveDir, executableDir().string());
+    EXPECT_FALSE(fs::exists(home.path() / "c" / "Tavrinel"));
+}
+
+TEST_F(CGlobalTest, MissingValueLeavesItsField) {
+    auto store = SettingsStore::createOrOpen(SettingsStore::defaultPath());
+    ASSERT_TRUE(store);
+    store->writeNumber("Close", 1);
+    store->writeText("SaveDir", "/data/games");
+    auto g = make({});
+    g->settings.desktop = 5;
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 0u);
+    EXPECT_EQ(g->settings.close, 1u);
+    EXPECT_EQ(g->settings.desktop, 5u);
+    EXPECT_EQ(g->settings.saveDir, "/data/games");
+    // Settings written before downloads were kept across a restart keep them, without a limit.
+    EXPECT_EQ(g->settings.keepDownloads, 1u);
+    EXPECT_EQ(g->settings.speedLimit, 0u);
+
+    store->writeNumber("KeepDownloads", 0);
+    store->writeNumber("SpeedLimit", 512);
+    g->ReadSettings();
+    EXPECT_EQ(g->settings.keepDownloads, 0u);
+    EXPECT_EQ(g->settings.speedLimit, 512u);
+}
+
+TEST_F(CGlobalTest, DamagedSettingsCountAsAFirstRun) {
+    writeFile(SettingsStore::defaultPath(), "{\"Close\": 1,,}");
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 1u);
+    EXPECT_EQ(g->settings.close, 0xFFFFFFFFu);
+    EXPECT_EQ(SettingsStore::openForRead(SettingsStore::defaultPath())->readNumber("Desktop"), 1u);
+}
+
+TEST_F(CGlobalTest, AValueOfAnotherTypeIsIgnoredAndTheOthersKept) {
+    writeFile(SettingsStore::defaultPath(), R"({"Close": 1, "Desktop": "yes", "AutoRun": -1, "SaveDir": ")" +
+                                                (home.path() / "d").string() + R"(", "SpeedLimit": 1.5})");
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->settings.autoRun = 3;
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 0u);
+    EXPECT_EQ(g->settings.close, 1u);
+    EXPECT_EQ(g->settings.desktop, 0u);
+    EXPECT_EQ(g->settings.autoRun, 3u);
+    EXPECT_EQ(g->settings.saveDir, (home.path() / "d").string());
+    EXPECT_EQ(g->settings.speedLimit, 0u);
+    EXPECT_FALSE(fs::exists(SettingsStore::defaultPath().string() + ".damaged"));
+}
+
+TEST_F(CGlobalTest, MaxDownloadsOutsideItsRangeOrOfAnotherTypeIsIgnoredAlone) {
+    const struct {
+        const char* stored;  // the value as written in the file
+        uint32_t read;
+    } cases[] = {
+        {"1", 1},          {"16", 16}, {"5", 5},   {"0", 3},     {"17", 3},
+        {"4294967295", 3}, {"-2", 3},  {"2.5", 3}, {"\"4\"", 3},
+    };
+    for (const auto& c : cases) {
+        writeFile(SettingsStore::defaultPath(),
+                  std::string(R"({"Close": 1, "SpeedLimit": 64, "MaxDownloads": )") + c.stored + "}");
+        auto g = make({{home.path() / "c", 40 * GiB}});
+        g->ReadSettings();
+        EXPECT_EQ(g->settings.maxDownloads, c.read) << c.stored;
+        EXPECT_EQ(g->settings.close, 1u) << c.stored;
+        EXPECT_EQ(g->settings.speedLimit, 64u) << c.stored;
+    }
+}
+
+TEST_F(CGlobalTest, ADownloadFolderThatCannotBeUsedGivesWayToTheFirstRunChoice) {
+    const fs::path blocker = home.path() / "blocker";
+    writeFile(blocker, "a file, not a folder");
+    struct Case {
+        const char* what;
+        std::string saveDirJson;  // the value of "SaveDir" as written in the file, empty for none
+    };
+    const Case cases[] = {
+        {"missing", ""},
+        {"a number", "5"},
+        {"a list", R"(["/games"])"},
+        {"empty", R"("")"},
+        {"relative", R"("games/here")"},
+        {"a file", "\"" + blocker.string() + "\""},
+        {"below a file", "\"" + (blocker / "games").string() + "\""},
+        {"with a NUL", R"("/tmp/a\u0000b")"},
+    };
+    for (const Case& c : cases) {
+        std::string text = R"({"Close": 1)";
+        if (!c.saveDirJson.empty()) {
+            text += R"(, "SaveDir": )" + c.saveDirJson;
+        }
+        writeFile(SettingsStore::defaultPath(), text + "}");
+        auto g = make({{home.path() / "c", 2 * GiB}, {home.path() / "d", 40 * GiB}});
+        g->ReadSettings();
+        EXPECT_EQ(g->firstRun, 0u) << c.what;
+        EXPECT_EQ(g->settings.close, 1u) << c.what;
+        EXPECT_EQ(g->settings.saveDir, (home.path() / "d" / "Tavrinel").string()) << c.what;
+        EXPECT_TRUE(fs::is_directory(home.path() / "d" / "Tavrinel")) << c.what;
+        // The stored value is the user's: it is not overwritten by reading.
+        EXPECT_EQ(testing_support::readFile(SettingsStore::defaultPath()), text + "}") << c.what;
+    }
+}
+
+TEST_F(CGlobalTest, ADownloadFolderThatIsGoneIsMadeAgain) {
+    const fs::path gone = home.path() / "games" / "new";
+    auto store = SettingsStore::createOrOpen(SettingsStore::defaultPath());
+    ASSERT_TRUE(store);
+    store->writeText("SaveDir", gone.string());
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->ReadSettings();
+    EXPECT_EQ(g->settings.saveDir, gone.string());
+    EXPECT_TRUE(fs::is_directory(gone));
+}
+
+TEST_F(CGlobalTest, SettingsThatCannotBeWrittenAreSaidOnceAndDownloadsStillHaveAFolder) {
+    fs::remove_all(home.configHome());
+    writeFile(home.configHome(), "a file where the config folder should be");
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    std::vector<std::string> told;
+    g->tellUser = [&told](const std::string& text) { told.push_back(text); };
+    g->ReadSettings();
+    EXPECT_EQ(g->firstRun, 1u);
+    EXPECT_EQ(g->settings.close, 0u);
+    const std::string folder = (home.path() / "c" / "Tavrinel").string();
+    EXPECT_EQ(g->settings.saveDir, folder);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::string(kSettingsUnwritableText) + (home.configHome() / "Tavrinel2").string() +
+                           kSettingsDownloadFolderText + folder);
+
+    // The settings dialog reads them again each time it opens.
+    g->ReadSettings();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(g->settings.saveDir, folder);
+    EXPECT_EQ(g->WriteDefaultSettings(), 0);
+}
+
+TEST_F(CGlobalTest, CommandLineSetsTheSwitches) {
+    CGlobal g({"Tavrinel2", "/FIX", "--other"});
+    EXPECT_EQ(g.argc, 3);
+    EXPECT_EQ(g.argv[1], "/FIX");
+    EXPECT_TRUE(switchGiven(g_switches, "/fix"));
+    EXPECT_FALSE(switchGiven(g_switches, "/icon"));
+    EXPECT_EQ(g.payMethod, 1);
+    EXPECT_FLOAT_EQ(g.price, 99.0f);
+}
+
+TEST_F(CGlobalTest, OwnCommandLineComesFromTheProcess) {
+    CGlobal g;
+    ASSERT_GE(g.argc, 1);
+    EXPECT_EQ(fs::path(g.argv[0]).filename(), "state_unit_tests");
+}
+
+}  // namespace

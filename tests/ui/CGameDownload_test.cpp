@@ -1,0 +1,927 @@
+#include "ui/CGameDownload.h"
+
+#include "download/download_row.h"
+#include "download/saved_downloads.h"
+#include "ui/frame_messages.h"
+#include "ui/toolkit/CButtonUI.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CLabelUI.h"
+#include "ui/toolkit/CListUI.h"
+#include "ui/toolkit/CMenuWnd.h"
+#include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CProgressUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
+
+#include "scripted_engine.h"
+#include "download_list_rows.h"
+#include "store_ui_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using namespace store_ui;
+using namespace scripted;
+
+class GameDownloadTest : public StoreUiTest {
+protected:
+    void SetUp() override {
+        StoreUiTest::SetUp();
+        ASSERT_NE(engine.set, nullptr) << dlerror();
+        engine.reset();
+        SetEngineBinding(
+            std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
+        saveDir = home.path() / "Games";
+        std::filesystem::create_directories(saveDir);
+        global().settings.saveDir = saveDir.string();
+        json::decode(catalogueReply({{11, "星海远征"}}), global().homeReply);
+        CGameDownload::SetCompletionSound([this] { ++sounds; });
+        frame = openFrame();
+    }
+    void TearDown() override {
+        StoreUiTest::TearDown();
+        CGameDownload::SetCompletionSound({});
+    }
+
+    CGameDownload& view() { return frame->Downloads(); }
+    void add(const std::string& file) {
+        auto request = std::make_unique<AddTaskRequest>();
+        request->gameId = 11;
+        request->versionId = 101;
+        request->displayName = "本体 " + file;
+        request->fileName = file;
+        request->downloadUrl = "https://files.test/" + file;
+        view().addTask(std::move(request));
+    }
+    CListUI* list() { return download_list_rows::downloadList(frame); }
+    // An empty row stands in for one that is not shown, and fails the test.
+    CControlUI& row(int index) {
+        if (CControlUI* shown = download_list_rows::shownRow(frame, index)) {
+            return *shown;
+        }
+        ADD_FAILURE() << "row " << index << " of " << rows() << " is not shown";
+        missing = std::make_unique<CContainerUI>();
+        for (const char* name : {"Filename", "Start", "Size", "Speed"}) {
+            auto* label = new CLabelUI();
+            label->SetName(name);
+            missing->Add(label);
+        }
+        auto* bar = new CProgressUI();
+        bar->SetName("Progress");
+        missing->Add(bar);
+        auto* button = new CButtonUI();
+        button->SetName("Control");
+        missing->Add(button);
+        return *missing;
+    }
+    CButtonUI* control(int index) { return dynamic_cast<CButtonUI*>(row(index).FindControl("Control")); }
+    std::filesystem::path savedList() { return global().settingsFile.parent_path() / "downloads.json"; }
+    // The tasks listed, each with a row whether or not it exists as a control now.
+    int rows() { return list()->GetTileCount(); }
+    std::string rowText(int index, const char* name) { return row(index).FindControl(name)->GetText(); }
+    int progress(int index) {
+        return dynamic_cast<CProgressUI*>(row(index).FindControl("Progress"))->GetValue();
+    }
+    int page() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"))->GetCurSel(); }
+    int taskPage() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "TaskFrame"))->GetCurSel(); }
+    // Answers every message box that comes up, recording its text.
+    void answerMessages(const char* button, int count) {
+        for (int i = 0; i < count; ++i) {
+            watch.onWindow("msgframe", [this, button](CWindowWnd* message) {
+                told.push_back(textOf(findControl(message, "Output")));
+                testing_support::click(findControl(message, button));
+            });
+        }
+    }
+
+    // The menu window the last click opened.
+    CMenuUI* openMenu() {
+        processEvents(20ms);
+        auto* menu = dynamic_cast<CMenuWnd*>(findWindow("menuwnd"));
+        return menu != nullptr ? menu->GetMenuUI() : nullptr;
+    }
+
+    ScriptedEngine engine;
+    std::filesystem::path saveDir;
+    CFrameWnd* frame = nullptr;
+    int sounds = 0;
+    std::vector<std::string> told;
+    std::unique_ptr<CContainerUI> missing;
+};
+
+TEST_F(GameDownloadTest, AddedTaskGetsAReadyRowAndTheDownloadsPage) {
+    add("a.zip");
+    EXPECT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDownloadsPage; }));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0, "Filename"), "a.zip");
+    EXPECT_EQ(rowText(0, "Size"), "准备就绪");
+    EXPECT_EQ(rowText(0, "Speed"), "0 KB/s");
+    EXPECT_EQ(rowText(0, "Start").size(), 19u);
+    EXPECT_EQ(row(0).FindControl("Control")->GetUserData(), "a.zip");
+    EXPECT_EQ(engine.calls(kCreate), 1);
+    EXPECT_EQ(engine.calls(kStart), 1);
+
+    // A second request for a listed file is ignored.
+    add("a.zip");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(engine.calls(kCreate), 1);
+}
+
+TEST_F(GameDownloadTest, EngineThatWillNotStartLeavesNoRowButStillShowsThePage) {
+    engine.failStart(1);
+    add("a.zip");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelete), 1);
+    EXPECT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDownloadsPage; }));
+    // Nothing was listed, so the same file can be asked for again.
+    engine.failStart(0);
+    add("a.zip");
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(GameDownloadTest, FileAlreadySavedAsksAndShowsOnlyThatFileWhenConfirmed) {
+    testing_support::writeFile(saveDir / "a.zip", "done");
+    answerMessages("confirm_btn", 1);
+    add("a.zip");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::string("a.zip") + kAlreadyDownloadedText);
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "a.zip").string()});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kCreate), 0);
+
+    answerMessages("cancel_btn", 1);
+    add("a.zip");
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(GameDownloadTest, NamesThatAreNotPlainFileNamesAreRefusedWithoutATask) {
+    // clang-format off
+    const std::string names[] = {"../a.zip", "sub/a.zip", "..", ".", "", "a\\b.zip", "/etc/passwd", "a/../../b.zip",
+                                 "a\nb", std::string("a.zip\0.txt", 11), std::string(1000, 'a')};
+    // clang-format on
+    answerMessages("confirm_btn", static_cast<int>(std::size(names)));
+    for (const std::string& name : names) {
+        add(name);
+    }
+    EXPECT_EQ(told.size(), std::size(names));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kCreate), 0);
+    EXPECT_TRUE(IsPlainFileName("星海远征 v1.2 (完整版).zip"));
+}
+
+TEST_F(GameDownloadTest, ADownloadTheEngineRecordCannotHoldIsToldByName) {
+    // A folder of more than the record's 391 units, each of its names a plain one.
+    std::filesystem::path deep = home.path();
+    while (deep.string().size() <= 400) {
+        deep /= std::string(60, 'd');
+    }
+    std::filesystem::create_directories(deep);
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string file;
+        std::filesystem::path folder;
+    };
+    const Case cases[] = {
+        {"an address longer than 2083 characters", "https://files.test/" + std::string(2100, 'u'), "a.zip",
+         saveDir},
+        {"an address that is not UTF-8", "https://files.test/\xff.zip", "b.zip", saveDir},
+        {"a folder longer than the record's field", "https://files.test/c.zip", "c.zip", deep},
+    };
+    answerMessages("confirm_btn", static_cast<int>(std::size(cases)));
+    for (const Case& c : cases) {
+        global().settings.saveDir = c.folder.string();
+        auto request = std::make_unique<AddTaskRequest>();
+        request->gameId = 11;
+        request->fileName = c.file;
+        request->downloadUrl = c.url;
+        view().addTask(std::move(request));
+        ASSERT_FALSE(told.empty()) << c.what;
+        EXPECT_EQ(told.back(), c.file + kTaskDoesNotFitText) << c.what;
+    }
+    EXPECT_EQ(told.size(), std::size(cases));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kCreate), 0);
+
+    // Within the record's fields the same file is downloaded.
+    global().settings.saveDir = saveDir.string();
+    add("c.zip");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(engine.calls(kCreate), 1);
+}
+
+TEST_F(GameDownloadTest, RowFollowsTheEngineStatus) {
+    // Every row here runs: none waits for a place.
+    global().settings.maxDownloads = kMostDownloadsAtOnce;
+    struct Case {
+        State state;
+        const char* sizeText;
+        const char* speedText;
+        int progressValue;
+    };
+    constexpr std::int64_t MiB = 1 << 20;
+    const Case cases[] = {
+        {{kXlDownloading, MiB, MiB / 2, 0.5f, 524288}, "0.50MB/1.00MB", "0.50MB/s 剩余 00:01", 50},
+        {{kXlDownloading, MiB, 0, 0.999f, 524288}, "0.00MB/1.00MB", "0.50MB/s 剩余 00:02", 99},
+        {{kXlDownloading, 5120 * MiB, 0, 0, static_cast<int>(MiB)},
+         "0.00MB/5120.00MB",
+         "1.00MB/s 剩余 1:25:20",
+         0},
+        // No bytes arriving, or no total known yet (the total is what has arrived): no time left to tell.
+        {{kXlDownloading, 5120 * MiB, 2560 * MiB, 0.5f, 0}, "2560.00MB/5120.00MB", "0.00MB/s", 50},
+        {{kXlDownloading, 3 * MiB, 3 * MiB, 0, static_cast<int>(MiB)}, "3.00MB", "1.00MB/s", 0},
+        {{kXlPaused, 300 * MiB, 100 * MiB, 0.3334f}, "已暂停 · 100.00MB/300.00MB", "", 33},
+        {{kXlPaused}, "已暂停", "", 0},
+        {{kXlStarting}, "正在启动任务", "", 0},
+        {{kXlStopping}, "正在停止任务", "", 0},
+        {{9}, "未知状态", "", 0},
+    };
+    int task = 0;
+    for (const Case& c : cases) {
+        const std::string file = "f" + std::to_string(++task) + ".zip";
+        add(file);
+        engine.state(task, c.state);
+        view().pollTasks();
+        const int row = rows() - 1;
+        EXPECT_EQ(rowText(row, "Size"), c.sizeText) << file;
+        EXPECT_EQ(rowText(row, "Speed"), c.speedText) << file;
+        EXPECT_EQ(progress(row), c.progressValue) << file;
+    }
+
+    // A row that stops downloading keeps no speed from before.
+    engine.state(1, {kXlPaused, MiB, MiB / 2, 0.5f, 524288});
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Speed"), "");
+    engine.state(1, {kXlFinished, MiB, MiB, 1.0f, 524288});
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Speed"), "");
+}
+
+TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {
+    add("a.zip");
+    engine.status(1, kXlFinished, 100, 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        view().pollTasks();
+    }
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(rowText(0, "Size"), "已完成");
+    EXPECT_EQ(dynamic_cast<CLabelUI*>(row(0).FindControl("Size"))->GetTextColor(), 0xFFFFCE47u);
+    EXPECT_EQ(progress(0), 100);
+}
+
+TEST_F(GameDownloadTest, FailedTaskIsToldOnceRemovedAndCanBeAskedForAgain) {
+    add("a.zip");
+    add("b.zip");
+    engine.status(1, kXlFailed, 0, 0, 0, kXlInvalidAddress);
+    answerMessages("confirm_btn", 1);
+    view().pollTasks();
+    view().pollTasks();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0],
+              std::string("a.zip") + kDownloadFailedText + DownEngine::failureText(kXlInvalidAddress));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0, "Filename"), "b.zip");
+    EXPECT_EQ(engine.calls(kDelete), 1);
+    EXPECT_EQ(engine.calls(kDelTemp), 1);
+
+    add("a.zip");
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(engine.calls(kCreate), 3);
+}
+
+TEST_F(GameDownloadTest, EmptyListShowsTheEmptyPage) {
+    view().pollTasks();
+    EXPECT_EQ(taskPage(), 1);
+    add("a.zip");
+    view().pollTasks();
+    EXPECT_EQ(taskPage(), 0);
+    view().deleteTask("a.zip");
+    EXPECT_EQ(rows(), 0);
+    view().pollTasks();
+    EXPECT_EQ(taskPage(), 1);
+}
+
+TEST_F(GameDownloadTest, AnOrderOfHundredsOfFilesHasRowsOnlyNearTheShownPartOfTheList) {
+    global().settings.maxDownloads = 3;
+    constexpr int kTasks = 300;
+    const auto file = [](int task) { return "part" + std::to_string(task) + ".bin"; };
+    for (int task = 0; task < kTasks; ++task) {
+        add(file(task));
+    }
+    ASSERT_EQ(rows(), kTasks);
+    engine.status(1, kXlDownloading, 1 << 20, 0.5f, 1 << 20);
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Filename"), file(0));
+    EXPECT_EQ(progress(0), 50);
+
+    // A screenful of rows with half a screen above and below, and the scroll range of every task.
+    const int rowHeight = row(0).GetFixedHeight();
+    ASSERT_GT(rowHeight, 0);
+    const int screenful = list()->GetWidget()->height() / rowHeight + 1;
+    const auto fewRows = [&] { return list()->GetCount() > 0 && list()->GetCount() <= 2 * screenful + 2; };
+    EXPECT_TRUE(fewRows()) << list()->GetCount() << " rows for a screen of " << screenful;
+    EXPECT_GE(list()->GetContentHeight(), kTasks * rowHeight);
+    EXPECT_EQ(list()->GetTile(kTasks - 1), nullptr);
+
+    // The last task, paused while its row is far out of view, shows so once scrolled to.
+    view().pauseTask(file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 1, "Filename"), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 1, "Size"), "已暂停");
+    EXPECT_NE(control(kTasks - 1)->GetNormalImage().find("Resume.png"), std::string::npos);
+    EXPECT_EQ(control(kTasks - 1)->GetUserData(), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 2, "Filename"), file(kTasks - 2));
+    EXPECT_EQ(rowText(kTasks - 2, "Size"), kWaitingText);
+    EXPECT_EQ(list()->GetTile(0), nullptr);
+    EXPECT_TRUE(fewRows()) << list()->GetCount() << " rows for a screen of " << screenful;
+
+    // A task deleted above the shown rows moves each of them up by one.
+    view().deleteTask(file(0));
+    ASSERT_EQ(rows(), kTasks - 1);
+    EXPECT_EQ(rowText(kTasks - 2, "Filename"), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 2, "Size"), "已暂停");
+    EXPECT_EQ(control(kTasks - 2)->GetUserData(), file(kTasks - 1));
+    EXPECT_EQ(rowText(kTasks - 3, "Filename"), file(kTasks - 2));
+    EXPECT_EQ(rowText(0, "Filename"), file(1));
+    EXPECT_EQ(progress(0), 0);
+}
+
+TEST_F(GameDownloadTest, MenuCommandsActOnlyInTheirStatus) {
+    add("a.zip");
+    engine.status(1, kXlPaused);
+    view().pauseTask("a.zip");
+    EXPECT_EQ(engine.calls(kStop), 0);
+    view().startTask("a.zip");
+    EXPECT_EQ(engine.calls(kStart), 2);
+    view().revealFile("a.zip");
+    EXPECT_TRUE(revealed.empty());
+
+    engine.status(1, kXlDownloading);
+    view().pauseTask("a.zip");
+    EXPECT_EQ(engine.calls(kStop), 1);
+    view().deleteTask("a.zip");
+    EXPECT_EQ(engine.calls(kForceStop), 1);
+    EXPECT_EQ(engine.calls(kDelTemp), 1);
+    EXPECT_EQ(rows(), 0);
+
+    add("b.zip");
+    engine.status(2, kXlFinished);
+    view().revealFile("b.zip");
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "b.zip").string()});
+}
+
+TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
+    struct Case {
+        int status;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {kXlDownloading, {"PauseTask", "DeleteTask"}},
+        {kXlPaused, {"StartTask", "DeleteTask"}},
+        {kXlFailed, {"DeleteTask"}},
+        {kXlFinished, {"DeleteTask", "SelectTask"}},
+        {kXlStarting, {}},
+    };
+    add("a.zip");
+    for (const Case& c : cases) {
+        engine.status(1, c.status);
+        ASSERT_TRUE(testing_support::click(row(0).FindControl("Control")));
+        CMenuUI* menu = openMenu();
+        ASSERT_NE(menu, nullptr) << c.status;
+        std::vector<std::string> items;
+        for (int i = 0; i < menu->GetCount(); ++i) {
+            items.push_back(menu->GetItemAt(i)->GetName());
+            EXPECT_EQ(menu->GetItemAt(i)->GetUserData(), "a.zip");
+            EXPECT_FALSE(dynamic_cast<CMenuElementUI*>(menu->GetItemAt(i))->GetIcon().empty());
+        }
+        EXPECT_EQ(items, c.items) << c.status;
+    }
+
+    // The finished file is shown from its menu, then the task deleted from it.
+    engine.status(1, kXlFinished);
+    for (const char* item : {"SelectTask", "DeleteTask"}) {
+        ASSERT_TRUE(testing_support::click(row(0).FindControl("Control")));
+        ASSERT_NE(openMenu(), nullptr);
+        ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
+        processEvents(20ms);
+    }
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "a.zip").string()});
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelete), 1);
+}
+
+TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
+    add("a.zip");
+    add("b.zip");
+    const auto choose = [&](const char* item) {
+        ASSERT_TRUE(testing_support::click(findControl(frame, "DownMore")));
+        ASSERT_NE(openMenu(), nullptr);
+        ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
+        processEvents(20ms);
+    };
+    choose("PauseAll");
+    EXPECT_EQ(engine.calls(kForceStop), 2);
+    EXPECT_EQ(rows(), 2);
+    choose("ToOpenDir");
+    EXPECT_EQ(opened, std::vector<std::string>{saveDir.string()});
+    choose("RemoveAll");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelTemp), 2);
+    EXPECT_EQ(engine.calls(kDelete), 2);
+    view().pollTasks();
+    EXPECT_EQ(taskPage(), 1);
+}
+
+TEST_F(GameDownloadTest, CompletionSoundIsTheSkinsOwnCopiedIntoTheCache) {
+    const std::optional<std::string> skinSound =
+        CPaintManagerUI::LoadResource("Sounds/download-complete.wav");
+    ASSERT_TRUE(skinSound.has_value());
+    const std::filesystem::path file = CompletionSoundFile();
+    EXPECT_EQ(file, home.path() / ".cache" / "Tavrinel2" / "Sounds" / "download-complete.wav");
+    EXPECT_EQ(testing_support::readFile(file), *skinSound);
+    // A sound left by an older skin is replaced.
+    testing_support::writeFile(file, "RIFF old");
+    EXPECT_EQ(CompletionSoundFile(), file);
+    EXPECT_EQ(testing_support::readFile(file), *skinSound);
+}
+
+TEST_F(GameDownloadTest, WithoutKeepingDownloadsClosingStopsEveryTaskAndDeletesItsTemporaryFiles) {
+    global().settings.keepDownloads = 0;
+    // A list an earlier session kept is not brought back later either.
+    testing_support::writeFile(savedList(), R"({"downloads":[]})");
+    add("a.zip");
+    add("b.zip");
+    view().pauseAll();
+    EXPECT_EQ(engine.calls(kForceStop), 2);
+    EXPECT_EQ(rows(), 2);
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    EXPECT_EQ(engine.calls(kForceStop), 4);
+    EXPECT_EQ(engine.calls(kDelTemp), 2);
+    EXPECT_EQ(engine.calls(kDelete), 2);
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "a.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "b.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(savedList()));
+
+    frame = openFrame();
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartPausedWithTheirProgressAndResume) {
+    constexpr std::int64_t MiB = 1 << 20;
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip"}) {
+        add(file);
+    }
+    const std::string startedA = rowText(0, "Start");
+    engine.state(1, {kXlDownloading, 30 * MiB, 10 * MiB, 0.3334f, 524288});
+    engine.state(2, {kXlPaused, 10 * MiB, MiB, 0.1f});
+    engine.state(3, {kXlFinished, MiB, MiB, 1.0f});
+    // Failed after the last poll: its part file goes all the same.
+    engine.state(4, {.status = kXlFailed, .failure = kXlNoServer});
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    EXPECT_EQ(engine.calls(kForceStop), 4);
+    EXPECT_EQ(engine.calls(kDelete), 4);
+    ASSERT_EQ(engine.calls(kDelTemp), 2);
+    EXPECT_EQ(engine.deleted(1).file, "c.zip");
+    EXPECT_EQ(engine.deleted(2).file, "d.zip");
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "b.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "d.zip.part"));
+    ASSERT_TRUE(std::filesystem::exists(savedList()));
+
+    // The next start: the engine finds what the stopped tasks left and reports them paused.
+    engine.reset();
+    engine.state(1, {kXlPaused, 30 * MiB, 10 * MiB, 0.3334f});
+    engine.state(2, {kXlPaused, 10 * MiB, MiB, 0.1f});
+    global().settings.saveDir = (home.path() / "Elsewhere").string();
+    frame = openFrame();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(rowText(0, "Filename"), "a.zip");
+    EXPECT_EQ(rowText(1, "Filename"), "b.zip");
+    EXPECT_EQ(rowText(0, "Start"), startedA);
+    EXPECT_EQ(rowText(0, "Size"), "已暂停 · 10.00MB/30.00MB");
+    EXPECT_EQ(rowText(0, "Speed"), "");
+    EXPECT_EQ(progress(0), 33);
+    EXPECT_NE(control(0)->GetNormalImage().find("Resume.png"), std::string::npos);
+    // Each in the folder it was started in, not the one the settings name now; none started yet.
+    EXPECT_EQ(engine.created(1), (Place{saveDir.string(), "a.zip"}));
+    EXPECT_EQ(engine.created(2), (Place{saveDir.string(), "b.zip"}));
+    EXPECT_EQ(engine.calls(kStart), 0);
+
+    view().startTask("a.zip");
+    view().startTask("b.zip");
+    EXPECT_EQ(engine.calls(kStart), 2);
+    engine.state(1, {kXlFinished, 30 * MiB, 30 * MiB, 1.0f});
+    engine.state(2, {kXlFinished, 10 * MiB, 10 * MiB, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(rowText(0, "Size"), "已完成");
+    EXPECT_EQ(rowText(1, "Size"), "已完成");
+    EXPECT_EQ(sounds, 2);
+
+    // Finished, they are not kept again.
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(savedList()));
+}
+
+// Written whenever the unfinished rows change, the list brings them back after a crash too.
+TEST_F(GameDownloadTest, KeptListFollowsTheUnfinishedRowsWithoutWaitingForTheExit) {
+    auto keptFiles = [&] {
+        std::vector<std::string> names;
+        for (const SavedDownload& saved : TakeSavedDownloads(savedList())) {
+            names.push_back(saved.fileName);
+        }
+        return names;
+    };
+    add("a.zip");
+    add("b.zip");
+    add("c.zip");
+    view().pollTasks();
+    EXPECT_EQ(keptFiles(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip"}));
+
+    engine.state(1, {kXlFinished, 1 << 20, 1 << 20, 1.0f});
+    view().pollTasks();
+    view().deleteTask("b.zip");
+    EXPECT_EQ(keptFiles(), (std::vector<std::string>{"c.zip"}));
+
+    global().settings.keepDownloads = 0;
+    add("d.zip");
+    view().pollTasks();
+    EXPECT_FALSE(std::filesystem::exists(savedList()))
+        << "nothing is kept for a user who does not keep downloads";
+}
+
+TEST_F(GameDownloadTest, OnlyUsableEntriesOfTheSavedListComeBack) {
+    const std::filesystem::path other = home.path() / "Other";
+    std::filesystem::create_directories(other);
+    testing_support::writeFile(other / "done.zip", "finished while the client was closed");
+    const auto entry = [](const std::string& file, const std::string& folder) {
+        return R"({"gameId":11,"versionId":101,"displayName":"本体","fileName":")" + file +
+               R"(","downloadUrl":"https://files.test/x","saveDir":")" + folder +
+               R"(","startedAt":"2026-01-02 03:04:05"})";
+    };
+    // Written while the client is closed, as it would be by an earlier session.
+    CFrameWnd::Destroy();
+    testing_support::writeFile(savedList(), "{\"downloads\":[" + entry("ok.zip", other.string()) + "," +
+                                                entry("../up.zip", other.string()) + "," +
+                                                entry("rel.zip", "relative/folder") + "," +
+                                                entry("done.zip", other.string()) + "," +
+                                                entry("ok.zip", other.string()) + "]}");
+    frame = openFrame();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0, "Filename"), "ok.zip");
+    EXPECT_EQ(rowText(0, "Start"), "2026-01-02 03:04:05");
+    EXPECT_EQ(engine.calls(kCreate), 1);
+    EXPECT_EQ(engine.created(1), (Place{other.string(), "ok.zip"}));
+}
+
+TEST_F(GameDownloadTest, EngineThatFailsToStartCostsNoKeptDownload) {
+    const std::string kept =
+        R"({"downloads":[{"gameId":11,"versionId":101,"displayName":"本体","fileName":"a.zip",)"
+        R"("downloadUrl":"https://files.test/a.zip","saveDir":")" +
+        saveDir.string() + R"(","startedAt":"2026-01-02 03:04:05"}]})";
+    CFrameWnd::Destroy();
+    testing_support::writeFile(savedList(), kept);
+    SetEngineBinding(std::make_unique<DownEngine::CDownWrapper>(home.path() / "no-engine.so"));
+    answerMessages("confirm_btn", 1);
+    frame = openFrame();
+    processEvents(200ms);
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(testing_support::readFile(savedList()), kept) << "the next start may bring them back";
+}
+
+TEST_F(GameDownloadTest, TaskKeepsTheFolderItWasCreatedWith) {
+    add("a.zip");
+    add("b.zip");
+    add("c.zip");
+    ASSERT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
+    const std::filesystem::path moved = home.path() / "Moved";
+    std::filesystem::create_directories(moved);
+    global().settings.saveDir = moved.string();
+
+    // A failure after the folder changed deletes the part file where it is, and nothing is left anywhere.
+    engine.state(1, {.status = kXlFailed, .failure = kXlNoServer});
+    answerMessages("confirm_btn", 1);
+    view().pollTasks();
+    ASSERT_EQ(engine.calls(kDelTemp), 1);
+    EXPECT_EQ(engine.deleted(1), (Place{saveDir.string(), "a.zip"}));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "a.zip.part"));
+    EXPECT_FALSE(std::filesystem::exists(moved / "a.zip.part"));
+
+    // Deleting, and showing a finished file, look in the task's folder too.
+    view().deleteTask("b.zip");
+    EXPECT_EQ(engine.deleted(2), (Place{saveDir.string(), "b.zip"}));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / "b.zip.part"));
+    engine.state(3, {kXlFinished, 1, 1, 1.0f});
+    view().revealFile("c.zip");
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "c.zip").string()});
+}
+
+TEST_F(GameDownloadTest, FullDiskIsToldOnceEachTimeAndTheRowStaysPausedAndResumable) {
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    add("a.zip");
+    const State full{.status = kXlPaused,
+                     .size = 3 * GiB,
+                     .done = GiB,
+                     .progress = 0.3334f,
+                     .pauseReason = kXlPausedDiskFull};
+    engine.state(1, full);
+    answerMessages("confirm_btn", 2);
+    view().pollTasks();
+    view().pollTasks();
+    ASSERT_EQ(told.size(), 1u);
+    for (const std::string& part : {std::string("a.zip"), saveDir.string(), std::string("还需 2.00 GB")}) {
+        EXPECT_NE(told[0].find(part), std::string::npos) << part;
+    }
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0, "Size"), "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB");
+    EXPECT_EQ(rowText(0, "Speed"), "");
+    EXPECT_EQ(progress(0), 33);
+    EXPECT_EQ(engine.calls(kDelTemp), 0);
+
+    // Resumed after space was freed, it fills the disk again: told again.
+    engine.state(1, {kXlDownloading, 3 * GiB, GiB, 0.3334f, 1 << 20});
+    view().pollTasks();
+    engine.state(1, full);
+    view().pollTasks();
+    EXPECT_EQ(told.size(), 2u);
+
+    // With what is left small enough for the disk, the menu's start continues it.
+    engine.state(1, {.status = kXlPaused, .size = GiB + 4096, .done = GiB, .pauseReason = kXlPausedDiskFull});
+    view().startTask("a.zip");
+    EXPECT_EQ(engine.calls(kStart), 2);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(GameDownloadTest, NotEnoughSpaceForWhatIsLeftIsToldInsteadOfStarting) {
+    // More than any disk has.
+    const State huge{.status = kXlPaused, .size = std::int64_t{1} << 60};
+    add("a.zip");
+    engine.state(1, huge);
+    answerMessages("confirm_btn", 2);
+    view().startTask("a.zip");
+    EXPECT_EQ(engine.calls(kStart), 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("a.zip"), std::string::npos);
+
+    // A new task that finds what an earlier one left knows its size before it starts: listed paused.
+    engine.state(2, huge);
+    add("b.zip");
+    EXPECT_EQ(engine.calls(kStart), 1);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find("b.zip"), std::string::npos);
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(rowText(1, "Size").rfind("已暂停", 0), 0u);
+    EXPECT_NE(control(1)->GetNormalImage().find("Resume.png"), std::string::npos);
+}
+
+TEST_F(GameDownloadTest, FileThatAnotherDownloadHasIsToldAndGetsNoRowNorLosesItsFile) {
+    testing_support::writeFile(saveDir / "a.zip.part", "the other download's bytes");
+    engine.failStartWith(kXlFileInUse);
+    answerMessages("confirm_btn", 2);
+    add("a.zip");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::string("a.zip") + kFileInUseText);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelete), 1);
+    EXPECT_EQ(engine.calls(kDelTemp), 0);
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
+
+    // Taken by another download while paused here: the resume is refused and the row goes.
+    engine.failStart(0);
+    add("b.zip");
+    engine.state(2, {kXlPaused});
+    engine.failStartWith(kXlFileInUse);
+    view().startTask("b.zip");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], std::string("b.zip") + kFileInUseText);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(engine.calls(kDelTemp), 0);
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "b.zip.part"));
+}
+
+TEST_F(GameDownloadTest, QueueOfTenRunsThreeAtOnceStartsThemInOrderAndFinishesAll) {
+    EXPECT_EQ(global().settings.maxDownloads, 3u) << "the default";
+    for (int i = 1; i <= 10; ++i) {
+        add("f" + std::to_string(i) + ".zip");
+    }
+    ASSERT_EQ(rows(), 10);
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+    for (int row = 0; row < 10; ++row) {
+        EXPECT_EQ(rowText(row, "Size") == kWaitingText, row >= 3) << row;
+    }
+    EXPECT_NE(control(5)->GetNormalImage().find("Pause.png"), std::string::npos);
+
+    // The last started ends first, sometimes two at once: the next to start is always the first waiting.
+    std::vector<int> running = {1, 2, 3};
+    int finished = 0;
+    for (int round = 0; !running.empty(); ++round) {
+        const int ending = round % 3 == 2 && running.size() >= 2 ? 2 : 1;
+        for (int i = 0; i < ending; ++i) {
+            engine.state(running.back(), {kXlFinished, 1 << 20, 1 << 20, 1.0f});
+            running.pop_back();
+            ++finished;
+        }
+        view().pollTasks();
+        const std::vector<int> started = engine.startOrder();
+        for (size_t i = running.size() + finished; i < started.size(); ++i) {
+            running.push_back(started[i]);
+        }
+        ASSERT_LE(started.size() - static_cast<size_t>(finished), 3u) << "round " << round;
+        EXPECT_EQ(running.size(), std::min<size_t>(3, 10 - finished)) << "round " << round;
+    }
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(engine.calls(kStart), 10);
+    for (int row = 0; row < 10; ++row) {
+        EXPECT_EQ(rowText(row, "Size"), "已完成") << row;
+    }
+    EXPECT_EQ(sounds, 10);
+}
+
+// Between the list's refreshes a place that frees is filled at once: 200 small files would otherwise
+// wait half a second for each place.
+TEST_F(GameDownloadTest, APlaceThatFreesIsFilledBeforeTheNextRefresh) {
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip"}) {
+        add(file);
+    }
+    EXPECT_TRUE(view().hasWaiting());
+    EXPECT_TRUE(view().startWaiting()) << "no place is free yet";
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+
+    engine.state(2, {kXlFinished, 1, 1, 1.0f});
+    EXPECT_TRUE(view().startWaiting());
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(rowText(1, "Size"), "准备就绪") << "the finished row waits for the refresh";
+    EXPECT_EQ(sounds, 0);
+    engine.state(1, {.status = kXlFailed, .failure = kXlNoServer});
+    EXPECT_FALSE(view().startWaiting()) << "none waits any more";
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(view().hasWaiting());
+
+    // The refresh then tells the ends as ever.
+    answerMessages("confirm_btn", 1);
+    view().pollTasks();
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(told.size(), 1u);
+
+    // With the main window's timers running, a waiting task starts without anyone refreshing.
+    add("f.zip");
+    EXPECT_EQ(rowText(rows() - 1, "Size"), kWaitingText);
+    engine.state(3, {kXlFinished, 1, 1, 1.0f});
+    EXPECT_TRUE(waitUntil([&] { return engine.startOrder().size() == 6; }));
+}
+
+TEST_F(GameDownloadTest, FinishedFailedOrPausedTasksLeaveTheirPlaceToTheNextWaiting) {
+    global().settings.maxDownloads = 1;
+    const struct {
+        const char* what;
+        State state;
+    } cases[] = {
+        {"finished", {kXlFinished, 1 << 20, 1 << 20, 1.0f}},
+        {"failed", {.status = kXlFailed, .failure = kXlNoServer}},
+        {"paused", {kXlPaused, 1 << 20, 1 << 19, 0.5f}},
+        {"paused for a full disk", {.status = kXlPaused, .size = 1 << 20, .pauseReason = kXlPausedDiskFull}},
+        {"still running", {kXlDownloading, 1 << 20, 1 << 19, 0.5f, 1 << 16}},
+        {"stopping", {kXlStopping}},
+    };
+    int task = 0;
+    for (const auto& c : cases) {
+        const bool frees = c.state.status != kXlDownloading && c.state.status != kXlStopping;
+        view().removeAll();
+        add("first.zip");
+        add("second.zip");
+        const int first = ++task;
+        const int second = ++task;
+        EXPECT_EQ(rowText(1, "Size"), kWaitingText) << c.what;
+        engine.state(first, c.state);
+        answerMessages("confirm_btn", c.state.status == kXlFailed || c.state.pauseReason != 0 ? 1 : 0);
+        view().pollTasks();
+        const std::vector<int> started = engine.startOrder();
+        EXPECT_EQ(std::count(started.begin(), started.end(), second), frees ? 1 : 0) << c.what;
+        EXPECT_EQ(rowText(rows() - 1, "Size") == kWaitingText, !frees) << c.what;
+    }
+}
+
+TEST_F(GameDownloadTest, WaitingRowsPauseAndDeleteWithoutStartingAndAResumedOneWaitsAtTheEnd) {
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"}) {
+        add(file);
+    }
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+
+    // The menu of a waiting row offers to pause it or delete it.
+    ASSERT_TRUE(testing_support::click(row(3).FindControl("Control")));
+    CMenuUI* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    for (int i = 0; i < menu->GetCount(); ++i) {
+        items.push_back(menu->GetItemAt(i)->GetName());
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"PauseTask", "DeleteTask"}));
+    ASSERT_TRUE(testing_support::click(menu->FindControl("PauseTask")));
+    processEvents(20ms);
+    EXPECT_EQ(rowText(3, "Size"), "已暂停");
+    EXPECT_NE(control(3)->GetNormalImage().find("Resume.png"), std::string::npos);
+
+    view().deleteTask("e.zip");
+    ASSERT_EQ(rows(), 5);
+    EXPECT_EQ(rowText(4, "Filename"), "f.zip");
+    EXPECT_EQ(engine.calls(kStop) + engine.calls(kForceStop), 0) << "neither was ever started";
+    EXPECT_EQ(engine.calls(kDelete), 1);
+
+    // A place frees: the paused and the deleted rows are passed over.
+    engine.state(1, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6}));
+    EXPECT_EQ(rowText(3, "Size"), "已暂停") << "a paused waiting row stays paused";
+
+    // Resumed with no place free, d waits behind those already waiting; a new task waits behind d.
+    view().startTask("d.zip");
+    EXPECT_EQ(rowText(3, "Size"), kWaitingText);
+    add("g.zip");
+    EXPECT_EQ(rowText(5, "Size"), kWaitingText);
+    engine.state(2, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    engine.state(3, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6, 4, 7}));
+
+    // Pausing all holds the waiting rows too: none takes the places the paused ones leave.
+    add("h.zip");
+    add("i.zip");
+    view().pauseAll();
+    for (const int task : {4, 6, 7}) {
+        engine.state(task, {kXlPaused});
+    }
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6, 4, 7}));
+    EXPECT_EQ(rowText(6, "Size"), "已暂停");
+    EXPECT_EQ(rowText(7, "Size"), "已暂停");
+    view().startTask("i.zip");
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6, 4, 7, 9}));
+}
+
+TEST_F(GameDownloadTest, AChangedLimitHoldsForTheTasksThatStartNext) {
+    for (int i = 1; i <= 6; ++i) {
+        add("f" + std::to_string(i) + ".zip");
+    }
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+    global().settings.maxDownloads = 5;
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    // Lowered, it stops nothing that runs; the sixth waits until fewer than one run.
+    global().settings.maxDownloads = 1;
+    for (int task = 1; task <= 4; ++task) {
+        engine.state(task, {kXlFinished, 1, 1, 1.0f});
+        view().pollTasks();
+        EXPECT_EQ(engine.startOrder().size(), 5u) << task;
+    }
+    EXPECT_EQ(engine.calls(kStop) + engine.calls(kForceStop), 0);
+    EXPECT_EQ(rowText(5, "Size"), kWaitingText);
+    engine.state(5, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(GameDownloadTest, WaitingRowsComeBackWaitingAfterARestartAndPausedOnesPaused) {
+    for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"}) {
+        add(file);
+    }
+    view().pauseTask("e.zip");
+    CFrameWnd::Destroy();
+    frame = nullptr;
+
+    engine.reset();
+    frame = openFrame();
+    ASSERT_EQ(rows(), 6);
+    const std::vector<std::string> sizes = {"已暂停",     "已暂停", "已暂停",
+                                            kWaitingText, "已暂停", kWaitingText};
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_EQ(rowText(row, "Size"), sizes[row]) << row;
+    }
+    EXPECT_EQ(engine.calls(kStart), 0);
+    // Their turn comes in their order; the paused ones wait for the user.
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{4, 6}));
+    view().startTask("a.zip");
+    view().startTask("b.zip");
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{4, 6, 1}));
+    EXPECT_EQ(rowText(1, "Size"), kWaitingText);
+}
+
+TEST_F(GameDownloadTest, MainWindowGivesTheEngineTheStoredSpeedLimit) {
+    EXPECT_EQ(engine.speedLimit(), 0);
+    CFrameWnd::Destroy();
+    global().settings.speedLimit = 300;
+    frame = openFrame();
+    EXPECT_EQ(engine.speedLimit(), 300);
+}
+
+}  // namespace
