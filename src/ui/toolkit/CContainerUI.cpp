@@ -20,6 +20,21 @@ int alignIn(int start, int band, int size, bool centre, bool far) {
     return far ? start + band - size : start;
 }
 
+// A stack is laid out as if it ran downwards. A horizontal one is the same stack with x and y swapped on
+// the way in and swapped back on the way out, so that both follow one set of rules.
+struct StackAxis {
+    bool swapped;
+
+    QRect Rect(const QRect& r) const { return swapped ? QRect(r.y(), r.x(), r.height(), r.width()) : r; }
+    QSize Size(const QSize& s) const { return swapped ? s.transposed() : s; }
+    QMargins Margins(const QMargins& m) const {
+        return swapped ? QMargins(m.top(), m.left(), m.bottom(), m.right()) : m;
+    }
+    QSize FixedSize(const CControlUI& item) const {
+        return Size(QSize(item.GetFixedWidth(), item.GetFixedHeight()));
+    }
+};
+
 }  // namespace
 
 CContainerUI::~CContainerUI() {
@@ -231,7 +246,15 @@ void CContainerUI::LayoutChildren(const QRect& inner) {
     }
 }
 
-void CVerticalLayoutUI::LayoutChildren(const QRect& inner) {
+void CContainerUI::StackChildren(const QRect& area, Qt::Orientation along) {
+    const StackAxis axis{along == Qt::Horizontal};
+    const QRect inner = axis.Rect(area);
+    const bool centre = childAlign_ & (axis.swapped ? Qt::AlignVCenter : Qt::AlignHCenter);
+    const bool far = childAlign_ & (axis.swapped ? Qt::AlignBottom : Qt::AlignRight);
+    auto bounded = [&axis](const CControlUI& item, int size) {
+        return clampSize(size, axis.Size(item.GetMinSize()).height(), axis.Size(item.GetMaxSize()).height());
+    };
+
     int fixedTotal = 0;
     int autoCount = 0;
     int placed = 0;
@@ -240,10 +263,10 @@ void CVerticalLayoutUI::LayoutChildren(const QRect& inner) {
             continue;
         }
         ++placed;
-        fixedTotal += item->GetPadding().top() + item->GetPadding().bottom();
-        if (item->GetFixedHeight() > 0) {
-            fixedTotal +=
-                clampSize(item->GetFixedHeight(), item->GetMinSize().height(), item->GetMaxSize().height());
+        const QMargins pad = axis.Margins(item->GetPadding());
+        fixedTotal += pad.top() + pad.bottom();
+        if (const int fixed = axis.FixedSize(*item).height(); fixed > 0) {
+            fixedTotal += bounded(*item, fixed);
         } else {
             ++autoCount;
         }
@@ -257,60 +280,17 @@ void CVerticalLayoutUI::LayoutChildren(const QRect& inner) {
             continue;
         }
         if (item->IsFloat()) {
-            PlaceFloat(item, inner);
+            PlaceFloat(item, area);
             continue;
         }
-        const QMargins pad = item->GetPadding();
-        const int height = clampSize(item->GetFixedHeight() > 0 ? item->GetFixedHeight() : share,
-                                     item->GetMinSize().height(), item->GetMaxSize().height());
+        const QMargins pad = axis.Margins(item->GetPadding());
+        const QSize fixed = axis.FixedSize(*item);
+        const int height = bounded(*item, fixed.height() > 0 ? fixed.height() : share);
         const int band = inner.width() - pad.left() - pad.right();
-        const int width = item->GetFixedWidth() > 0 ? std::min(item->GetFixedWidth(), band) : band;
-        const int x = alignIn(inner.left() + pad.left(), band, width, childAlign_ & Qt::AlignHCenter,
-                              childAlign_ & Qt::AlignRight);
+        const int width = fixed.width() > 0 ? std::min(fixed.width(), band) : band;
+        const int x = alignIn(inner.left() + pad.left(), band, width, centre, far);
         y += pad.top();
-        item->SetPos(QRect(x, y, std::max(0, width), height));
+        item->SetPos(axis.Rect(QRect(x, y, std::max(0, width), height)));
         y += height + pad.bottom() + childPadding_;
-    }
-}
-
-void CHorizontalLayoutUI::LayoutChildren(const QRect& inner) {
-    int fixedTotal = 0;
-    int autoCount = 0;
-    int placed = 0;
-    for (CControlUI* item : items_) {
-        if (!item->IsVisible() || item->IsFloat()) {
-            continue;
-        }
-        ++placed;
-        fixedTotal += item->GetPadding().left() + item->GetPadding().right();
-        if (item->GetFixedWidth() > 0) {
-            fixedTotal +=
-                clampSize(item->GetFixedWidth(), item->GetMinSize().width(), item->GetMaxSize().width());
-        } else {
-            ++autoCount;
-        }
-    }
-    fixedTotal += std::max(0, placed - 1) * childPadding_;
-    const int share = autoCount > 0 ? std::max(0, inner.width() - fixedTotal) / autoCount : 0;
-
-    int x = inner.left();
-    for (CControlUI* item : items_) {
-        if (!item->IsVisible()) {
-            continue;
-        }
-        if (item->IsFloat()) {
-            PlaceFloat(item, inner);
-            continue;
-        }
-        const QMargins pad = item->GetPadding();
-        const int width = clampSize(item->GetFixedWidth() > 0 ? item->GetFixedWidth() : share,
-                                    item->GetMinSize().width(), item->GetMaxSize().width());
-        const int band = inner.height() - pad.top() - pad.bottom();
-        const int height = item->GetFixedHeight() > 0 ? std::min(item->GetFixedHeight(), band) : band;
-        const int y = alignIn(inner.top() + pad.top(), band, height, childAlign_ & Qt::AlignVCenter,
-                              childAlign_ & Qt::AlignBottom);
-        x += pad.left();
-        item->SetPos(QRect(x, y, width, std::max(0, height)));
-        x += width + pad.right() + childPadding_;
     }
 }

@@ -65,6 +65,9 @@ protected:
     virtual void LayoutChildren(const QRect& inner);
     // The inner rectangle of the child host.
     virtual QRect InnerRect();
+    // Stacks the children along one axis: fixed sizes first, the rest share what is left, each child
+    // placed across the stack by the child alignment.
+    void StackChildren(const QRect& inner, Qt::Orientation along);
     void PlaceFloat(CControlUI* child, const QRect& inner);
     bool Adopt(CControlUI* control);
     // Makes the widgets of the children that are shown.
@@ -90,7 +93,7 @@ public:
     }
 
 protected:
-    void LayoutChildren(const QRect& inner) override;
+    void LayoutChildren(const QRect& inner) override { StackChildren(inner, Qt::Vertical); }
 };
 
 // Stacks children left to right: fixed widths first, the rest share what is left.
@@ -102,5 +105,5 @@ public:
     }
 
 protected:
-    void LayoutChildren(const QRect& inner) override;
+    void LayoutChildren(const QRect& inner) override { StackChildren(inner, Qt::Horizontal); }
 };
