@@ -13,15 +13,16 @@ namespace {
 
 constexpr std::array kEndSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// The pipe from the handler to the UI thread: a handler may do little more than write(2).
-int endPipe[2] = {-1, -1};
+// The writing end of the pipe from the handler to the UI thread: a handler may do little more than
+// write(2). The EndSignals that installed the handlers owns both ends.
+int signalPipe = -1;
 std::array<struct sigaction, kEndSignals.size()> earlierActions{};
 
 void onSignal(int) {
     const int saved = errno;
     const char byte = 1;
     // A full pipe already holds a request to end; a lost byte changes nothing.
-    [[maybe_unused]] const ssize_t written = ::write(endPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe, &byte, 1);
     errno = saved;
 }
 
@@ -29,13 +30,17 @@ void onSignal(int) {
 
 EndSignals::EndSignals(std::function<void()> onEnd) : onEnd_(std::move(onEnd)) {
     // One at a time: the handlers and the pipe are the process's.
-    if (endPipe[0] >= 0 || ::pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    int ends[2] = {-1, -1};
+    if (signalPipe >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(endPipe[0], QSocketNotifier::Read);
+    readEnd_.reset(ends[0]);
+    writeEnd_.reset(ends[1]);
+    signalPipe = writeEnd_.get();
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char bytes[64];
-        while (::read(endPipe[0], bytes, sizeof bytes) > 0) {
+        while (::read(readEnd_.get(), bytes, sizeof bytes) > 0) {
         }
         if (onEnd_) {
             onEnd_();
@@ -63,7 +68,5 @@ EndSignals::~EndSignals() {
         ::sigaction(kEndSignals[i], &earlierActions[i], nullptr);
     }
     notifier_.reset();
-    ::close(endPipe[0]);
-    ::close(endPipe[1]);
-    endPipe[0] = endPipe[1] = -1;
+    signalPipe = -1;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/unique_fd.h"
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,8 @@ public:
 
 private:
     std::function<void()> onEnd_;
+    UniqueFd readEnd_;
+    UniqueFd writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool installed_ = false;
 };

@@ -1,11 +1,13 @@
 #include "identity/public_files_linux.h"
 
+#include "platform/fd_io.h"
+#include "platform/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -16,21 +18,6 @@ namespace {
 // Far above any attribute or firmware table the kernel publishes.
 constexpr size_t kReadLimit = 4 * 1024 * 1024;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 PublicFiles::PublicFiles(std::filesystem::path root) : root_(std::move(root)) {}
@@ -40,26 +27,16 @@ std::filesystem::path PublicFiles::path(const std::string& relative) const {
 }
 
 std::optional<std::string> PublicFiles::read(const std::string& relative) const {
-    FileDescriptor fd(::open(path(relative).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0)
+    const UniqueFd fd(::open(path(relative).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
         return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IROTH) == 0)
         return std::nullopt;
-
     std::string content;
-    char buffer[8192];
-    while (content.size() < kReadLimit) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return content;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    return std::nullopt;
+    if (readAll(fd.get(), content, kReadLimit) != ReadAllResult::Ok)
+        return std::nullopt;
+    return content;
 }
 
 std::optional<std::string> PublicFiles::readLine(const std::string& relative) const {

@@ -1,5 +1,7 @@
 #include "identity/volume_source_linux.h"
 
+#include "platform/unique_fd.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
@@ -23,13 +25,11 @@ struct FsUuid2 {
 constexpr unsigned long kGetFsUuid = _IOR(0x15, 0, FsUuid2);
 
 std::optional<std::string> kernelUuid(const std::filesystem::path& root) {
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         return std::nullopt;
     FsUuid2 answer{};
-    const int rc = ::ioctl(fd, kGetFsUuid, &answer);
-    ::close(fd);
-    if (rc != 0 || answer.len == 0 || answer.len > sizeof answer.uuid)
+    if (::ioctl(fd.get(), kGetFsUuid, &answer) != 0 || answer.len == 0 || answer.len > sizeof answer.uuid)
         return std::nullopt;
     // A filesystem made without a UUID reports the nil UUID, which names nothing.
     if (std::all_of(answer.uuid, answer.uuid + answer.len, [](uint8_t b) { return b == 0; }))

@@ -1,31 +1,17 @@
 #include "package/zip_archive.h"
 
+#include "platform/fd_io.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 
 namespace {
 
 struct CloseItem {
     void operator()(zip_file_t* item) const { zipLibrary()->fclose(item); }
 };
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 

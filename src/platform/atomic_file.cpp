@@ -1,12 +1,12 @@
 #include "platform/atomic_file.h"
 
+#include "platform/fd_io.h"
 #include "platform/unique_fd.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view data, unsigned mode) {
     std::string temp = file.string() + ".XXXXXX";
@@ -14,16 +14,8 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view dat
     if (!fd) {
         return false;
     }
-    bool ok = fchmod(fd.get(), static_cast<mode_t>(mode)) == 0;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
+    bool ok =
+        fchmod(fd.get(), static_cast<mode_t>(mode)) == 0 && writeAll(fd.get(), data.data(), data.size());
     ok = ok && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     if (ok && ::rename(temp.c_str(), file.c_str()) == 0) {

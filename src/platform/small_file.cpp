@@ -1,11 +1,11 @@
 #include "platform/small_file.h"
 
+#include "platform/fd_io.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -26,26 +26,15 @@ SmallFile readSmallFile(const std::filesystem::path& file, std::size_t maxBytes)
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
         return {SmallFileRead::TooLarge, {}};
     }
-    // The size may change while reading: one byte more than the cap tells a file that grew past it.
-    const std::size_t limit = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    // The file may grow while it is read: the cap holds for what is read as well.
     SmallFile read{SmallFileRead::Ok, {}};
-    char buffer[8192];
-    while (read.content.size() < limit) {
-        const std::size_t want = std::min(sizeof buffer, limit - read.content.size());
-        const ssize_t n = ::read(fd.get(), buffer, want);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return {SmallFileRead::Failed, {}};
-        }
-        if (n == 0) {
+    switch (readAll(fd.get(), read.content, maxBytes)) {
+        case ReadAllResult::Ok:
             return read;
-        }
-        read.content.append(buffer, static_cast<std::size_t>(n));
+        case ReadAllResult::TooLarge:
+            return {SmallFileRead::TooLarge, {}};
+        case ReadAllResult::Failed:
+            break;
     }
-    if (read.content.size() > maxBytes) {
-        return {SmallFileRead::TooLarge, {}};
-    }
-    return read;
+    return {SmallFileRead::Failed, {}};
 }

@@ -1,6 +1,8 @@
 #include "package_writer.h"
 
 #include "package/package_format.h"
+#include "platform/fd_io.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,25 +15,6 @@
 #include <system_error>
 
 namespace respack {
-
-namespace {
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file) {
     std::error_code ec;
@@ -50,16 +33,16 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& f
 bool replaceFile(const std::filesystem::path& file, const std::vector<std::span<const std::uint8_t>>& parts,
                  unsigned mode, std::string& error) {
     std::string temp = file.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd) {
         error = "cannot create " + temp + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    bool ok = ::fchmod(fd.get(), static_cast<mode_t>(mode)) == 0;
     for (const auto& part : parts) {
-        ok = ok && writeAll(fd, part.data(), part.size());
+        ok = ok && writeAll(fd.get(), part.data(), part.size());
     }
-    ok = ::close(fd) == 0 && ok;
+    ok = fd.close() && ok;
     if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
         error = "cannot write " + file.string() + ": " + std::strerror(errno);
         ::unlink(temp.c_str());

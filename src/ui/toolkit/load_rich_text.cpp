@@ -1,5 +1,6 @@
 #include "ui/toolkit/load_rich_text.h"
 
+#include "platform/fd_io.h"
 #include "platform/unique_fd.h"
 #include "ui/toolkit/CRichEditUI.h"
 #include "ui/toolkit/rtf_reader.h"
@@ -12,19 +13,10 @@
 
 namespace {
 
-std::string readAll(int fd) {
+// A read that fails ends the document where it stopped, as the end of the file would.
+std::string contentOf(int fd) {
     std::string content;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
+    readAll(fd, content);
     return content;
 }
 
@@ -64,9 +56,9 @@ bool LoadRichText(CRichEditUI* edit, const std::filesystem::path& fileName) {
     const std::string name = fileName.native();
     const std::string ending = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
     if (ending == ".txt") {
-        edit->ReplaceSel(withLineFeeds(readAll(file.get())));
+        edit->ReplaceSel(withLineFeeds(contentOf(file.get())));
     } else if (ending == ".rtf") {
-        edit->ReplaceSelWithRtf(ReadRtf(readAll(file.get())));
+        edit->ReplaceSelWithRtf(ReadRtf(contentOf(file.get())));
     }
     return true;
 }
