@@ -1,5 +1,6 @@
 #include "identity/volume_source_linux.h"
 
+#include "platform/mount_table.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
-#include <vector>
 
 namespace identity {
 
@@ -47,13 +46,9 @@ std::optional<std::string> kernelUuid(const std::filesystem::path& root) {
 
 std::optional<std::string> rootDeviceNumber(const std::string& mountinfo) {
     std::optional<std::string> device;
-    std::istringstream in(mountinfo);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, number, source, mountPoint;
-        if (fields >> id >> parent >> number >> source >> mountPoint && mountPoint == "/")
-            device = number;
+    for (const MountEntry& mount : parseMountInfo(mountinfo)) {
+        if (mount.mountPoint == "/")
+            device = mount.device;
     }
     return device;
 }

@@ -1,37 +1,16 @@
 #include "platform/drives.h"
 
 #include "platform/folders.h"
+#include "platform/mount_table.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// /proc/self/mounts escapes blanks and backslashes in paths as octal (\040).
-std::string unescapeMountPath(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size()) {
-            const std::string digits = text.substr(i + 1, 3);
-            if (digits.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-}  // namespace
 
 bool isRemovableDevice(const fs::path& device, const fs::path& sysBlock) {
     std::error_code error;
@@ -94,21 +73,16 @@ std::vector<DriveRoot> listDriveRoots() {
     };
     add(homeDir());
 
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint;
-        fields >> device >> mountPoint;
+    for (const MountEntry& mount : readMountInfo()) {
+        const std::string& device = mount.source;
         if (device.rfind("/dev/", 0) != 0 || device.rfind("/dev/loop", 0) == 0) {
             continue;  // only local block devices; loop devices are packaged images
         }
         if (isRemovableDevice(device)) {
             continue;  // a stick that leaves with the user takes the downloads with it
         }
-        const fs::path point = unescapeMountPath(mountPoint);
-        if (::access(point.c_str(), W_OK) == 0) {
-            add(point);
+        if (::access(mount.mountPoint.c_str(), W_OK) == 0) {
+            add(mount.mountPoint);
         }
     }
     return roots;
