@@ -101,9 +101,9 @@ InstanceLock::~InstanceLock() {
 int InstanceLock::acceptRequests() const {
     int count = 0;
     for (;;) {
-        const int connection = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0) {
-            ::close(connection);
+        // The connection is the whole request: it is closed as soon as it is counted.
+        const UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (connection) {
             ++count;
         } else if (errno != EINTR && errno != ECONNABORTED) {
             return count;
