@@ -1,28 +1,22 @@
 #include "package/relative_name.h"
 
+#include "platform/plain_name.h"
+
 std::optional<RelativeName> parseRelativeName(std::string_view name) {
     RelativeName result;
     if (!name.empty() && name.back() == '/') {
         result.folder = true;
         name.remove_suffix(1);
     }
-    if (name.empty()) {
+    if (!isPlainRelativePath(name)) {
         return std::nullopt;
     }
-    std::size_t start = 0;
     while (true) {
-        const std::size_t end = name.find('/', start);
-        const std::string_view part =
-            name.substr(start, end == std::string_view::npos ? name.npos : end - start);
-        if (part.empty() || part == "." || part == ".." || part.find('\\') != part.npos ||
-            part.find('\0') != part.npos) {
-            return std::nullopt;
+        const std::size_t slash = name.find('/');
+        result.parts.emplace_back(name.substr(0, slash));
+        if (slash == std::string_view::npos) {
+            return result;
         }
-        result.parts.emplace_back(part);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
+        name.remove_prefix(slash + 1);
     }
-    return result;
 }

@@ -6,9 +6,8 @@
 #include <vector>
 
 // A name from outside (a list in the package, an archive item) that is to become a path below a
-// folder of ours, split at "/". Accepted only when every part is a plain name: not empty, not "." or
-// "..", without a backslash or a NUL. One trailing "/" is allowed (a folder). So nothing it names can
-// lie outside the folder it is placed in.
+// folder of ours, split at "/". Accepted only when it is a plain relative path (platform/plain_name.h),
+// so nothing it names can lie outside the folder it is placed in. One trailing "/" is allowed (a folder).
 struct RelativeName {
     std::vector<std::string> parts;
     bool folder = false;

@@ -32,6 +32,10 @@ TEST(RelativeNameTest, AcceptsOnlyPlainNamesBelowTheFolder) {
         {"..\\x", false, {}, false},
         {"a\\b", false, {}, false},
         {std::string("a\0b", 3), false, {}, false},
+        {"Sounds/a\nb.wav", false, {}, false},
+        {"a\tb/", false, {}, false},
+        {"Docs/" + std::string(255, 'n'), true, {"Docs", std::string(255, 'n')}, false},
+        {"Docs/" + std::string(256, 'n'), false, {}, false},
     };
     for (const Case& c : cases) {
         const auto parsed = parseRelativeName(c.name);

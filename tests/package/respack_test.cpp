@@ -1,4 +1,5 @@
 #include "package/CResReader.h"
+#include "package/relative_name.h"
 #include "package/zip_archive.h"
 #include "platform/rapidjson_config.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +100,53 @@ TEST(RespackTest, ZipsAFolderAndNamedFilesWithTheirList) {
     const Bytes emptyBytes = readBytes(empty);
     EXPECT_EQ(emptyBytes.size(), 22u);
     EXPECT_TRUE(ZipArchive::open(emptyBytes));
+}
+
+TEST(RespackTest, ListsExactlyTheNamesTheClientInstalls) {
+    testing_support::TempDir dir;
+    const std::string file = (dir.path() / "data").string();
+    writeBytes(file, filler(10));
+    const fs::path zip = dir.path() / "out.zip";
+    const fs::path list = dir.path() / "Files.json";
+    const std::string longest(255, 'n');
+    // A NUL cannot reach respack through its arguments, nor "=" through NAME=FILE.
+    const std::string names[] = {
+        "libxldl.so",
+        "Sounds/done.wav",
+        ".hidden",
+        "星海远征 v1.2.zip",
+        longest,
+        "Docs/" + longest,
+        longest + "n",
+        "Docs/" + longest + "n",
+        "Docs/",
+        "/",
+        "/evil.so",
+        "../evil.so",
+        "Sounds/../../evil.so",
+        "./evil.so",
+        "Sounds//evil.so",
+        "..",
+        "a\\b",
+        "..\\evil.so",
+        "a\nb",
+        "Sounds/a\tb",
+        "a\x1b[1m",
+        "a\x7f",
+    };
+    for (const std::string& name : names) {
+        fs::remove(zip);
+        const std::optional<RelativeName> parsed = parseRelativeName(name);
+        // An item the client takes for a folder gets no file from the archive.
+        const bool clientInstalls = parsed && !parsed->folder;
+        const ProgramResult result =
+            runProgram(kRespack, {"--zip", zip.string(), "--files-json", list.string(), name + "=" + file});
+        EXPECT_EQ(result.exitCode == 0, clientInstalls) << name;
+        EXPECT_EQ(fs::exists(zip), clientInstalls) << name;
+        if (clientInstalls) {
+            EXPECT_EQ(listedItems(readBytes(list)), std::vector<std::string>{name});
+        }
+    }
 }
 
 TEST(RespackTest, AppendsAPackageTheReaderFindsAndKeepsTheFileMode) {

@@ -4,6 +4,7 @@
 #include "package_writer.h"
 #include "zip_writer.h"
 
+#include "platform/plain_name.h"
 #include "platform/rapidjson_config.h"
 
 #include <cstdio>
@@ -51,23 +52,6 @@ bool parseAssignments(const std::vector<std::string>& args, std::vector<Assignme
             return false;
         }
         out.push_back({arg.substr(0, eq), arg.substr(eq + 1)});
-    }
-    return true;
-}
-
-// The client installs an item below its own folder only when every part of its path is a plain name.
-bool isPlainItemName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != name.npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        const std::string_view part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") {
-            return false;
-        }
-        start = end + 1;
     }
     return true;
 }
@@ -143,7 +127,8 @@ int zip(const std::string& archive, const std::vector<std::string>& args) {
         items = std::move(*found);
     }
     for (const Assignment& a : named) {
-        if (!isPlainItemName(a.name)) {
+        // The client installs a listed item only when its path is made of plain names.
+        if (!isPlainRelativePath(a.name)) {
             return fail("\"" + a.name + "\" is not a plain relative path; the client would refuse it");
         }
         auto item = respack::fileItem(a.name, a.file, error);
