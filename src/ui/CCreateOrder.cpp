@@ -1,5 +1,6 @@
 #include "ui/CCreateOrder.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
@@ -170,9 +171,9 @@ void CCreateOrder::OnOrderClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     const HWND mainWindow = MainWindowHandle();
     CGlobal& global = *CGlobal::Instance();
-    if (ui_attr::IEquals(name, "PayVip")) {
+    if (equalsIgnoringCase(name, "PayVip")) {
         ::PostMessage(mainWindow, frame_msg::kShowMembership);
-    } else if (ui_attr::IEquals(name, "Plugin")) {
+    } else if (equalsIgnoringCase(name, "Plugin")) {
         // The tick box changes its state after this notification: the sum is taken once the click has
         // been handled, on this thread, and only while the page's view still exists.
         RunOnUiThread([view = std::weak_ptr<CCreateOrder*>(self_)] {
@@ -180,7 +181,7 @@ void CCreateOrder::OnOrderClick(TNotifyUI& msg) {
                 (*alive)->UpdateTotal();
             }
         });
-    } else if (ui_attr::IEquals(name, "PostOrder")) {
+    } else if (equalsIgnoringCase(name, "PostOrder")) {
         if (manager_ == nullptr) {
             return;
         }
@@ -193,9 +194,9 @@ void CCreateOrder::OnOrderClick(TNotifyUI& msg) {
             ShowMessage(kOrderPaidText, mainWindow);
             ::PostMessage(mainWindow, frame_msg::kShowOrders);
         }
-    } else if (ui_attr::IEquals(name, "Alipay1")) {
+    } else if (equalsIgnoringCase(name, "Alipay1")) {
         global.payMethod = kPayAlipay;
-    } else if (ui_attr::IEquals(name, "Wepay1")) {
+    } else if (equalsIgnoringCase(name, "Wepay1")) {
         global.payMethod = kPayWechat;
     }
 }

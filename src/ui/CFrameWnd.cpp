@@ -1,5 +1,6 @@
 #include "ui/CFrameWnd.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "state/identity_values.h"
 #include "state/system_description.h"
@@ -219,7 +220,7 @@ void CFrameWnd::UpdateMembershipTexts() {
 
 void CFrameWnd::Notify(TNotifyUI& msg) {
     if (msg.sType == "click" && msg.pSender != nullptr) {
-        if (ui_attr::IEquals(msg.pSender->GetName(), "closebtn")) {
+        if (equalsIgnoringCase(msg.pSender->GetName(), "closebtn")) {
             if (CGlobal::Instance()->settings.close == 1) {
                 PostMessage(WM_SYSCOMMAND, SC_MINIMIZE);
             } else {
@@ -249,15 +250,15 @@ void CFrameWnd::OnFrameClick(TNotifyUI& msg) {
         menu_ = CMenuDlg::Open(GetHWND(), menuBtn_);
     }
     const std::string& name = msg.pSender->GetName();
-    if (ui_attr::IEquals(name, "PreviousUI")) {
+    if (equalsIgnoringCase(name, "PreviousUI")) {
         SelectPage(kCataloguePage);
-    } else if (ui_attr::IEquals(name, "Service")) {
+    } else if (equalsIgnoringCase(name, "Service")) {
         OpenServiceAddress();
-    } else if (ui_attr::IEquals(name, "PayVip")) {
+    } else if (equalsIgnoringCase(name, "PayVip")) {
         ShowMembershipPage();
-    } else if (ui_attr::IEquals(name, "ToOpenDir")) {
+    } else if (equalsIgnoringCase(name, "ToOpenDir")) {
         openSaveFolder();
-    } else if (ui_attr::IEquals(name, "ClientVer")) {
+    } else if (equalsIgnoringCase(name, "ClientVer")) {
         CopyServiceText();
     }
 }
@@ -474,19 +475,19 @@ void CFrameWnd::OnMenuCommand(MenuCmd* command) {
     const std::string name = command->szName;
     const std::string key = command->szUserData;
     delete command;
-    if (ui_attr::IEquals(name, "ToOpenDir")) {
+    if (equalsIgnoringCase(name, "ToOpenDir")) {
         openSaveFolder();
-    } else if (name == "PauseTask") {
+    } else if (equalsIgnoringCase(name, "PauseTask")) {
         downloadView_.pauseTask(key);
-    } else if (name == "StartTask") {
+    } else if (equalsIgnoringCase(name, "StartTask")) {
         downloadView_.startTask(key);
-    } else if (name == "DeleteTask") {
+    } else if (equalsIgnoringCase(name, "DeleteTask")) {
         downloadView_.deleteTask(key);
-    } else if (name == "SelectTask") {
+    } else if (equalsIgnoringCase(name, "SelectTask")) {
         downloadView_.revealFile(key);
-    } else if (name == "PauseAll") {
+    } else if (equalsIgnoringCase(name, "PauseAll")) {
         downloadView_.pauseAll();
-    } else if (name == "RemoveAll") {
+    } else if (equalsIgnoringCase(name, "RemoveAll")) {
         downloadView_.removeAll();
     }
 }

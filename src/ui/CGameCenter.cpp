@@ -1,5 +1,6 @@
 #include "ui/CGameCenter.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "service/store_texts.h"
 #include "ui/CLoadingDlg.h"
@@ -77,11 +78,11 @@ void CGameCenter::FillCatalogue() {
 void CGameCenter::OnCenterClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     const HWND mainWindow = MainWindowHandle();
-    if (ui_attr::IEquals(name, "PayVip")) {
+    if (equalsIgnoringCase(name, "PayVip")) {
         ::PostMessage(mainWindow, frame_msg::kShowMembership);
         return;
     }
-    if (!ui_attr::IEquals(name, "Icon")) {
+    if (!equalsIgnoringCase(name, "Icon")) {
         return;
     }
     const auto gameId = static_cast<int32_t>(static_cast<std::intptr_t>(msg.pSender->GetTag()));

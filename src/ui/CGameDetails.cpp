@@ -1,5 +1,6 @@
 #include "ui/CGameDetails.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "ui/COrderFiles.h"
 #include "ui/frame_messages.h"
@@ -128,15 +129,15 @@ bool CGameDetails::ShowGameDetails() {
 void CGameDetails::OnDetailsClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     const HWND mainWindow = MainWindowHandle();
-    if (ui_attr::IEquals(name, "PayVip")) {
+    if (equalsIgnoringCase(name, "PayVip")) {
         ::PostMessage(mainWindow, frame_msg::kShowMembership);
-    } else if (ui_attr::IEquals(name, "BuyGame")) {
+    } else if (equalsIgnoringCase(name, "BuyGame")) {
         const int32_t version = TagId(msg.pSender);
         if (version != 0) {
             CGlobal::Instance()->currentVersionId = version;
             ::PostMessage(mainWindow, frame_msg::kShowCreateOrder, static_cast<WPARAM>(version));
         }
-    } else if (ui_attr::IEquals(name, "VipDown")) {
+    } else if (equalsIgnoringCase(name, "VipDown")) {
         const int32_t version = TagId(msg.pSender);
         if (version != 0) {
             CGlobal::Instance()->currentVersionId = version;

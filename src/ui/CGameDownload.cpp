@@ -3,6 +3,7 @@
 #include "state/CGlobal.h"
 #include "download/download_row.h"
 #include "download/saved_downloads.h"
+#include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
 #include "platform/drives.h"
 #include "platform/folders.h"
@@ -862,11 +863,11 @@ void CGameDownload::OnClick(TNotifyUI& msg) {
         return;
     }
     const std::string& name = msg.pSender->GetName();
-    if (name == "Control") {
+    if (equalsIgnoringCase(name, "Control")) {
         OpenTaskMenu(msg.pSender->GetUserData());
-    } else if (name == "DownMore") {
+    } else if (equalsIgnoringCase(name, "DownMore")) {
         OpenMenu(true);
-    } else if (name == "ToOpenDir") {
+    } else if (equalsIgnoringCase(name, "ToOpenDir")) {
         openSaveFolder();
     }
 }

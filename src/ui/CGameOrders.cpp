@@ -1,5 +1,6 @@
 #include "ui/CGameOrders.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
@@ -124,9 +125,9 @@ void CGameOrders::OnOrdersClick(TNotifyUI& msg) {
         return;
     }
     const std::string& name = msg.pSender->GetName();
-    if (name == "Payoff") {
+    if (equalsIgnoringCase(name, "Payoff")) {
         PayOrder(index);
-    } else if (name == "Download") {
+    } else if (equalsIgnoringCase(name, "Download")) {
         OpenOrderFiles(index);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/CLicenseDlg.h"
 
+#include "platform/ascii_case.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CRichEditUI.h"
 #include "ui/toolkit/load_rich_text.h"
@@ -13,7 +14,7 @@ void CLicenseDlg::InitDialog() {
 }
 
 void CLicenseDlg::OnClick(TNotifyUI& msg) {
-    if (ui_attr::IEquals(msg.pSender->GetName(), "closebtn")) {
+    if (equalsIgnoringCase(msg.pSender->GetName(), "closebtn")) {
         Close(IDYES);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/CMenuDlg.h"
 
+#include "platform/ascii_case.h"
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/ui_application.h"
@@ -33,11 +34,11 @@ void CMenuDlg::InitDialog() {
 void CMenuDlg::OnClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     UINT command = 0;
-    if (ui_attr::IEquals(name, "OpenOption")) {
+    if (equalsIgnoringCase(name, "OpenOption")) {
         command = frame_msg::kOpenSettings;
-    } else if (ui_attr::IEquals(name, "OpenLicense")) {
+    } else if (equalsIgnoringCase(name, "OpenLicense")) {
         command = frame_msg::kShowLicense;
-    } else if (ui_attr::IEquals(name, "MenuClose")) {
+    } else if (equalsIgnoringCase(name, "MenuClose")) {
         command = frame_msg::kQuit;
     } else {
         return;

@@ -1,5 +1,6 @@
 #include "ui/CMessage.h"
 
+#include "platform/ascii_case.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/ui_clock.h"
 
@@ -52,9 +53,9 @@ void CMessage::FitText() {
 
 void CMessage::OnClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
-    if (ui_attr::IEquals(name, "closebtn") || ui_attr::IEquals(name, "cancel_btn")) {
+    if (equalsIgnoringCase(name, "closebtn") || equalsIgnoringCase(name, "cancel_btn")) {
         Close(IDNO);
-    } else if (ui_attr::IEquals(name, "confirm_btn")) {
+    } else if (equalsIgnoringCase(name, "confirm_btn")) {
         Close(IDYES);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/COrderFiles.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "store/files_requests.h"
 #include "ui/CGameDownload.h"
@@ -160,9 +161,9 @@ void COrderFiles::OnClick(TNotifyUI& msg) {
         return;
     }
     const std::string& name = msg.pSender->GetName();
-    if (name == "closebtn") {
+    if (equalsIgnoringCase(name, "closebtn")) {
         Close(0);
-    } else if (name == "CreateTask") {
+    } else if (equalsIgnoringCase(name, "CreateTask")) {
         StartDownloads();
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/CPayMember.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "service/store_texts.h"
 #include "ui/CLoadingDlg.h"
@@ -57,7 +58,7 @@ void CPayMember::OnMemberClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     const HWND mainWindow = MainWindowHandle();
     CGlobal& global = *CGlobal::Instance();
-    if (ui_attr::IEquals(name, "PostOrder")) {
+    if (equalsIgnoringCase(name, "PostOrder")) {
         global.currentGameId = kMembershipGameId;
         if (RunLoading(LoadingArgument(loading_method::kCreateMembership), mainWindow) != 1) {
             ShowMessage(store_text::kNetworkFailed, mainWindow);
@@ -70,9 +71,9 @@ void CPayMember::OnMemberClick(TNotifyUI& msg) {
         } else {
             ShowMessage(kMemberPayFailedText, mainWindow);
         }
-    } else if (ui_attr::IEquals(name, "Alipay2")) {
+    } else if (equalsIgnoringCase(name, "Alipay2")) {
         global.payMethod = kPayAlipay;
-    } else if (ui_attr::IEquals(name, "Wepay2")) {
+    } else if (equalsIgnoringCase(name, "Wepay2")) {
         global.payMethod = kPayWechat;
     }
 }

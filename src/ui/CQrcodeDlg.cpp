@@ -1,5 +1,6 @@
 #include "ui/CQrcodeDlg.h"
 
+#include "platform/ascii_case.h"
 #include "state/CGlobal.h"
 #include "store/payment_requests.h"
 #include "service/store_texts.h"
@@ -237,9 +238,9 @@ void CQrcodeDlg::EndByItself(UINT code) {
 
 void CQrcodeDlg::OnClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
-    if (ui_attr::IEquals(name, "closebtn")) {
+    if (equalsIgnoringCase(name, "closebtn")) {
         EndByItself(0);
-    } else if (ui_attr::IEquals(name, "License")) {
+    } else if (equalsIgnoringCase(name, "License")) {
         ::PostMessage(MainWindowHandle(), frame_msg::kShowLicense, static_cast<WPARAM>(GetHWND()));
     }
 }

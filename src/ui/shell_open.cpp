@@ -1,12 +1,11 @@
 #include "ui/shell_open.h"
 
+#include "platform/ascii_case.h"
 #include "platform/shell.h"
 #include "ui/CMessage.h"
 #include "ui/main_window.h"
 #include "ui/ui_thread.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <thread>
@@ -50,13 +49,6 @@ std::function<bool(const std::string&)>& revealer() {
     return current;
 }
 
-bool startsWithNoCase(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char wanted, char given) {
-               return std::tolower(static_cast<unsigned char>(given)) == wanted;
-           });
-}
-
 }  // namespace
 
 bool ShellOpen(const std::string& target) {
@@ -76,5 +68,5 @@ void SetShellRevealer(std::function<bool(const std::string&)> replacement) {
 }
 
 bool IsWebAddress(const std::string& target) {
-    return startsWithNoCase(target, "http://") || startsWithNoCase(target, "https://");
+    return startsWithIgnoringCase(target, "http://") || startsWithIgnoringCase(target, "https://");
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -434,6 +435,78 @@ TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
     EXPECT_EQ(engine.calls(kDelete), 2);
     view().pollTasks();
     EXPECT_EQ(taskPage(), 1);
+}
+
+TEST_F(GameDownloadTest, PageButtonsAreTakenWhateverTheCaseOfTheirNames) {
+    struct Case {
+        const char* name;
+        const char* renamed;
+        // The first item of the menu the click opens; none: the click opens the folder.
+        const char* firstItem;
+    };
+    const Case cases[] = {
+        {"ToOpenDir", "toopendir", nullptr},
+        {"DownMore", "DOWNMORE", "PauseAll"},
+        {"Control", "control", "PauseTask"},
+    };
+    add("a.zip");
+    engine.status(1, kXlDownloading);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renamed);
+        // The page's own buttons: the main window has a folder button of the same name.
+        CControlUI* button = std::string_view(c.name) == "Control"
+                                 ? row(0).FindControl(c.name)
+                                 : findControl(frame, "DownloadFrame")->FindControl(c.name);
+        ASSERT_NE(button, nullptr);
+        button->SetName(c.renamed);
+        opened.clear();
+        ASSERT_TRUE(testing_support::click(button));
+        CMenuUI* menu = openMenu();
+        if (c.firstItem == nullptr) {
+            EXPECT_EQ(opened, std::vector<std::string>{saveDir.string()});
+            EXPECT_EQ(menu, nullptr);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_GT(menu->GetCount(), 0);
+            EXPECT_EQ(menu->GetItemAt(0)->GetName(), c.firstItem);
+        }
+    }
+}
+
+TEST_F(GameDownloadTest, MenuCommandsAreTakenWhateverTheCaseOfTheirNames) {
+    global().settings.maxDownloads = kMostDownloadsAtOnce;
+    struct Case {
+        const char* command;
+        int status;  // what the task reports when the command arrives
+        Call call;   // what the command asks of the engine, once per task it is for
+        bool everyTask;
+    };
+    const Case cases[] = {
+        {"pausetask", kXlDownloading, kStop, false}, {"STARTTASK", kXlPaused, kStart, false},
+        {"deleteTASK", kXlPaused, kDelTemp, false},  {"Pauseall", kXlDownloading, kForceStop, true},
+        {"removeall", kXlPaused, kDelete, true},
+    };
+    int created = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string file = std::to_string(created) + ".zip";
+        add(file);
+        ASSERT_EQ(engine.calls(kCreate), ++created);
+        engine.status(created, c.status);
+        const int expected = engine.calls(c.call) + (c.everyTask ? rows() : 1);
+        frame->PostMessage(WM_MENUCLICK, reinterpret_cast<WPARAM>(new MenuCmd{c.command, file, "", false}));
+        processEvents(20ms);
+        EXPECT_EQ(engine.calls(c.call), expected);
+    }
+    EXPECT_EQ(rows(), 0);
+
+    add("done.zip");
+    engine.status(engine.calls(kCreate), kXlFinished);
+    frame->PostMessage(WM_MENUCLICK,
+                       reinterpret_cast<WPARAM>(new MenuCmd{"selectTask", "done.zip", "", false}));
+    processEvents(20ms);
+    EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "done.zip").string()});
 }
 
 TEST_F(GameDownloadTest, CompletionSoundIsTheSkinsOwnCopiedIntoTheCache) {

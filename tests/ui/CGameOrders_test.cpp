@@ -228,6 +228,36 @@ TEST_F(GameOrdersTest, ClosingThePaymentChangesNothingElse) {
     EXPECT_EQ(global().homeReply.data.advanced, 0);
 }
 
+TEST_F(GameOrdersTest, RowButtonsAreTakenWhateverTheCaseOfTheirNames) {
+    PaymentScript store(server, {0});
+    serveOrders({{"T0001", 0, 11}}, "https://" + server.hostPort() + "/pay/qr");
+    server.reply(
+        "/game/v2/download",
+        jsonReply(R"({"code":200,"message":"ok","data":{"status":2,"id":11,"version":101,"files":[]}})"));
+    showOrders();
+    CControlUI* button = handle(0);
+    ASSERT_NE(button, nullptr);
+    struct Case {
+        const char* name;
+        const char* opens;
+    };
+    const Case cases[] = {
+        {"payoff", "payframe"},
+        {"PAYOFF", "payframe"},
+        {"download", "filesframe"},
+        {"DownLoad", "filesframe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        button->SetName(c.name);
+        watch.clickIn(c.opens, "closebtn");
+        ASSERT_TRUE(testing_support::click(button));
+        ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
+        processEvents(20ms);
+    }
+    EXPECT_EQ(server.requestsTo("/game/v2/download").size(), 2u);
+}
+
 TEST_F(GameOrdersTest, DownloadOpensTheOrdersFilesAndStrayTagsAreIgnored) {
     serveOrders({{"T0001", 2, 11}});
     server.reply(

@@ -97,6 +97,42 @@ TEST_F(OrderFilesTest, TickedFilesGoToTheDownloadListInRowOrder) {
     EXPECT_NE(started[0].body.find("gameid=11"), std::string::npos) << started[0].body;
 }
 
+TEST_F(OrderFilesTest, ButtonsAreTakenWhateverTheCaseOfTheirNames) {
+    server.reply("/game/v2/download", jsonReply(kThreeFiles));
+    server.reply("/game/v2/startdl", jsonReply(kStarted));
+    struct Case {
+        const char* name;
+        const char* renamed;
+        UINT code;
+    };
+    const Case cases[] = {
+        {"closebtn", "CloseBtn", 0},
+        {"closebtn", "CLOSEBTN", 0},
+        {"CreateTask", "createtask", 1},
+        {"CreateTask", "CREATETASK", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renamed);
+        const UINT code = run(1, 0, [&](CWindowWnd* window) {
+            ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+            testing_support::click(fileList(window)->GetItemAt(0)->FindControl("IsDown"));
+            CControlUI* button = findControl(window, c.name);
+            ASSERT_NE(button, nullptr);
+            button->SetName(c.renamed);
+            const HWND handle = window->GetHWND();
+            testing_support::click(button);
+            // A click that is not taken would leave the window, and this test, waiting for ever.
+            if (!waitUntil([&] { return CWindowWnd::FromHandle(handle) == nullptr; }, 2s)) {
+                ADD_FAILURE() << "still open";
+                CWindowWnd::FromHandle(handle)->Close(99);
+            }
+        });
+        EXPECT_EQ(code, c.code);
+    }
+    EXPECT_EQ(server.requestsTo("/game/v2/startdl").size(), 2u);
+    EXPECT_EQ(downloads(), std::vector<std::string>{"a.zip"});
+}
+
 TEST_F(OrderFilesTest, NothingTickedPostsNothingAndEndsWithZero) {
     server.reply("/game/v2/download", jsonReply(kThreeFiles));
     server.reply("/game/v2/startdl", jsonReply(kStarted));

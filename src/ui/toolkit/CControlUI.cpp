@@ -5,6 +5,8 @@
 #include "ui/toolkit/control_widgets.h"
 #include "ui/toolkit/image_painter.h"
 
+#include "platform/ascii_case.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
@@ -17,15 +19,8 @@
 
 namespace ui_attr {
 
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool ParseBool(std::string_view value) {
-    return IEquals(value, "true") || value == "1";
+    return equalsIgnoringCase(value, "true") || value == "1";
 }
 
 int ParseInt(std::string_view value, int fallback) {

@@ -172,5 +172,4 @@ std::uint32_t ParseColor(std::string_view value);
 QMargins ParseMargins(std::string_view value);
 QRect ParseRect(std::string_view value);
 QSize ParseSize(std::string_view value);
-bool IEquals(std::string_view a, std::string_view b);
 }  // namespace ui_attr

@@ -1,5 +1,6 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 
+#include "platform/ascii_case.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CWindowWnd.h"
@@ -283,6 +284,6 @@ bool CPaintManagerUI::IsCaptionPoint(const QPoint& clientPoint) const {
     if (control == nullptr) {
         return false;
     }
-    return !ui_attr::IEquals(control->GetClass(), "ButtonUI") &&
-           !ui_attr::IEquals(control->GetClass(), "OptionUI");
+    return !equalsIgnoringCase(control->GetClass(), "ButtonUI") &&
+           !equalsIgnoringCase(control->GetClass(), "OptionUI");
 }

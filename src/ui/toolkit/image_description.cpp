@@ -1,5 +1,7 @@
 #include "ui/toolkit/image_description.h"
 
+#include "platform/ascii_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -55,13 +57,6 @@ std::optional<QRect> edges(std::string_view text) {
     return QRect((*n)[0], (*n)[1], static_cast<int>(width), static_cast<int>(height));
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 std::optional<ImageDescription> ParseImageDescription(std::string_view text) {
@@ -92,18 +87,18 @@ std::optional<ImageDescription> ParseImageDescription(std::string_view text) {
         const std::string_view value = text.substr(1, close - 1);
         text = trim(text.substr(close + 1));
 
-        if (iequals(key, "file") || iequals(key, "res")) {
+        if (equalsIgnoringCase(key, "file") || equalsIgnoringCase(key, "res")) {
             image.file = std::string(trim(value));
-        } else if (iequals(key, "source")) {
+        } else if (equalsIgnoringCase(key, "source")) {
             image.source = edges(value);
-        } else if (iequals(key, "dest")) {
+        } else if (equalsIgnoringCase(key, "dest")) {
             image.dest = edges(value);
-        } else if (iequals(key, "corner")) {
+        } else if (equalsIgnoringCase(key, "corner")) {
             if (const auto n = numbers(value, 4)) {
                 image.corner = QMargins(std::max(0, (*n)[0]), std::max(0, (*n)[1]), std::max(0, (*n)[2]),
                                         std::max(0, (*n)[3]));
             }
-        } else if (iequals(key, "fade")) {
+        } else if (equalsIgnoringCase(key, "fade")) {
             if (const auto n = numbers(value, 1)) {
                 image.fade = std::clamp((*n)[0], 0, 255);
             }
@@ -116,8 +111,5 @@ std::optional<ImageDescription> ParseImageDescription(std::string_view text) {
 }
 
 bool IsRemoteImage(std::string_view file) {
-    auto startsWith = [&](std::string_view prefix) {
-        return file.size() >= prefix.size() && iequals(file.substr(0, prefix.size()), prefix);
-    };
-    return startsWith("http://") || startsWith("https://");
+    return startsWithIgnoringCase(file, "http://") || startsWithIgnoringCase(file, "https://");
 }
