@@ -1,7 +1,7 @@
 #include "service/transport.h"
 
 #include "service/curl_library.h"
-#include "service/store_settings.h"
+#include "service/https_policy.h"
 
 #include <atomic>
 #include <memory>
@@ -9,9 +9,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr const char* kUserAgent = "Tavrinel2.0";
-constexpr long kMaxRedirects = 50;
 
 std::atomic<bool> g_cancelled{false};
 std::mutex g_limitsMutex;
@@ -21,12 +18,6 @@ TransferLimits g_limits;
 int stopWhenCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return g_cancelled.load() ? 1 : 0;
 }
-
-struct EasyCleanup {
-    const CurlLibrary* curl;
-    void operator()(CURL* handle) const { curl->easyCleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
 struct SlistCleanup {
     const CurlLibrary* curl;
@@ -87,49 +78,33 @@ HeaderList requestHeaders(const CurlLibrary& curl) {
 }
 
 bool configure(const CurlLibrary& library, CURL* curl, const std::string& url, const std::string& body,
-               curl_slist* headers, const std::string& trustedCa, TransferResult& result) {
-    bool ok = true;
-    auto set = [&](CURLoption option, auto value) {
-        ok = ok && library.easySetopt(curl, option, value) == CURLE_OK;
-    };
+               curl_slist* headers, TransferResult& result) {
+    CurlOptions options(library, curl);
+    applyHttpsPolicy(options);
+    options.set(CURLOPT_URL, url.c_str());
 
-    set(CURLOPT_URL, url.c_str());
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-
-    set(CURLOPT_POST, 1L);
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    set(CURLOPT_POSTFIELDS, body.c_str());
-    set(CURLOPT_USERAGENT, kUserAgent);
-    set(CURLOPT_HTTPHEADER, headers);
+    options.set(CURLOPT_POST, 1L);
+    options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    options.set(CURLOPT_POSTFIELDS, body.c_str());
+    options.set(CURLOPT_HTTPHEADER, headers);
+    options.set(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
 
     const TransferLimits limits = transferLimits();
-    set(CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+    options.set(CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     // A store that accepts and then goes quiet must not hold a window or the exit for minutes.
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, limits.silentSeconds);
-    set(CURLOPT_TIMEOUT, limits.totalSeconds);
-    set(CURLOPT_NOPROGRESS, 0L);
-    set(CURLOPT_XFERINFOFUNCTION, &stopWhenCancelled);
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, kMaxRedirects);
-    set(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    options.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    options.set(CURLOPT_LOW_SPEED_TIME, limits.silentSeconds);
+    options.set(CURLOPT_TIMEOUT, limits.totalSeconds);
+    options.set(CURLOPT_NOPROGRESS, 0L);
+    options.set(CURLOPT_XFERINFOFUNCTION, &stopWhenCancelled);
 
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!trustedCa.empty()) {
-        set(CURLOPT_CAINFO, trustedCa.c_str());
-        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    }
+    options.set(CURLOPT_FORBID_REUSE, 1L);
 
-    set(CURLOPT_FORBID_REUSE, 1L);
-
-    set(CURLOPT_WRITEFUNCTION, appendBody);
-    set(CURLOPT_WRITEDATA, &result.body);
-    set(CURLOPT_HEADERFUNCTION, appendHeaderLine);
-    set(CURLOPT_HEADERDATA, &result.rawHeader);
-    return ok;
+    options.set(CURLOPT_WRITEFUNCTION, appendBody);
+    options.set(CURLOPT_WRITEDATA, &result.body);
+    options.set(CURLOPT_HEADERFUNCTION, appendHeaderLine);
+    options.set(CURLOPT_HEADERDATA, &result.rawHeader);
+    return options.ok();
 }
 
 }  // namespace
@@ -184,7 +159,6 @@ TransferResult postForm(const std::string& url, const FormFields& bodyFields, co
         fullUrl += formEncode(queryFields);
     }
     const std::string body = formEncode(bodyFields);
-    const std::string trustedCa = caFile();
 
     EasyHandle curl(library->easyInit(), EasyCleanup{library});
     HeaderList headers = requestHeaders(*library);
@@ -193,7 +167,7 @@ TransferResult postForm(const std::string& url, const FormFields& bodyFields, co
     }
 
     TransferResult result;
-    if (!configure(*library, curl.get(), fullUrl, body, headers.get(), trustedCa, result)) {
+    if (!configure(*library, curl.get(), fullUrl, body, headers.get(), result)) {
         return {};
     }
     // A transfer cut off half-way must not pass for an answer, whatever status it started with.
