@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -63,6 +64,19 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+bool flushPostedEvents(std::chrono::milliseconds timeout) {
+    for (int wave = 0; wave < 2; ++wave) {
+        auto handled = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handled] { *handled = true; }, Qt::QueuedConnection);
+        if (!waitUntil([&] { return *handled; }, timeout)) {
+            return false;
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
 }
 
 CWindowWnd* findWindow(std::string_view name) {
@@ -163,10 +177,11 @@ bool grabToPng(CWindowWnd* window, const fs::path& file) {
     return image.save(QString::fromStdString(file.string()), "PNG");
 }
 
-FakeSteadyClock::FakeSteadyClock()
-    : shared_(std::make_shared<std::atomic<std::int64_t>>(1'000'000'000'000)), now_(*shared_) {
-    std::shared_ptr<std::atomic<std::int64_t>> shared = shared_;
-    SetSteadyClockSource([shared] { return shared->load(); });
+FakeSteadyClock::FakeSteadyClock() : state_(std::make_shared<State>()) {
+    SetSteadyClockSource([state = state_] {
+        ++state->reads;
+        return state->now.load();
+    });
 }
 
 FakeSteadyClock::~FakeSteadyClock() {

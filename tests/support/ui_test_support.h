@@ -28,6 +28,11 @@ QApplication* uiApp();
 void processEvents(std::chrono::milliseconds duration = 0ms);
 // Runs events until the condition holds; false when it still does not after `timeout`.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
+// Runs every event posted to the UI thread before the call (posted window messages, work handed over by
+// workers), then what those posted in turn: a marker posted behind them is waited for, then a second one
+// behind what the first wave posted. The marker that something has not happened: had it been posted, it
+// would have been handled by now. False when a marker did not come within `timeout`.
+bool flushPostedEvents(std::chrono::milliseconds timeout = 5s);
 
 // Live windows by the name they were created with.
 CWindowWnd* findWindow(std::string_view name);
@@ -61,12 +66,18 @@ public:
     FakeSteadyClock(const FakeSteadyClock&) = delete;
     FakeSteadyClock& operator=(const FakeSteadyClock&) = delete;
 
-    void advance(std::chrono::nanoseconds step) { now_ += step.count(); }
-    std::int64_t now() const { return now_.load(); }
+    void advance(std::chrono::nanoseconds step) { state_->now += step.count(); }
+    std::int64_t now() const { return state_->now.load(); }
+    // How often the clock has been read. A window that checks its limit on a timer reads it at every
+    // tick: a count grown past the one noted after an advance says that a check has seen the new time.
+    std::int64_t reads() const { return state_->reads.load(); }
 
 private:
-    std::shared_ptr<std::atomic<std::int64_t>> shared_;
-    std::atomic<std::int64_t>& now_;
+    struct State {
+        std::atomic<std::int64_t> now{1'000'000'000'000};
+        std::atomic<std::int64_t> reads{0};
+    };
+    std::shared_ptr<State> state_;
 };
 
 // Every regular file under `folder` in a zip archive held in memory, named by its path relative to

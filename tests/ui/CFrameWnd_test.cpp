@@ -52,7 +52,7 @@ protected:
     bool minimised() const { return frame->GetWidget() != nullptr && frame->GetWidget()->isMinimized(); }
     void post(UINT message, WPARAM wParam = 0) {
         frame->PostMessage(message, wParam);
-        processEvents(20ms);
+        EXPECT_TRUE(flushPostedEvents()) << "message " << message << " handled";
     }
     // Answers the next message dialog with `button` and notes its text.
     void answer(const char* button, std::string* text = nullptr) {
@@ -80,9 +80,8 @@ TEST_F(FrameTest, ClosingWaitsForNoRequestUnderWay) {
     ThreadPool::Instance()->commit([&status] {
         status = postStore("/game/v2/orders", {{"hwid", "h"}}).status;
     });
-    while (server.requestsTo("/game/v2/orders").empty()) {
-        processEvents(10ms);
-    }
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/orders").empty(); }))
+        << "the store has the request";
     CFrameWnd::Destroy();
     frame = nullptr;
     EXPECT_EQ(status.load(), 0) << "the request ended, as no answer, before the window was gone";
@@ -114,7 +113,7 @@ TEST_F(FrameTest, TenthClickOnTheVersionReportsAndCopiesTheCustomerServiceText) 
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(testing_support::click(control("ClientVer")));
     }
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(server.requestsTo("/newgames/report.php").empty());
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");
 
@@ -131,7 +130,7 @@ TEST_F(FrameTest, TenthClickOnTheVersionReportsAndCopiesTheCustomerServiceText) 
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(testing_support::click(control("ClientVer")));
     }
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(server.requestsTo("/newgames/report.php").size(), 1u);
 }
 
@@ -152,7 +151,7 @@ TEST_F(FrameTest, FailedReportTellsTheUserAndCopiesNothing) {
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(testing_support::click(control("ClientVer")));
     }
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(server.requestsTo("/newgames/report.php").size(), 1u);
 }
 
@@ -176,7 +175,7 @@ TEST_F(FrameTest, CloseButtonMinimisesOrAsksAsTheSettingSays) {
             answer(c.answer, &asked);
         }
         ASSERT_TRUE(testing_support::click(control("closebtn")));
-        processEvents(50ms);
+        ASSERT_TRUE(flushPostedEvents()) << c.close;
         EXPECT_EQ(asked, c.answer != nullptr ? kQuitQuestion : "") << c.close;
         EXPECT_EQ(frame->IsWindow(), c.stillOpen) << c.close;
         EXPECT_EQ(minimised(), c.minimised) << c.close;
@@ -197,7 +196,7 @@ TEST_F(FrameTest, SystemCloseWithTheMinimiseSettingMinimises) {
     global().settings.close = 1;
     open();
     frame->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(minimised());
     EXPECT_TRUE(frame->IsWindow());
     EXPECT_EQ(findWindow("msgframe"), nullptr);
@@ -206,7 +205,7 @@ TEST_F(FrameTest, SystemCloseWithTheMinimiseSettingMinimises) {
 TEST_F(FrameTest, MinimiseButtonMinimises) {
     open();
     ASSERT_TRUE(testing_support::click(control("minbtn")));
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(minimised());
 }
 
@@ -224,8 +223,15 @@ TEST_F(FrameTest, FirstRunOpensTheSettingsOverTheNewWindow) {
 
 TEST_F(FrameTest, LaterRunsOpenNoSettings) {
     global().firstRun = 0;
+    // Should the settings open all the same, they are closed again rather than left waiting for a user.
+    bool opened = false;
+    watch.onWindow("optionframe", [&](CWindowWnd* dialog) {
+        opened = true;
+        testing_support::click(findControl(dialog, "Cancal"));
+    });
     open();
-    processEvents(100ms);
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_FALSE(opened);
     EXPECT_EQ(findWindow("optionframe"), nullptr);
 }
 
@@ -239,7 +245,7 @@ TEST_F(FrameTest, DoubleClickOnTheCaptionDoesNotMaximise) {
                   MakePointParam(widget->mapToGlobal(caption).x(), widget->mapToGlobal(caption).y())),
               HTCAPTION);
     QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, caption);
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_FALSE(widget->isMaximized());
     EXPECT_EQ(widget->size(), before);
 }
@@ -407,7 +413,7 @@ TEST_F(FrameTest, QuitMessageAsksFirst) {
     answer("cancel_btn");
     post(frame_msg::kQuit);
     ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(frame->IsWindow());
     answer("confirm_btn");
     post(frame_msg::kQuit);
@@ -428,8 +434,7 @@ TEST_F(FrameTest, AgreementShowsTheDocumentOfTheWorkingFolder) {
     ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
     fs::current_path(previous);
     EXPECT_NE(document.find("Terms of use"), std::string::npos) << document;
-    processEvents(20ms);
-    EXPECT_EQ(findWindow("licenseframe"), nullptr);
+    EXPECT_TRUE(waitUntil([] { return findWindow("licenseframe") == nullptr; })) << "Escape closes it";
 }
 
 TEST_F(FrameTest, HelpPageReadsItsDocumentOnceWhenFirstShown) {
@@ -482,7 +487,7 @@ TEST_F(FrameTest, MenuClosesWithoutACommandWhenTheUserPressesElsewhere) {
     QTest::mousePress(control("GameList")->GetWidget(), Qt::LeftButton);
     QTest::mouseRelease(control("GameList")->GetWidget(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return findWindow("menu") == nullptr; }));
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(findWindow("optionframe"), nullptr);
     EXPECT_EQ(findWindow("msgframe"), nullptr);
 }

@@ -66,7 +66,8 @@ TEST_F(GameCenterTest, FailedDetailsTellTheUserOverTheMainWindowAndStayOnTheCata
         testing_support::click(findControl(message, "confirm_btn"));
     });
     ASSERT_TRUE(testing_support::click(tile(3)));
-    processEvents(50ms);
+    ASSERT_TRUE(waitUntil([&] { return watch.idle(); })) << "the message was answered";
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(told, store_text::kNetworkFailed);
     EXPECT_EQ(owner, frame->GetHWND());
     EXPECT_EQ(page(), CFrameWnd::kCataloguePage);
@@ -78,7 +79,10 @@ TEST_F(GameCenterTest, TileWithoutAPositiveIdDoesNothing) {
     for (int index : {1, 2}) {
         ASSERT_TRUE(testing_support::click(tile(index)));
     }
-    processEvents(100ms);
+    // Whatever the clicks started is handled, or waited for when it went to a worker.
+    ASSERT_TRUE(flushPostedEvents());
+    ThreadPool::Destroy();
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(findWindow("loading"), nullptr);
     EXPECT_EQ(findWindow("msgframe"), nullptr);
@@ -114,10 +118,10 @@ TEST_F(StoreUiTest, HugeCatalogueKeepsOnlyTheTilesInReachAndOpensItsLastGame) {
     EXPECT_LT(made, 3 * shown) << "tiles far out of view were made";
 
     // Every game is within the scroll range: anywhere in the list, its tile is there once scrolled to.
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     for (const int index : {total / 2, total - 1, 1, total - 2}) {
         list->EnsureVisible(index);
-        processEvents(10ms);
+        ASSERT_TRUE(flushPostedEvents()) << index;
         CControlUI* tile = list->GetTile(index);
         ASSERT_NE(tile, nullptr) << index;
         EXPECT_EQ(textOf(tile->FindControl("Product")), expected[index]);

@@ -28,7 +28,7 @@ TEST_F(LoadingTest, UnknownOrUnreadableRequestEndsAtOnceWithZeroAndSendsNothing)
                                  R"({"method":"1","payment":0})"}) {
         EXPECT_EQ(RunLoading(argument, 0), 0) << argument;
     }
-    processEvents(50ms);
+    ThreadPool::Destroy();  // waits for any job the windows started
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -86,7 +86,9 @@ TEST_F(LoadingTest, HeldUpRequestEndsWithZeroAfterThirtySecondsAndItsLateOutcome
             const HWND handle = loading->GetHWND();
             ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2").empty(); }));
             clock.advance(30s + 999ms);
-            processEvents(350ms);
+            const std::int64_t read = clock.reads();
+            ASSERT_TRUE(waitUntil([&] { return clock.reads() >= read + 2; })) << "two checks of the limit";
+            ASSERT_TRUE(flushPostedEvents()) << "a close those checks posted";
             openAtThirty = ::IsWindow(handle);
             clock.advance(1ms);
         });
@@ -97,7 +99,7 @@ TEST_F(LoadingTest, HeldUpRequestEndsWithZeroAfterThirtySecondsAndItsLateOutcome
 
         release.set_value();
         ThreadPool::Destroy();  // waits for the late request to finish
-        processEvents(100ms);
+        ASSERT_TRUE(flushPostedEvents()) << "what the late request handed to the UI thread";
         EXPECT_TRUE(global().homeReply.data.items.empty()) << lateReply;
         EXPECT_EQ(findWindow("msgframe"), nullptr) << lateReply;
         server.clearRequests();

@@ -62,7 +62,7 @@ TEST_F(MessageTest, LongTextMakesTheDialogTallerInsteadOfBeingCut) {
             int textHeight = 0;
             int room = 0;
             watch.onWindow("msgframe", [&](CWindowWnd* window) {
-                testing_support::processEvents(20ms);
+                ASSERT_TRUE(flushPostedEvents()) << "the dialog's resizing";
                 height = window->GetWidget()->height();
                 auto* output = dynamic_cast<CLabelUI*>(findControl(window, "Output"));
                 room = output->GetPos().marginsRemoved(output->GetTextPadding()).height();
@@ -110,7 +110,9 @@ TEST_F(MessageTest, UnansweredQuestionSaysNoOnceMoreThanThirtyWholeSecondsHavePa
     watch.onWindow("msgframe", [&](CWindowWnd* window) {
         const HWND handle = window->GetHWND();
         clock.advance(30s + 999ms);
-        processEvents(350ms);  // several of the dialog's checks
+        const std::int64_t read = clock.reads();
+        ASSERT_TRUE(waitUntil([&] { return clock.reads() >= read + 2; })) << "two checks of the limit";
+        ASSERT_TRUE(flushPostedEvents()) << "a close those checks posted";
         openAtThirty = ::IsWindow(handle);
         clock.advance(1ms);
     });

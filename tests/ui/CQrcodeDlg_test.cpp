@@ -48,6 +48,15 @@ protected:
         sampler.start();
     }
 
+    // Once a dialog has ended: every job it left on a worker has finished, and what those handed to the
+    // UI thread has been handled. Its timers went with its window, so nothing of it can act any more.
+    void settle() {
+        ASSERT_EQ(findWindow("payframe"), nullptr);
+        ThreadPool::Destroy();
+        ASSERT_TRUE(flushPostedEvents());
+        ThreadPool::Destroy();  // anything those started
+    }
+
     QTimer sampler;
     std::vector<std::string> progress;
     bool pictureShown = false;
@@ -83,7 +92,7 @@ TEST_F(PaymentDialogTest, CodeNeverPaidEndsWithZeroAtTheFirstPollAfterSixtyOneSe
     EXPECT_EQ(RunPayment(0), 0);
     EXPECT_EQ(store.polls(), 2u);
     EXPECT_EQ(told, std::vector<std::string>{kPayExpiredText});
-    processEvents(1600ms);
+    settle();
     EXPECT_EQ(store.polls(), 2u);
 }
 
@@ -115,7 +124,7 @@ TEST_F(PaymentDialogTest, PayMethodChoosesHintAndLogo) {
         EXPECT_EQ(logo, c.logo) << c.payMethod;
     }
     // Each dialog was closed while its picture was on the way: the late pictures start no poll.
-    processEvents(2500ms);
+    settle();
     EXPECT_TRUE(server.requestsTo("/game/v2/status/").empty());
 }
 
@@ -157,7 +166,7 @@ TEST_F(PaymentDialogTest, FetchThatFailsEndsWithZeroAndSaysWhy) {
             EXPECT_EQ(told, c.told) << c.name;
             EXPECT_EQ(owner, dialog) << c.name;
         } else {
-            processEvents(100ms);
+            settle();
             EXPECT_TRUE(told.empty()) << c.name;
         }
     }
@@ -183,7 +192,7 @@ TEST_F(PaymentDialogTest, FailedPollIsReportedAndARefusalEndsWithZero) {
     answerMessages(told, 2);
     EXPECT_EQ(RunPayment(0), 0);
     EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, "订单已取消"}));
-    processEvents(1600ms);
+    settle();
     EXPECT_EQ(polls->load(), 2);
 }
 
@@ -198,13 +207,18 @@ TEST_F(PaymentDialogTest, StalledPollLeavesTheDialogResponsiveAndClosable) {
     server.reply("/game/v2/status/SN1", stall);
     StalledStore store;
     int ticksWhilePolling = -1;
+    // The poll can only end by its limit, and then the user hears that the network failed.
+    bool pollEnded = false;
     watch.onWindow("payframe", [&](CWindowWnd* dialog) {
-        while (server.requestsTo("/game/v2/status/SN1").empty()) {
-            processEvents(20ms);
-        }
+        ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/status/SN1").empty(); }))
+            << "the store has the poll";
+        watch.onWindow("msgframe", [&](CWindowWnd* message) {
+            pollEnded = true;
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
         const int before = store.ticks();
-        processEvents(300ms);
-        ticksWhilePolling = store.ticks() - before;
+        EXPECT_TRUE(waitUntil([&] { return store.ticks() - before >= 3; })) << "the UI thread's timer";
+        ticksWhilePolling = pollEnded ? 0 : store.ticks() - before;
         testing_support::click(findControl(dialog, "closebtn"));
     });
     EXPECT_EQ(RunPayment(0), 0);

@@ -64,9 +64,7 @@ TEST_F(ShellOpenTest, RevealReturnsAtOnceAndShowsTheFolderWhenNothingTakesIt) {
         testing_support::click(findControl(message, "confirm_btn"));
     });
     EXPECT_TRUE(ShellReveal(file.string()));
-    for (int i = 0; i < 100 && told.empty(); ++i) {
-        processEvents(50ms);
-    }
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 10s)) << "the message about the folder";
     EXPECT_EQ(told, kNoFileManagerText + file.parent_path().string());
 }
 

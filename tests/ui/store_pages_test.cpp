@@ -56,7 +56,7 @@ protected:
     void open() { frame = openFrame(); }
     void post(UINT message, WPARAM wParam = 0) {
         frame->PostMessage(message, wParam);
-        processEvents(20ms);
+        EXPECT_TRUE(flushPostedEvents()) << "message " << message << " handled";
     }
     CControlUI* control(const char* name) const { return findControl(frame, name); }
     // A control of one page, where two pages use the same name.
@@ -77,7 +77,7 @@ protected:
     // Grabs the main window to $TAVRINEL_GRAB_DIR/<name>.png when that is set, for looking at.
     void grab(const char* name) {
         if (const char* folder = std::getenv("TAVRINEL_GRAB_DIR")) {
-            processEvents(50ms);
+            flushPostedEvents();  // pending layouts and repaints
             testing_support::grabToPng(frame, std::filesystem::path(folder) / (std::string(name) + ".png"));
         }
     }
@@ -151,7 +151,7 @@ TEST_F(StorePagesTest, MemberDownloadsInsteadOfBuying) {
     watch.clickIn("filesframe", "closebtn");
     ASSERT_TRUE(testing_support::click(rows->GetItemAt(0)->FindControl("VipDown")));
     ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(global().currentVersionId, 101);
     EXPECT_EQ(page(), CFrameWnd::kDetailsPage);
 }
@@ -183,11 +183,11 @@ TEST_F(StorePagesTest, OrderPageAddsTheTickedPluginsToTheVersionsPrice) {
 
     // The click arrives before the box changes: the total follows once the click is through.
     ASSERT_TRUE(testing_support::click(plugins->GetItemAt(0)->FindControl("Plugin")));
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(text("Total"), "44.90");
     EXPECT_EQ(text("PayMoney"), "44.90");
     ASSERT_TRUE(testing_support::click(plugins->GetItemAt(1)->FindControl("Plugin")));
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(text("Total"), "35.00");
 }
 
@@ -306,7 +306,7 @@ TEST_F(StorePagesTest, MembershipIsGrantedOnlyOncePaid) {
         answer(&told);
         ASSERT_TRUE(testing_support::click(onPage("PayMember", "PostOrder")));
         ASSERT_TRUE(waitUntil([&] { return !told.empty() && watch.idle(); }, 10s)) << c.name;
-        processEvents(20ms);
+        ASSERT_TRUE(flushPostedEvents()) << c.name;
         EXPECT_EQ(told, c.told) << c.name;
         EXPECT_EQ(global().homeReply.data.advanced, c.advanced) << c.name;
         EXPECT_EQ(page(), c.pageAfter) << c.name;

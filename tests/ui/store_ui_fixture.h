@@ -34,6 +34,7 @@ namespace store_ui {
 using namespace std::chrono_literals;
 using testing_support::findControl;
 using testing_support::findWindow;
+using testing_support::flushPostedEvents;
 using testing_support::HttpsTestServer;
 using testing_support::processEvents;
 using testing_support::Reply;
@@ -194,7 +195,7 @@ protected:
     CFrameWnd* openFrame() {
         CFrameWnd* frame = CFrameWnd::Instance();
         EXPECT_NE(frame->Create(0, "Tavrinel2.0", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE), 0u);
-        processEvents(20ms);
+        EXPECT_TRUE(flushPostedEvents()) << "what the new window posted to itself";
         return frame;
     }
 

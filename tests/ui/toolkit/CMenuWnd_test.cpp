@@ -10,7 +10,7 @@ namespace {
 
 using namespace ui_testing;
 using testing_support::click;
-using testing_support::processEvents;
+using testing_support::flushPostedEvents;
 using testing_support::waitUntil;
 
 constexpr const char* kMain = R"(<Window size="400,300"><VerticalLayout/></Window>)";
@@ -86,7 +86,7 @@ TEST_F(MenuTest, EscapeAndLostFocusCloseWithoutACommand) {
     std::unique_ptr<CMenuWnd> second(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
     second->SendMessage(WM_KILLFOCUS);
     ASSERT_TRUE(waitUntil([&] { return !second->IsWindow(); }));
-    processEvents(10ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(commands().empty());
 }
 
@@ -94,7 +94,7 @@ TEST_F(MenuTest, PressingAnywhereElseClosesItWithoutACommand) {
     std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(500, 400), main->GetHWND()));
     // A press inside the menu (not on an item) keeps it open.
     QTest::mousePress(menu->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    processEvents(10ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(menu->IsWindow());
     QTest::mousePress(main->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow(); }));
@@ -107,14 +107,14 @@ TEST_F(MenuTest, DeletingAnOpenMenuClosesIt) {
     const HWND handle = menu->GetHWND();
     delete menu;
     EXPECT_FALSE(IsWindow(handle));
-    processEvents(10ms);
+    ASSERT_TRUE(flushPostedEvents()) << "what the menu had posted, dropped";
 }
 
 TEST_F(MenuTest, CommandForAWindowThatIsGoneIsDropped) {
     std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
     main->DestroyWindow();
     EXPECT_TRUE(click(menu->GetManager().FindControl("PauseAll")));
-    processEvents(10ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(main->received.empty());
 }
 

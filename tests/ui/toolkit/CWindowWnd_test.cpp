@@ -8,12 +8,14 @@
 #include <QWidget>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
 namespace {
 
 using namespace ui_testing;
+using testing_support::flushPostedEvents;
 using testing_support::processEvents;
 using testing_support::waitUntil;
 
@@ -41,8 +43,11 @@ TEST_F(WindowTest, ModalWindowEndedFromAWorkerReturnsItsCode) {
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(dialog->GetWidget()->size(), QSize(200, 120));
 
-    std::thread worker([dialog] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The worker ends the dialog once its modal loop runs.
+    std::promise<void> looping;
+    QTimer::singleShot(0, [&looping] { looping.set_value(); });
+    std::thread worker([dialog, running = looping.get_future()] {
+        EXPECT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         dialog->Close(42);
         // A second ending, as a late job would send, finds no window.
         dialog->Close(0);
@@ -84,7 +89,7 @@ TEST_F(WindowTest, PostingToAWindowThatIsGoneIsHarmless) {
     // Posted while the window exists, delivered after it is gone: dropped.
     ASSERT_TRUE(PostMessage(handle, WM_USER + 1, 0, 0));
     window->DestroyWindow();
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(window->received.empty());
 
     EXPECT_FALSE(PostMessage(handle, WM_USER + 2, 0, 0));
@@ -92,7 +97,7 @@ TEST_F(WindowTest, PostingToAWindowThatIsGoneIsHarmless) {
     EXPECT_EQ(SendMessage(handle, WM_USER + 4), 0);
     EXPECT_FALSE(PostMessage(0, WM_USER + 5));
     window->Close(1);
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(window->received.empty());
 }
 
@@ -112,14 +117,14 @@ TEST_F(WindowTest, WorkersPostingWhileTheWindowGoesAwayNeverReachIt) {
             }
         });
     }
-    processEvents(20ms);
+    ASSERT_TRUE(waitUntil([&] { return !window->received.empty(); })) << "posts that reached the window";
     window->DestroyWindow();  // deletes the object
     ASSERT_TRUE(waitUntil([&] { return refused > 100; }));
     stop = true;
     for (std::thread& worker : workers) {
         worker.join();
     }
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents()) << "the posts still queued, dropped";
     EXPECT_FALSE(IsWindow(handle));
 }
 
@@ -147,7 +152,12 @@ TEST_F(WindowTest, TimersFireWithTheirIdsAndStopWhenKilled) {
 
     window->DestroyWindow();
     window->received.clear();
-    processEvents(30ms);
+    // A timer started now with a longer period fires after the window's would have, had they survived.
+    int marks = 0;
+    QTimer marker;
+    QObject::connect(&marker, &QTimer::timeout, [&marks] { ++marks; });
+    marker.start(10);
+    ASSERT_TRUE(waitUntil([&] { return marks >= 2; })) << "the marker timer";
     EXPECT_TRUE(window->received.empty());
     EXPECT_FALSE(window->SetTimer(1297, 5));
 }

@@ -119,10 +119,11 @@ TEST_F(LoadRichTextTest, DocumentLoadedBeforeItsPageIsShownOpensAtItsTop) {
     ASSERT_TRUE(LoadRichText(late, dir.path() / "Long.rtf"));
 
     ASSERT_TRUE(dynamic_cast<CTabLayoutUI*>(pages.GetManager().FindControl("Pages"))->SelectItem(1));
-    testing_support::processEvents(20ms);
     auto* editor = dynamic_cast<QAbstractScrollArea*>(late->GetWidget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_GT(editor->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return editor->verticalScrollBar()->maximum() > 0; }))
+        << "the shown page lays its document out";
+    ASSERT_TRUE(testing_support::flushPostedEvents()) << "a scroll the layout may have posted";
     EXPECT_EQ(editor->verticalScrollBar()->value(), 0);
 }
 

@@ -17,7 +17,10 @@ TEST(UiClockTest, FakeClockReplacesTheSteadyClockWhileItLives) {
         testing_support::FakeSteadyClock clock;
         const std::int64_t start = SteadyNowNanoseconds();
         EXPECT_EQ(start, clock.now());
-        std::this_thread::sleep_for(2ms);
+        // Real time moves on; the windows' clock does not.
+        const auto realStart = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - realStart < 1ms) {
+        }
         EXPECT_EQ(SteadyNowNanoseconds(), start);
         clock.advance(31s);
         EXPECT_EQ(SteadyNowNanoseconds() - start, std::chrono::nanoseconds(31s).count());
