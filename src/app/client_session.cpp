@@ -1,12 +1,13 @@
 #include "app/client_session.h"
 
-#include "state/CGlobal.h"
 #include "app/end_signals.h"
-#include "state/single_instance.h"
 #include "app/startup_probe.h"
-#include "store/store_options.h"
 #include "service/store_texts.h"
 #include "service/transport.h"
+#include "state/CGlobal.h"
+#include "state/autostart.h"
+#include "state/single_instance.h"
+#include "store/store_options.h"
 #include "ui/CFrameWnd.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
@@ -124,6 +125,11 @@ int RunStoreClient(const InstanceLock* instance) {
     global.tellUser = [](const std::string& text) { ShowMessage(text, 0); };
     // After the options: a first run takes its default settings from them.
     global.ReadSettings();
+    // An entry left from an earlier choice or an installation that moved is put right here; one that
+    // already agrees costs a read of one small file.
+    if (!SyncAutostart(global.settings.autoRun == 1)) {
+        global.tellUser(AutostartFailedText());
+    }
 
     CFrameWnd* frame = CFrameWnd::Instance();
     frame->UsePreparedLayout(std::move(prepared));

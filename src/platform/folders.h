@@ -8,6 +8,8 @@ std::filesystem::path configHome();  // $XDG_CONFIG_HOME, default ~/.config
 std::filesystem::path dataHome();    // $XDG_DATA_HOME, default ~/.local/share
 std::filesystem::path cacheHome();   // $XDG_CACHE_HOME, default ~/.cache
 std::filesystem::path desktopDir();  // XDG_DESKTOP_DIR from user-dirs.dirs, default ~/Desktop
+// The session starts the desktop entries found here at login: configHome()/autostart.
+std::filesystem::path autostartDir();
 
 // Where the client installs itself: dataHome()/Tavrinel2.
 std::filesystem::path installDir();

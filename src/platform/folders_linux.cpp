@@ -73,6 +73,10 @@ fs::path desktopDir() {
     return homeDir() / "Desktop";
 }
 
+fs::path autostartDir() {
+    return configHome() / "autostart";
+}
+
 fs::path installDir() {
     return dataHome() / "Tavrinel2";
 }

@@ -68,17 +68,25 @@ std::string desktopEntryText(const fs::path& executable, const fs::path& workDir
            "Categories=Game;\n";
 }
 
-void CreateDesktopShortcut() {
+fs::path installedExecutable() {
     const fs::path executable = installDir() / "Tavrinel2";
     std::error_code ec;
-    if (!fs::is_regular_file(executable, ec)) {
-        return;
-    }
-    const fs::path desktop = desktopDir();
-    if (!fs::is_directory(desktop, ec)) {
-        return;
+    return fs::is_regular_file(executable, ec) ? executable : fs::path();
+}
+
+bool WriteLauncher(const fs::path& folder, std::string_view fileName) {
+    const fs::path executable = installedExecutable();
+    if (executable.empty()) {
+        return false;
     }
     // Desktops start only launchers that are marked executable.
-    writeFileAtomically(desktop / "Tavrinel2.desktop", desktopEntryText(executable, executable.parent_path()),
-                        0755);
+    return writeFileAtomically(folder / fileName, desktopEntryText(executable, executable.parent_path()),
+                               0755);
+}
+
+void CreateDesktopShortcut() {
+    std::error_code ec;
+    if (const fs::path desktop = desktopDir(); fs::is_directory(desktop, ec)) {
+        WriteLauncher(desktop, "Tavrinel2.desktop");
+    }
 }

@@ -1,11 +1,12 @@
 #include "ui/COptionDlg.h"
 
-#include "state/CGlobal.h"
-#include "state/desktop_shortcut.h"
+#include "download/engine_binding.h"
 #include "platform/settings_store.h"
+#include "state/CGlobal.h"
+#include "state/autostart.h"
+#include "state/desktop_shortcut.h"
 #include "ui/CMessage.h"
 #include "ui/download_folder.h"
-#include "download/engine_binding.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -180,6 +181,9 @@ void COptionDlg::Save() {
         store->writeNumber("KeepDownloads", settings_.keepDownloads);
         store->writeNumber("SpeedLimit", settings_.speedLimit);
         store->writeNumber("MaxDownloads", settings_.maxDownloads);
+    }
+    if (!SyncAutostart(settings_.autoRun == 1)) {
+        ShowMessage(AutostartFailedText(), GetHWND());
     }
     ApplySpeedLimit(settings_.speedLimit);
     // What the user applied holds from now on, not only from the next start: the download list starts

@@ -1,8 +1,11 @@
 #include "app/client_session.h"
 
-#include "state/single_instance.h"
+#include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "service/transport.h"
+#include "state/autostart.h"
+#include "state/desktop_shortcut.h"
+#include "state/single_instance.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 
@@ -113,6 +116,55 @@ TEST_F(ClientSessionTest, SettingsThatCannotBeStoredAreToldOnceAndTheClientStill
                                      (home.configHome() / "Tavrinel2").string() +
                                      kSettingsDownloadFolderText + saveDir;
     EXPECT_EQ(told, (std::vector<std::string>{settingsText, kQuitQuestion}));
+}
+
+// The session's autostart entry is put in line with the stored setting at every start, before the main
+// window; one that cannot be written is told.
+TEST_F(ClientSessionTest, StartPutsTheAutostartEntryInLineWithTheSetting) {
+    namespace fs = std::filesystem;
+    server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}})));
+    testing_support::writeFile(installDir() / "Tavrinel2", "#!/bin/sh\n", true);
+    const fs::path entry = autostartDir() / "Tavrinel2.desktop";
+    const std::string launcher = desktopEntryText(installDir() / "Tavrinel2", installDir());
+    const std::string moved = desktopEntryText("/opt/old/Tavrinel2", "/opt/old");
+    const struct {
+        const char* what;
+        uint32_t autoRun;
+        const char* before;  // the entry's text; null for none, "" for a file in the folder's place
+        bool entryAfter;
+        bool told;
+    } cases[] = {
+        {"on, none yet", 1, nullptr, true, false},
+        {"on, left by an installation that moved", 1, moved.c_str(), true, false},
+        {"off, left from an earlier choice", 0, launcher.c_str(), false, false},
+        {"on, the folder cannot be made", 1, "", false, true},
+    };
+    for (const auto& c : cases) {
+        auto settings = SettingsStore::createOrOpen(global().settingsFile);
+        ASSERT_TRUE(settings);
+        settings->writeNumber("AutoRun", c.autoRun);
+        settings->writeText("SaveDir", home.path().string());
+        fs::remove_all(autostartDir());
+        if (c.before != nullptr && *c.before == '\0') {
+            testing_support::writeFile(autostartDir(), "not a folder");
+        } else if (c.before != nullptr) {
+            testing_support::writeFile(entry, c.before);
+        }
+        std::vector<std::string> told;
+        if (c.told) {
+            answerMessages(told);
+        }
+        watch.onWindow("Tavrinel2.0", [](CWindowWnd* main) { main->PostMessage(frame_msg::kQuit); });
+        watch.clickIn("msgframe", "confirm_btn");
+        EXPECT_EQ(RunStoreClient(), 0) << c.what;
+        EXPECT_TRUE(watch.idle()) << c.what;
+        EXPECT_EQ(fs::is_regular_file(entry), c.entryAfter) << c.what;
+        if (c.entryAfter) {
+            EXPECT_EQ(testing_support::readFile(entry), launcher) << c.what;
+        }
+        EXPECT_EQ(told, c.told ? std::vector<std::string>{AutostartFailedText()} : std::vector<std::string>{})
+            << c.what;
+    }
 }
 
 int linesIn(const std::filesystem::path& file) {

@@ -2,6 +2,8 @@
 
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "state/autostart.h"
+#include "state/desktop_shortcut.h"
 #include "ui/download_folder.h"
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -218,6 +220,58 @@ TEST_F(SettingsDialogTest, ApplyWithTheShortcutTickedPutsTheLauncherOnTheDesktop
     });
     EXPECT_TRUE(fs::exists(desktopDir() / "Tavrinel2.desktop"));
     EXPECT_EQ(stored()->readNumber("Desktop"), 1u);
+}
+
+TEST_F(SettingsDialogTest, AutoRunWritesOrRemovesTheSessionsAutostartEntryOnApply) {
+    const fs::path entry = autostartDir() / "Tavrinel2.desktop";
+    const std::string launcher = desktopEntryText(installDir() / "Tavrinel2", installDir());
+    const struct {
+        const char* what;
+        uint32_t stored;
+        bool tickIt;
+        const char* button;
+        bool entryBefore;
+        bool folderIsAFile;
+        bool entryAfter;
+        bool told;
+    } cases[] = {
+        {"ticked and applied", 0, true, "Apply", false, false, true, false},
+        {"unticked and applied", 1, false, "Apply", true, false, false, false},
+        {"ticked but cancelled", 0, true, "Cancal", false, false, false, false},
+        {"unticked but cancelled", 1, false, "Cancal", true, false, true, false},
+        {"ticked, the folder cannot be made", 0, true, "Apply", false, true, false, true},
+    };
+    testing_support::writeFile(installDir() / "Tavrinel2", "#!/bin/sh\n", true);
+    for (const auto& c : cases) {
+        store(0, 0, c.stored, games().string());
+        fs::remove_all(autostartDir());
+        if (c.folderIsAFile) {
+            testing_support::writeFile(autostartDir(), "not a folder");
+        }
+        if (c.entryBefore) {
+            testing_support::writeFile(entry, launcher);
+        }
+        std::vector<std::string> told;
+        const UINT code = run([&](CWindowWnd* dialog) {
+            if (c.told) {
+                watch.onWindow("msgframe", [&](CWindowWnd* message) {
+                    told.push_back(textOf(findControl(message, "Output")));
+                    EXPECT_EQ(message->GetOwner(), dialog->GetHWND());
+                    testing_support::click(findControl(message, "confirm_btn"));
+                });
+            }
+            tick(dialog, "AutoRun", c.tickIt);
+            click(dialog, c.button);
+        });
+        EXPECT_EQ(code, std::string(c.button) == "Apply" ? 1u : 0u) << c.what;
+        EXPECT_EQ(fs::is_regular_file(entry), c.entryAfter) << c.what;
+        if (c.entryAfter) {
+            EXPECT_EQ(testing_support::readFile(entry), launcher) << c.what;
+        }
+        EXPECT_EQ(told, c.told ? std::vector<std::string>{AutostartFailedText()} : std::vector<std::string>{})
+            << c.what;
+        EXPECT_TRUE(watch.idle()) << c.what;
+    }
 }
 
 TEST_F(SettingsDialogTest, ChosenFolderMustExistAndIsStoredOnApply) {
