@@ -2,6 +2,7 @@
 
 #include "app/end_signals.h"
 #include "app/startup_probe.h"
+#include "service/https_fetch.h"
 #include "service/store_texts.h"
 #include "service/transport.h"
 #include "state/CGlobal.h"
@@ -26,9 +27,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -80,12 +84,28 @@ private:
     bool asked_ = false;
 };
 
+// The store's pictures (game logos, icons, slides) come under the HTTPS rules of its requests.
+std::optional<std::string> fetchPicture(const std::string& url, const ImageStore::FetchLimits& limits,
+                                        const std::atomic<bool>& stop) {
+    FetchResult result = fetchOverHttps(url,
+                                        {.connect = limits.connect,
+                                         .silent = limits.silent,
+                                         .total = limits.total,
+                                         .maxBytes = limits.maxBytes},
+                                        stop);
+    if (result.failure != FetchFailure::None) {
+        return std::nullopt;
+    }
+    return std::move(result.body);
+}
+
 }  // namespace
 
 int RunStoreClient(const InstanceLock* instance) {
     EnsureUiApplication();
     // Store requests were cancelled when an earlier main window closed: a new session makes them again.
     resumeStoreTransfers();
+    ImageStore::Instance().SetFetcher(fetchPicture);
     ResumeModalLoops();
     FrontRequests front(instance);
     // Asked to end from outside: as a confirmed quit, whatever window is open and whatever request is

@@ -1,5 +1,6 @@
 // The catalogue from a running devstore, the way the client meets it at start-up.
 #include "devstore/devstore_fixture.h"
+#include "support/https_pictures.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
@@ -16,6 +17,8 @@ protected:
     void SetUp() override {
         StoreUiTest::SetUp();
         devstore_testing::actAsTheTestMachine();
+        // The tiles' pictures are fetched as the program fetches them.
+        testing_support::fetchPicturesOverHttps();
     }
 
     // Declared after the test server's settings, so the client's settings point here.

@@ -1,7 +1,5 @@
 #include "ui/toolkit/image_store.h"
 
-#include "service/curl_library.h"
-#include "service/store_settings.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/skin_archive.h"
 
@@ -26,69 +24,11 @@ std::string lowerKey(std::string_view path) {
     return key;
 }
 
-constexpr std::size_t kMaxPictureBytes = 16u << 20;
+using namespace std::chrono_literals;
 
-std::size_t appendPictureBytes(char* data, std::size_t size, std::size_t count, void* target) {
-    auto* body = static_cast<std::string*>(target);
-    if (body->size() + size * count > kMaxPictureBytes) {
-        return 0;  // ends the transfer: no picture of ours is that large
-    }
-    body->append(data, size * count);
-    return size * count;
-}
-
-int stopWhenAsked(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
-}
-
-// A picture is a plain web resource: one GET over https, with the store's trust settings, redirects to
-// https only, and limits so that a stalled server cannot hold a worker for ever.
-std::optional<std::string> fetchPicture(const std::string& url, const std::atomic<bool>& stop) {
-    const CurlLibrary* library = curlLibrary();
-    if (library == nullptr) {
-        return std::nullopt;
-    }
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(library->easyInit(), library->easyCleanup);
-    if (!curl) {
-        return std::nullopt;
-    }
-    std::string body;
-    const std::string trustedCa = caFile();
-    bool ok = true;
-    auto set = [&](CURLoption option, auto value) {
-        ok = ok && library->easySetopt(curl.get(), option, value) == CURLE_OK;
-    };
-    set(CURLOPT_URL, url.c_str());
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, 5L);
-    set(CURLOPT_USERAGENT, "Tavrinel2.0");
-    set(CURLOPT_CONNECTTIMEOUT, 30L);
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, 10L);
-    set(CURLOPT_TIMEOUT, 60L);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!trustedCa.empty()) {
-        set(CURLOPT_CAINFO, trustedCa.c_str());
-        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    }
-    set(CURLOPT_WRITEFUNCTION, appendPictureBytes);
-    set(CURLOPT_WRITEDATA, &body);
-    // Called while the transfer waits as well as while it moves: a stop is seen within about a second.
-    set(CURLOPT_NOPROGRESS, 0L);
-    set(CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
-    set(CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
-    long status = 0;
-    if (!ok || library->easyPerform(curl.get()) != CURLE_OK ||
-        library->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
-        status > 299 || body.empty()) {
-        return std::nullopt;
-    }
-    return body;
-}
+// A stalled server must not hold a worker for ever, and no picture of ours comes near the size cap.
+constexpr ImageStore::FetchLimits kPictureLimits{
+    .connect = 30s, .silent = 10s, .total = 60s, .maxBytes = std::size_t{16} << 20};
 
 }  // namespace
 
@@ -130,7 +70,7 @@ QImage DecodePicture(std::string_view bytes) {
     return reader.read();
 }
 
-ImageStore::ImageStore() : fetcher_(fetchPicture), threads_(std::make_unique<QThreadPool>()) {}
+ImageStore::ImageStore() : threads_(std::make_unique<QThreadPool>()) {}
 
 ImageStore::~ImageStore() {
     StopPending();
@@ -185,9 +125,9 @@ void ImageStore::StartFetches() {
         }
         threads_->start([url = std::move(url), fetcher = fetcher_, stop = found->second.stop] {
             std::optional<std::string> bytes;
-            if (!stop->load()) {
+            if (fetcher && !stop->load()) {
                 try {
-                    bytes = fetcher(url, *stop);
+                    bytes = fetcher(url, kPictureLimits, *stop);
                 } catch (...) {
                     bytes.reset();
                 }
@@ -239,7 +179,7 @@ void ImageStore::Arrived(const std::string& url, const StopFlag& fetch, QImage i
 }
 
 void ImageStore::SetFetcher(Fetcher fetcher) {
-    fetcher_ = fetcher ? std::move(fetcher) : Fetcher(fetchPicture);
+    fetcher_ = std::move(fetcher);
 }
 
 void ImageStore::StopPending() {

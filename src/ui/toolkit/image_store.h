@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,10 +30,17 @@ QImage DecodePicture(std::string_view bytes);
 // store's own threads, and their result comes back to the UI thread, which then repaints every window.
 class ImageStore {
 public:
-    // Fetches the bytes behind an address; nothing on failure, or soon after `stop` has been set. Runs on
-    // a thread of the store.
-    using Fetcher =
-        std::function<std::optional<std::string>(const std::string& url, const std::atomic<bool>& stop)>;
+    // How long a fetch may wait and how much it may bring.
+    struct FetchLimits {
+        std::chrono::seconds connect;
+        std::chrono::seconds silent;  // nothing arrives for this long
+        std::chrono::seconds total;
+        std::size_t maxBytes;
+    };
+    // Fetches the bytes behind an address within the limits; nothing on failure, or soon after `stop`
+    // has been set. Runs on a thread of the store. The program hands in one that keeps its HTTPS rules.
+    using Fetcher = std::function<std::optional<std::string>(
+        const std::string& url, const FetchLimits& limits, const std::atomic<bool>& stop)>;
 
     static ImageStore& Instance();
 
@@ -48,7 +57,7 @@ public:
     // and a later Remote asks for it afresh. Nothing changes for an address that has arrived or failed.
     void Unwanted(const std::string& url);
 
-    // The default fetches with one GET over https, trusting what the store requests trust.
+    // Without a fetcher (at first, or after SetFetcher(nullptr)) no address is fetched: each one fails.
     void SetFetcher(Fetcher fetcher);
     // Forgets every decoded picture (a new skin, or a test starting afresh).
     void Clear();

@@ -1,5 +1,6 @@
 #include "ui/toolkit/image_store.h"
 
+#include "support/https_pictures.h"
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
 #include "ui_fixture.h"
@@ -15,6 +16,7 @@ namespace {
 
 using namespace ui_testing;
 using testing_support::HttpsTestServer;
+using testing_support::ReceivedRequest;
 using testing_support::Reply;
 using testing_support::ScopedEnv;
 using testing_support::waitUntil;
@@ -66,10 +68,12 @@ TEST(DecodePictureTest, FormatComesFromTheBytes) {
 
 constexpr const char* kTile = R"(<Window size="64,64"><Control name="Icon"/></Window>)";
 
+// Pictures are fetched as the program has them fetched: under the HTTPS rules of its store requests.
 class RemoteImageTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        testing_support::fetchPicturesOverHttps();
         installFiles({{"Tile.xml", kTile}});
         Reply logo;
         logo.body = pngOf(Qt::magenta);
@@ -133,19 +137,20 @@ TEST_F(RemoteImageTest, UntrustedServerGivesNoPicture) {
 // way is fetched again when a window asks for it later.
 TEST_F(RemoteImageTest, StoppedFetchIsWaitedForAndAskedForAgainLater) {
     std::atomic<int> started{0};
-    ImageStore::Instance().SetFetcher([&started](const std::string&, const std::atomic<bool>& stop) {
-        ++started;
-        while (!stop) {
-            std::this_thread::sleep_for(1ms);
-        }
-        return std::optional<std::string>();
-    });
+    ImageStore::Instance().SetFetcher(
+        [&started](const std::string&, const ImageStore::FetchLimits&, const std::atomic<bool>& stop) {
+            ++started;
+            while (!stop) {
+                std::this_thread::sleep_for(1ms);
+            }
+            return std::optional<std::string>();
+        });
     const std::string url = server.url("/logo.png");
     icon->SetBkImage(url);
     centre();
     ASSERT_TRUE(waitUntil([&] { return started == 1; }));
     ImageStore::Instance().StopFetches();
-    ImageStore::Instance().SetFetcher(nullptr);
+    testing_support::fetchPicturesOverHttps();
     testing_support::processEvents(20ms);
     EXPECT_FALSE(ImageStore::Instance().RemoteSettled(url));
 
@@ -161,7 +166,7 @@ TEST_F(RemoteImageTest, UnwantedFetchStopsAndIsAskedForAgainWhenShownAgain) {
     std::atomic<int> started{0};
     std::atomic<int> stopped{0};
     ImageStore::Instance().SetFetcher(
-        [&started, &stopped](const std::string&,
+        [&started, &stopped](const std::string&, const ImageStore::FetchLimits&,
                              const std::atomic<bool>& stop) -> std::optional<std::string> {
             if (++started == 1) {
                 while (!stop) {
@@ -186,7 +191,56 @@ TEST_F(RemoteImageTest, UnwantedFetchStopsAndIsAskedForAgainWhenShownAgain) {
     ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
     EXPECT_EQ(centre(), QColor(Qt::magenta));
     EXPECT_EQ(started, 2);
-    ImageStore::Instance().SetFetcher(nullptr);
+    testing_support::fetchPicturesOverHttps();
+}
+
+// An address is drawn only when it keeps the rules of every store request: https from the first address to
+// the last redirect, at most 50 redirects, and a picture no larger than 16 MiB. Nothing ever goes to a
+// plain http server.
+TEST_F(RemoteImageTest, OnlyAPictureThatKeepsTheHttpsRulesIsDrawn) {
+    HttpsTestServer plain(HttpsTestServer::Certificate::None);
+    Reply logo;
+    logo.body = pngOf(Qt::magenta);
+    logo.contentType = "image/png";
+    plain.reply("/logo.png", logo);
+    server.reply("/to-plain.png", Reply::redirect(plain.url("/logo.png")));
+    server.handle("/hop/", [this](const ReceivedRequest& request) {
+        const int left = std::stoi(request.path.substr(5));
+        return left == 0 ? Reply::redirect(server.url("/logo.png"))
+                         : Reply::redirect(server.url("/hop/" + std::to_string(left - 1)));
+    });
+    // A PNG reader stops at the picture's end: what follows only makes the file larger.
+    constexpr std::size_t kCap = std::size_t{16} << 20;
+    Reply full = logo;
+    full.body.resize(kCap, '\0');
+    server.reply("/full.png", full);
+    Reply over = logo;
+    over.body.resize(kCap + 1, '\0');
+    server.reply("/over.png", over);
+
+    struct Case {
+        const char* name;
+        std::string url;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"an https address", server.url("/logo.png"), true},
+        {"an https address behind 50 redirects", server.url("/hop/49"), true},
+        {"an https address behind 51 redirects", server.url("/hop/50"), false},
+        {"an http address", plain.url("/logo.png"), false},
+        {"an https address that redirects to http", server.url("/to-plain.png"), false},
+        {"a picture of 16 MiB", server.url("/full.png"), true},
+        {"a picture of a byte more", server.url("/over.png"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        icon->SetBkImage(c.url);
+        centre();
+        ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(c.url); }, 10s));
+        EXPECT_EQ(ImageStore::Instance().Remote(c.url) != nullptr, c.drawn);
+        EXPECT_EQ(centre() == QColor(Qt::magenta), c.drawn);
+    }
+    EXPECT_TRUE(plain.requests().empty());
 }
 
 }  // namespace
