@@ -1,7 +1,7 @@
 #include "engine.h"
 
 #include "part_file.h"
-#include "text.h"
+#include "xldl/xl_text.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -2,7 +2,7 @@
 
 #include "engine.h"
 #include "part_file.h"
-#include "text.h"
+#include "xldl/xl_text.h"
 #include "xldl/xldl.h"
 
 #include <cstring>

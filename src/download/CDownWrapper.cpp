@@ -2,49 +2,14 @@
 
 #include "platform/folders.h"
 #include "platform/shared_library.h"
+#include "xldl/xl_text.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace DownEngine {
-
-namespace {
-
-std::optional<char32_t> decodeUtf8(std::string_view text, size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = -1;
-    if (lead < 0x80) {
-        extra = 0;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-    }
-    if (extra < 0 || i + extra >= text.size()) {
-        return std::nullopt;
-    }
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    i += extra + 1;
-    return cp;
-}
-
-}  // namespace
 
 CDownWrapper::CDownWrapper() : CDownWrapper(executableDir() / kLibraryName) {}
 
@@ -159,32 +124,8 @@ bool CDownWrapper::setSpeedLimit(int kibPerSecond) const {
 
 bool CDownWrapper::setUserAgent(std::string_view userAgent) const {
     XlChar field[1024];
-    return XL_SetUserAgent_ != nullptr && copyToField(userAgent, field, std::size(field)) &&
+    return XL_SetUserAgent_ != nullptr && xldl::utf8ToField(userAgent, field, std::size(field)) &&
            XL_SetUserAgent_(field) != 0;
-}
-
-bool copyToField(std::string_view text, XlChar* field, size_t capacity) {
-    if (capacity == 0) {
-        return text.empty();
-    }
-    size_t used = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto cp = decodeUtf8(text, i);
-        const size_t units = cp && *cp >= 0x10000 ? 2 : 1;
-        if (!cp || used + units > capacity - 1) {
-            field[used] = 0;
-            return false;
-        }
-        if (units == 2) {
-            field[used++] = static_cast<XlChar>(0xD800 + ((*cp - 0x10000) >> 10));
-            field[used++] = static_cast<XlChar>(0xDC00 + ((*cp - 0x10000) & 0x3FF));
-        } else {
-            field[used++] = static_cast<XlChar>(*cp);
-        }
-    }
-    field[used] = 0;
-    return true;
 }
 
 bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string_view fileName,
@@ -192,14 +133,14 @@ bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string
     std::memset(&params, 0, sizeof params);
     params.fixedFive = 5;
     params.fixedOne = 1;
-    const bool urlFits = copyToField(url, params.url, kXlUrlChars);
-    const bool nameFits = copyToField(fileName, params.fileName, kXlFileNameChars);
-    const bool dirFits = copyToField(saveDir, params.saveDir, kXlSaveDirChars);
+    const bool urlFits = xldl::utf8ToField(url, params.url, kXlUrlChars);
+    const bool nameFits = xldl::utf8ToField(fileName, params.fileName, kXlFileNameChars);
+    const bool dirFits = xldl::utf8ToField(saveDir, params.saveDir, kXlSaveDirChars);
     return urlFits && nameFits && dirFits;
 }
 
 bool setReferrer(EngineTaskParams& params, std::string_view referrer) {
-    return copyToField(referrer, params.referrer, kXlReferrerChars);
+    return xldl::utf8ToField(referrer, params.referrer, kXlReferrerChars);
 }
 
 const char* failureText(int failureCode) {

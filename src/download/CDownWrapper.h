@@ -68,10 +68,6 @@ private:
     decltype(&::XL_CreateBTTaskByThunder) XL_CreateBTTaskByThunder_ = nullptr;
 };
 
-// Writes UTF-8 text into a UTF-16 field of a record, cut to fit with the terminator kept (a surrogate
-// pair is never split). Returns false when the text had to be cut or was not UTF-8.
-bool copyToField(std::string_view text, XlChar* field, size_t capacity);
-
 // A record for downloading `url` into `saveDir`/`fileName`: zeroed, the fixed values set, the three
 // strings copied. Returns false when a string had to be cut: the record then names another address or
 // place than asked for, and must not be used.

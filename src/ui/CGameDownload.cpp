@@ -23,6 +23,7 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "xldl/xl_text.h"
 
 #include <QCursor>
 
@@ -114,33 +115,6 @@ std::string iconOf(std::int32_t gameId) {
         }
     }
     return {};
-}
-
-std::string engineFileName(const EngineTaskInfo& info) {
-    std::string name;
-    for (const XlChar* c = info.fileName; c < info.fileName + kXlInfoNameChars && *c != 0; ++c) {
-        // Engine names are UTF-16; the part of it outside ASCII is re-encoded below.
-        const char32_t unit = *c;
-        if (unit < 0x80) {
-            name += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            name += static_cast<char>(0xC0 | (unit >> 6));
-            name += static_cast<char>(0x80 | (unit & 0x3F));
-        } else if (unit >= 0xD800 && unit < 0xDC00 && c + 1 < info.fileName + kXlInfoNameChars &&
-                   c[1] >= 0xDC00 && c[1] < 0xE000) {
-            const char32_t point = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(c[1]) - 0xDC00);
-            ++c;
-            name += static_cast<char>(0xF0 | (point >> 18));
-            name += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            name += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-            name += static_cast<char>(0x80 | (point & 0x3F));
-        } else {
-            name += static_cast<char>(0xE0 | (unit >> 12));
-            name += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            name += static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    }
-    return name;
 }
 
 // What the task still needs from its folder's disk: the bytes not downloaded yet, less what its part
@@ -441,7 +415,9 @@ void CGameDownload::pollTasks() {
                 EngineBinding().deleteTask(task->engineHandle);
                 // Another download's file is not this task's to delete.
                 if (info.failureCode != kXlFileInUse) {
-                    std::string name = engineFileName(info);
+                    // The engine's name of the file, read as the engine writes it; one that cannot be read
+                    // (a damaged record) or that leaves the folder is taken to be the task's own.
+                    std::string name = xldl::fieldToUtf8(info.fileName, kXlInfoNameChars).value_or("");
                     if (!IsPlainFileName(name)) {
                         name = task->fileName;
                     }

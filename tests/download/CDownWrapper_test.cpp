@@ -114,30 +114,6 @@ TEST(TaskParams, RecordCarriesTheStringsAndFixedValuesAtTheirOffsets) {
 }
 
 TEST(TaskParams, LongStringsAreCutWithTheTerminatorKept) {
-    struct CutCase {
-        std::string text;
-        size_t capacity;
-        bool fits;
-        std::u16string kept;
-    };
-    const std::vector<CutCase> cases = {
-        {"abc", 4, true, u"abc"},
-        {"abcd", 4, false, u"abc"},
-        {"", 1, true, u""},
-        {"ab😀", 5, true, u"ab😀"},
-        // A pair that does not fit whole is left out, never split.
-        {"ab😀", 4, false, u"ab"},
-        {"ab\xff", 8, false, u"ab"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<XlChar> field(c.capacity + 1, 0x7777);
-        EXPECT_EQ(DownEngine::copyToField(c.text, field.data(), c.capacity), c.fits);
-        EXPECT_EQ(fieldText(field.data(), c.capacity), c.kept);
-        EXPECT_EQ(field[c.kept.size()], 0) << "terminated";
-        EXPECT_EQ(field[c.capacity], 0x7777) << "nothing written past the field";
-    }
-
     auto params = std::make_unique<EngineTaskParams>();
     EXPECT_FALSE(DownEngine::buildTaskParams(*params, std::string(2084, 'u'), "f", "/d"));
     EXPECT_EQ(fieldText(params->url, kXlUrlChars).size(), 2083u);

@@ -4,6 +4,7 @@
 #include "file_digest.h"
 #include "support/fault_server.h"
 #include "support/temp_home.h"
+#include "xldl/xl_text.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -633,7 +634,7 @@ TEST(TaskRecord, InformationBeforeStartAndAfterTheEnd) {
     ASSERT_EQ(info.status, kXlFinished);
     // The engine's name of the file comes back as the record's UTF-16 text.
     EngineTaskInfo expected{};
-    DownEngine::copyToField("名字.bin", expected.fileName, kXlInfoNameChars);
+    xldl::utf8ToField("名字.bin", expected.fileName, kXlInfoNameChars);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(info.fileName)),
               std::u16string(reinterpret_cast<const char16_t*>(expected.fileName)));
     EXPECT_TRUE(holds(dir.path() / "名字.bin", body()));

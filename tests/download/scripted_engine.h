@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xldl/xl_text.h"
 #include "xldl/xldl.h"
 
 #include <dlfcn.h>
@@ -89,29 +90,13 @@ struct ScriptedEngine {
     int (*speedLimit)() = nullptr;
 
 private:
-    static std::string utf8(const XlChar* field, size_t capacity) {
-        std::string text;
-        for (size_t i = 0; i < capacity && field[i] != 0; ++i) {
-            const char32_t unit = field[i];
-            if (unit < 0x80) {
-                text += static_cast<char>(unit);
-            } else if (unit < 0x800) {
-                text += static_cast<char>(0xC0 | (unit >> 6));
-                text += static_cast<char>(0x80 | (unit & 0x3F));
-            } else {
-                text += static_cast<char>(0xE0 | (unit >> 12));
-                text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                text += static_cast<char>(0x80 | (unit & 0x3F));
-            }
-        }
-        return text;
-    }
     static Place place(int (*read)(int, EngineTaskParams*), int index) {
         auto params = std::make_unique<EngineTaskParams>();
         if (read == nullptr || read(index, params.get()) == 0) {
             return {};
         }
-        return {utf8(params->saveDir, kXlSaveDirChars), utf8(params->fileName, kXlFileNameChars)};
+        return {xldl::fieldToUtf8(params->saveDir, kXlSaveDirChars).value_or("?"),
+                xldl::fieldToUtf8(params->fileName, kXlFileNameChars).value_or("?")};
     }
 
     int (*startedAt_)(int) = nullptr;

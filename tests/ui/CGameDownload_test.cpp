@@ -295,6 +295,45 @@ TEST_F(GameDownloadTest, FailedTaskIsToldOnceRemovedAndCanBeAskedForAgain) {
     EXPECT_EQ(engine.calls(kCreate), 3);
 }
 
+// The part file of a failed task goes whatever name of the file the engine reports: its own name when it
+// can be read as a plain name, else the task's.
+TEST_F(GameDownloadTest, FailedTaskLeavesNoPartFileWhateverNameTheEngineReports) {
+    const std::string file = "星海 😀.zip";
+    struct Case {
+        std::u16string reported;
+        std::string deleted;
+    };
+    const Case cases[] = {
+        {u"星海 😀.zip", file},
+        {u"星海 \xD83D.zip", file},  // the pair's low half lost
+        {u"星海 \xDE00.zip", file},  // a low half alone
+        {u"\xD83D", file},           // a high half at the end
+        {u"../星海 😀.zip", file},    // not a name inside the folder
+        {u"", file},
+        {u"星海 😀.zip.1", "星海 😀.zip.1"},  // a name of the engine's own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        add(file);
+        const int task = engine.calls(kCreate);
+        ASSERT_TRUE(std::filesystem::exists(saveDir / (file + ".part")));
+        EngineTaskInfo failed{};
+        failed.status = kXlFailed;
+        failed.failureCode = kXlInvalidAddress;
+        std::copy(c.reported.begin(), c.reported.end(), failed.fileName);
+        engine.set(task, &failed);
+        const int deletions = engine.calls(kDelTemp);
+        answerMessages("confirm_btn", 1);
+        view().pollTasks();
+        ASSERT_EQ(engine.calls(kDelTemp), deletions + 1);
+        EXPECT_EQ(engine.deleted(deletions + 1), (Place{saveDir.string(), c.deleted}));
+        EXPECT_EQ(std::filesystem::exists(saveDir / (file + ".part")), c.deleted != file);
+        EXPECT_EQ(rows(), 0);
+        std::filesystem::remove(saveDir / (file + ".part"));
+    }
+    EXPECT_EQ(told.size(), std::size(cases));
+}
+
 TEST_F(GameDownloadTest, EmptyListShowsTheEmptyPage) {
     view().pollTasks();
     EXPECT_EQ(taskPage(), 1);
