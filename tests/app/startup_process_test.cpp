@@ -2,6 +2,7 @@
 // damaged, when the bootstrap fails, how a download hands over to the installed copy, and how a start
 // while a client runs hands over to that client instead.
 #include "package/CResReader.h"
+#include "support/eventually.h"
 #include "support/file_identity.h"
 #include "support/https_test_server.h"
 #include "support/run_program.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -46,15 +46,9 @@ Outcome run(const fs::path& program, const std::vector<std::string>& args,
     return testing_support::runProgram(program, args, {.environment = env, .withStandardError = true});
 }
 
-// Whether `condition` came true within about 30 seconds.
+// Whether `condition` came true within 30 seconds: a client starting on a loaded machine is slow.
 bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 600; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
+    return testing_support::eventually(condition, 30s);
 }
 
 class StartupProcessTest : public ::testing::Test {
@@ -238,10 +232,7 @@ TEST_F(StartupProcessTest, DownloadInstallsItselfAndTheInstalledCopyOpensTheMain
     EXPECT_EQ(readFile(installDir() / "Config.dat"), "abc");
 
     // The installed copy quits by itself once its main window has been painted.
-    for (int i = 0; i < 600 && !fs::exists(firstPaint); ++i) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(fs::exists(firstPaint)) << outcome.output;
+    ASSERT_TRUE(eventually([&] { return fs::exists(firstPaint); })) << outcome.output;
     EXPECT_EQ(readFile(firstPaint).rfind("first_paint ", 0), 0u);
     const auto catalogue = store.requestsTo("/game/v2");
     ASSERT_EQ(catalogue.size(), 1u);

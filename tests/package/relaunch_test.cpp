@@ -1,6 +1,7 @@
 // The hand-over between real processes: a packed executable installs itself, starts the installed copy
 // and ends; the installed copy goes on.
 #include "package_fixture.h"
+#include "support/eventually.h"
 #include "support/file_identity.h"
 #include "support/run_program.h"
 #include "support/scoped_env.h"
@@ -14,11 +15,11 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace {
 
 using namespace package_fixture;
+using testing_support::eventually;
 using testing_support::FileIdentity;
 using testing_support::ProgramResult;
 using testing_support::runProgram;
@@ -51,11 +52,10 @@ protected:
         return file;
     }
 
-    // What the copy that went on reported, once it has.
+    // What the copy that went on reported, once it has (it writes the report whole, by a rename).
     std::map<std::string, std::string> awaitReport() {
-        for (int i = 0; i < 600 && !fs::exists(report_); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        EXPECT_TRUE(eventually([&] { return fs::exists(report_); }, std::chrono::seconds(30)))
+            << "the copy that went on never reported";
         std::map<std::string, std::string> values;
         std::istringstream in(fs::exists(report_) ? testing_support::readFile(report_) : "");
         for (std::string line; std::getline(in, line);) {
@@ -113,10 +113,8 @@ TEST_F(RelaunchTest, ACopyWhoseFileIsReplacedKeepsReadingItsOwnPackage) {
     testing_support::ScopedEnv holdEnv{"TAVRINEL_PROBE_HOLD", hold.string()};
     testing_support::BackgroundProgram running(installed, {"/fix"});
     ASSERT_TRUE(running.started());
-    for (int i = 0; i < 600 && !fs::exists(hold); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(fs::exists(hold));
+    ASSERT_TRUE(eventually([&] { return fs::exists(hold); }, std::chrono::seconds(30)))
+        << "the started copy holds before reading its package";
 
     // Another program under the installed name, put there the way an installation puts it.
     const fs::path other = installDir() / "Tavrinel2.new";

@@ -9,6 +9,7 @@
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/COptionUI.h"
+#include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include "store_ui_fixture.h"
@@ -94,7 +95,7 @@ protected:
     static const char* grabDir() { return std::getenv("TAVRINEL_GRAB_DIR"); }
     void grab(const char* name) {
         if (grabDir() != nullptr) {
-            processEvents(100ms);
+            EXPECT_TRUE(flushPostedEvents()) << "pending layouts and repaints";
             testing_support::grabToPng(frame,
                                        std::filesystem::path(grabDir()) / (std::string(name) + ".png"));
         }
@@ -103,19 +104,21 @@ protected:
         if (grabDir() == nullptr) {
             return;
         }
+        // A row with its speed in MB/s and its bar moved on: the list at work.
         EXPECT_TRUE(waitUntil(
             [&] {
                 auto* downloads = list("DownloadList");
                 for (int i = 0; i < downloads->GetCount(); ++i) {
-                    if (textOf(downloads->GetItemAt(i)->FindControl("Speed")).find("MB/s") !=
-                        std::string::npos) {
+                    CControlUI* row = downloads->GetItemAt(i);
+                    auto* bar = dynamic_cast<CProgressUI*>(row->FindControl("Progress"));
+                    if (textOf(row->FindControl("Speed")).find("MB/s") != std::string::npos &&
+                        bar != nullptr && bar->GetValue() > 0) {
                         return true;
                     }
                 }
                 return false;
             },
             20s));
-        processEvents(600ms);
         grab(name);
     }
 
