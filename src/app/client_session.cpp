@@ -2,7 +2,6 @@
 
 #include "app/end_signals.h"
 #include "app/startup_probe.h"
-#include "service/https_fetch.h"
 #include "service/store_texts.h"
 #include "service/transport.h"
 #include "state/CGlobal.h"
@@ -14,6 +13,7 @@
 #include "ui/CMessage.h"
 #include "ui/loading_request.h"
 #include "ui/main_window.h"
+#include "ui/picture_fetch.h"
 #include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/first_paint.h"
 #include "ui/toolkit/image_store.h"
@@ -84,28 +84,13 @@ private:
     bool asked_ = false;
 };
 
-// The store's pictures (game logos, icons, slides) come under the HTTPS rules of its requests.
-std::optional<std::string> fetchPicture(const std::string& url, const ImageStore::FetchLimits& limits,
-                                        const std::atomic<bool>& stop) {
-    FetchResult result = fetchOverHttps(url,
-                                        {.connect = limits.connect,
-                                         .silent = limits.silent,
-                                         .total = limits.total,
-                                         .maxBytes = limits.maxBytes},
-                                        stop);
-    if (result.failure != FetchFailure::None) {
-        return std::nullopt;
-    }
-    return std::move(result.body);
-}
-
 }  // namespace
 
 int RunStoreClient(const InstanceLock* instance) {
     EnsureUiApplication();
     // Store requests were cancelled when an earlier main window closed: a new session makes them again.
     resumeStoreTransfers();
-    ImageStore::Instance().SetFetcher(fetchPicture);
+    FetchPicturesOverHttps();
     ResumeModalLoops();
     FrontRequests front(instance);
     // Asked to end from outside: as a confirmed quit, whatever window is open and whatever request is

@@ -1,0 +1,227 @@
+// Which folder may include which: the one table of the layers. A source includes another folder's header
+// by its path under src/ ("platform/folders.h"); a folder may include only the folders listed for it, all
+// of which sit below it. A header named without a folder is the including folder's own.
+//
+// A wrong include fails here with its file and line.
+
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Layer {
+    std::string folder;                // under the repository's root
+    std::set<std::string> mayInclude;  // include-path folders, besides its own
+    bool qt = false;                   // may include Qt's headers
+};
+
+// From the bottom up. The engine and the tools stand apart from the client: the engine includes only its
+// own public header folder; respack writes the package format the client reads; devstore shares the
+// service's records and JSON layer with the platform pieces it stands on, so the wire format has one
+// definition; the gallery draws the skin with the toolkit the way the UI tests do.
+const std::vector<Layer>& layers() {
+    static const std::vector<Layer> table = {
+        {"src/platform", {}},
+        {"src/tasks", {}},
+        {"src/identity", {"platform", "tasks"}},
+        {"src/service", {"platform", "tasks"}},
+        {"src/package", {"platform", "tasks"}},
+        {"src/state", {"platform", "tasks", "identity", "service"}, true},
+        {"src/store", {"platform", "tasks", "identity", "service", "state"}},
+        {"src/download", {"platform", "tasks", "service", "xldl"}},
+        {"src/ui/toolkit", {"platform", "tasks"}, true},
+        {"src/ui",
+         {"platform", "tasks", "identity", "service", "package", "state", "store", "download", "xldl",
+          "ui/toolkit"},
+         true},
+        {"src/app",
+         {"platform", "tasks", "identity", "service", "package", "state", "store", "download", "xldl",
+          "ui/toolkit", "ui"},
+         true},
+        {"engine/include/xldl", {}},
+        {"engine/src", {"xldl"}},
+        {"tools/respack", {"package", "platform"}},
+        {"tools/devstore", {"service", "platform"}},
+        {"tools/skin_art", {}, true},
+        {"tools/gallery", {"ui/toolkit", "support"}, true},
+    };
+    return table;
+}
+
+// Where an include path's folder lives, for those the table names: src's folders, the engine's public
+// header folder, devstore's own and the tests' shared support.
+const std::map<std::string, std::string>& includeFolders() {
+    static const std::map<std::string, std::string> folders = [] {
+        std::map<std::string, std::string> result;
+        for (const Layer& layer : layers()) {
+            if (layer.folder.starts_with("src/")) {
+                result[layer.folder.substr(4)] = layer.folder;
+            }
+        }
+        result["xldl"] = "engine/include/xldl";
+        result["devstore"] = "tools/devstore";
+        result["support"] = "tests/support";
+        return result;
+    }();
+    return folders;
+}
+
+struct Violation {
+    fs::path file;
+    int line = 0;
+    std::string what;
+};
+
+// The layer a source belongs to: the table's deepest folder that holds it.
+const Layer* layerOf(const std::string& relative) {
+    const Layer* found = nullptr;
+    for (const Layer& layer : layers()) {
+        if (relative.starts_with(layer.folder + "/") &&
+            (found == nullptr || layer.folder.size() > found->folder.size())) {
+            found = &layer;
+        }
+    }
+    return found;
+}
+
+// The folder part of an include path, matched against the known folders, deepest first ("ui/toolkit/x.h"
+// is the toolkit's, "ui/x.h" the windows'); empty for a header of the includer's own folder.
+std::string includeFolder(const std::string& header) {
+    std::string folder = fs::path(header).parent_path().generic_string();
+    while (!folder.empty() && !includeFolders().contains(folder)) {
+        folder = fs::path(folder).parent_path().generic_string();
+    }
+    if (folder.empty() && header.find('/') != std::string::npos) {
+        return fs::path(header).parent_path().generic_string();  // a folder the table does not know
+    }
+    return folder;
+}
+
+bool isSource(const fs::path& file) {
+    const std::string extension = file.extension().string();
+    return extension == ".h" || extension == ".hpp" || extension == ".cpp" || extension == ".c";
+}
+
+std::vector<Violation> checkFile(const fs::path& root, const fs::path& file, const Layer& layer) {
+    static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
+    static const std::regex angled(R"(^\s*#\s*include\s*<(Q[A-Za-z]*)(/[^>]*)?>)");
+    std::vector<Violation> violations;
+    std::ifstream in(file);
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+        std::smatch match;
+        const fs::path shown = fs::relative(file, root);
+        if (std::regex_search(text, match, quoted)) {
+            const std::string header = match[1].str();
+            const std::string folder = includeFolder(header);
+            if (folder.empty() ||
+                (includeFolders().contains(folder) && includeFolders().at(folder) == layer.folder)) {
+                continue;
+            }
+            if (!includeFolders().contains(folder)) {
+                violations.push_back(
+                    {shown, line, "includes \"" + header + "\" from a folder the layers do not know"});
+            } else if (!layer.mayInclude.contains(folder)) {
+                violations.push_back(
+                    {shown, line,
+                     layer.folder + " may not include \"" + header + "\" (" + folder + " is not below it)"});
+            }
+        } else if (!layer.qt && std::regex_search(text, match, angled)) {
+            violations.push_back(
+                {shown, line, layer.folder + " may not include Qt (<" + match[1].str() + ">)"});
+        }
+    }
+    return violations;
+}
+
+// Every source under the table's folders, checked against its layer's row.
+std::vector<Violation> checkTree(const fs::path& root) {
+    std::vector<Violation> violations;
+    for (const Layer& layer : layers()) {
+        const fs::path folder = root / layer.folder;
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file() || !isSource(entry.path())) {
+                continue;
+            }
+            const std::string relative = fs::relative(entry.path(), root).generic_string();
+            if (layerOf(relative) != &layer) {
+                continue;  // a deeper folder's, checked with its own row
+            }
+            for (Violation& violation : checkFile(root, entry.path(), layer)) {
+                violations.push_back(std::move(violation));
+            }
+        }
+    }
+    return violations;
+}
+
+TEST(IncludeDirections, EveryIncludePointsDownTheLayers) {
+    const std::vector<Violation> violations = checkTree(TAVRINEL_SOURCE_ROOT);
+    for (const Violation& violation : violations) {
+        ADD_FAILURE_AT(violation.file.c_str(), violation.line) << violation.what;
+    }
+}
+
+TEST(IncludeDirections, EveryFolderOfSourcesHasARow) {
+    const fs::path root = TAVRINEL_SOURCE_ROOT;
+    for (const char* top : {"src", "engine", "tools"}) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top)) {
+            if (entry.is_regular_file() && isSource(entry.path())) {
+                const std::string relative = fs::relative(entry.path(), root).generic_string();
+                EXPECT_NE(layerOf(relative), nullptr) << relative << " is in no layer of the table";
+            }
+        }
+    }
+}
+
+// The check itself, over a small made-up tree: what it must catch and what it must let through.
+TEST(IncludeDirections, CatchesAWrongIncludeWithItsFileAndLine) {
+    struct Case {
+        const char* file;
+        const char* text;
+        int wrongLine;  // 0: nothing wrong
+    };
+    const Case cases[] = {
+        {"src/platform/a.cpp", "#include \"platform/a.h\"\n#include \"a.h\"\n#include <vector>\n", 0},
+        {"src/platform/b.cpp", "#include <vector>\n#include \"service/store_call.h\"\n", 2},
+        {"src/ui/toolkit/c.cpp", "#include \"ui/toolkit/d.h\"\n\n#include \"ui/CFrameWnd.h\"\n", 3},
+        {"src/ui/c.cpp", "#include \"ui/toolkit/d.h\"\n#include \"state/CGlobal.h\"\n#include <QWidget>\n",
+         0},
+        {"src/download/e.cpp", "#include \"xldl/xldl.h\"\n#include <QString>\n", 2},
+        {"src/download/f.cpp", "  #  include \"ui/CGameDownload.h\"\n", 1},
+        {"src/store/g.cpp", "#include \"gadgets/thing.h\"\n", 1},
+        {"engine/src/h.cpp", "#include \"xldl/xldl.h\"\n#include \"platform/unique_fd.h\"\n", 2},
+        {"tools/devstore/i.cpp", "#include \"service/json_mapping.h\"\n#include \"state/CGlobal.h\"\n", 2},
+    };
+    for (const Case& c : cases) {
+        testing_support::TempDir root;
+        fs::create_directories((root.path() / c.file).parent_path());
+        std::ofstream(root.path() / c.file) << c.text;
+        const std::vector<Violation> violations = checkTree(root.path());
+        if (c.wrongLine == 0) {
+            EXPECT_TRUE(violations.empty())
+                << c.file << ": " << (violations.empty() ? "" : violations[0].what);
+        } else {
+            ASSERT_EQ(violations.size(), 1u) << c.file;
+            EXPECT_EQ(violations[0].file, fs::path(c.file));
+            EXPECT_EQ(violations[0].line, c.wrongLine) << c.file;
+        }
+    }
+}
+
+}  // namespace
