@@ -24,20 +24,23 @@ namespace {
 constexpr int kGames = 5000;
 
 std::string makeCatalogue() {
-    std::string s = R"({"code":200,"message":"ok","data":{"verify":1234567890123,"advanced":0,)"
-                    R"("options":{"payment":1,"wxpay":1,"alipay":1,"noclose":0,"autorun":1,"desktop":1,"pack":1,)"
-                    R"("discount":8,"price":99.5,"zip":"z","remote":"r","advice":"https://help.example/contact",)"
-                    R"("version":"2.0.1"},"items":[)";
+    std::string s =
+        R"({"code":200,"message":"ok","data":{"verify":1234567890123,"advanced":0,)"
+        R"("options":{"payment":1,"wxpay":1,"alipay":1,"noclose":0,"autorun":1,"desktop":1,"pack":1,)"
+        R"("discount":8,"price":99.5,"zip":"z","remote":"r","advice":"https://help.example/contact",)"
+        R"("version":"2.0.1"},"items":[)";
     for (int i = 0; i < kGames; ++i) {
         const std::string n = std::to_string(i);
-        if (i) s += ',';
-        s += R"({"id":)" + n + R"(,"product":"Game number )" + n +
-             R"( \u6e38\u620f \u7248","visible":)" + (i % 7 ? "true" : "0") +
-             R"(,"logo":"https://cdn.store.example/images/games/logo/)" + n +
-             R"(/cover-large-460x215.jpg?v=20241201&size=large","icon":"https://cdn.store.example/images/games/icon/)" +
-             n + R"(/icon-128x128.png?v=20241201","category":"action","tags":["rpg","open world","multiplayer"],)"
-                 R"("rating":4.5,"summary":"A long description of the game that the catalogue carries along.")"
-                 R"(,"released":"2024-03-01"})";
+        if (i)
+            s += ',';
+        s +=
+            R"({"id":)" + n + R"(,"product":"Game number )" + n + R"( \u6e38\u620f \u7248","visible":)" +
+            (i % 7 ? "true" : "0") + R"(,"logo":"https://cdn.store.example/images/games/logo/)" + n +
+            R"(/cover-large-460x215.jpg?v=20241201&size=large","icon":"https://cdn.store.example/images/games/icon/)" +
+            n +
+            R"(/icon-128x128.png?v=20241201","category":"action","tags":["rpg","open world","multiplayer"],)"
+            R"("rating":4.5,"summary":"A long description of the game that the catalogue carries along.")"
+            R"(,"released":"2024-03-01"})";
     }
     s += "]}}";
     return s;
@@ -52,24 +55,28 @@ const std::string& catalogue() {
 template <typename T>
 bool readInt(const rapidjson::Value& obj, const char* key, T& out) {
     auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || !it->value.IsInt()) return false;
+    if (it == obj.MemberEnd() || !it->value.IsInt())
+        return false;
     out = static_cast<T>(it->value.GetInt());
     return true;
 }
 
 void readText(const rapidjson::Value& obj, const char* key, std::string& out) {
     auto it = obj.FindMember(key);
-    if (it != obj.MemberEnd() && it->value.IsString()) out.assign(it->value.GetString(), it->value.GetStringLength());
+    if (it != obj.MemberEnd() && it->value.IsString())
+        out.assign(it->value.GetString(), it->value.GetStringLength());
 }
 
 bool decodePlain(const std::string& text, ServiceReply<HomeData>& reply) {
     rapidjson::Document doc;
     doc.Parse(text.c_str());
-    if (doc.HasParseError() || !doc.IsObject()) return false;
+    if (doc.HasParseError() || !doc.IsObject())
+        return false;
     readInt(doc, "code", reply.code);
     readText(doc, "message", reply.message);
     auto data = doc.FindMember("data");
-    if (data == doc.MemberEnd() || !data->value.IsObject()) return true;
+    if (data == doc.MemberEnd() || !data->value.IsObject())
+        return true;
     const rapidjson::Value& d = data->value;
     HomeData& h = reply.data;
     if (auto v = d.FindMember("verify"); v != d.MemberEnd() && v->value.IsInt64())
@@ -98,13 +105,16 @@ bool decodePlain(const std::string& text, ServiceReply<HomeData>& reply) {
         h.items.resize(a.IsArray() ? a.Size() : 0);
         for (size_t i = 0; i < h.items.size(); ++i) {
             const rapidjson::Value& e = a[static_cast<rapidjson::SizeType>(i)];
-            if (!e.IsObject()) return false;
+            if (!e.IsObject())
+                return false;
             GameItem& g = h.items[i];
             readInt(e, "id", g.id);
             readText(e, "product", g.product);
             if (auto v = e.FindMember("visible"); v != e.MemberEnd()) {
-                if (v->value.IsBool()) g.visible = v->value.GetBool();
-                else if (v->value.IsInt64()) g.visible = v->value.GetInt64() != 0;
+                if (v->value.IsBool())
+                    g.visible = v->value.GetBool();
+                else if (v->value.IsInt64())
+                    g.visible = v->value.GetInt64() != 0;
             }
             readText(e, "logo", g.logo);
             readText(e, "icon", g.icon);
@@ -173,7 +183,8 @@ int main(int argc, char** argv) {
     std::printf("mapping layer: %.3f ms a decode (median)\n", bench::median(mappingMs));
     std::printf("plain walk:    %.3f ms a decode (median)\n", bench::median(plainMs));
     std::printf("mapping / plain, pair by pair: %s\n", bench::describe(ratio, 3).c_str());
-    std::printf("json_decode %s mapping_ms=%.3f plain_ms=%.3f pairs=%d\n", bench::keyValues("ratio", ratio, 3).c_str(),
-                bench::median(mappingMs), bench::median(plainMs), pairs);
+    std::printf("json_decode %s mapping_ms=%.3f plain_ms=%.3f pairs=%d\n",
+                bench::keyValues("ratio", ratio, 3).c_str(), bench::median(mappingMs), bench::median(plainMs),
+                pairs);
     return 0;
 }

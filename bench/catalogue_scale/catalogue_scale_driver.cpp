@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     const bench::WorkFolder work;
     std::string error;
     const auto smallStore = bench::Store::start(work.path() / "small-store", small, error);
-    const auto largeStore = smallStore ? bench::Store::start(work.path() / "large-store", large, error) : nullptr;
+    const auto largeStore =
+        smallStore ? bench::Store::start(work.path() / "large-store", large, error) : nullptr;
     if (!largeStore) {
         std::cerr << "catalogue_scale: devstore: " << error << "\n";
         return 1;
@@ -81,18 +82,20 @@ int main(int argc, char** argv) {
         }
         smallMs.push_back(a);
         largeMs.push_back(b);
-        std::printf("pair %d: %d games usable after %.0f ms, %d games after %.0f ms, ratio %.2f\n", i + 1, small,
-                    a, large, b, b / a);
+        std::printf("pair %d: %d games usable after %.0f ms, %d games after %.0f ms, ratio %.2f\n", i + 1,
+                    small, a, large, b, b / a);
     }
     const bench::Spread ratio = bench::spreadOf(bench::pairRatios(largeMs, smallMs));
-    std::printf("%d games: %s ms after the first paint\n", small, bench::describe(bench::spreadOf(smallMs), 0).c_str());
-    std::printf("%d games: %s ms after the first paint\n", large, bench::describe(bench::spreadOf(largeMs), 0).c_str());
-    std::printf("%d / %d games, pair by pair: %s (linear: %.0f)\n", large, small, bench::describe(ratio).c_str(),
-                static_cast<double>(large) / small);
+    std::printf("%d games: %s ms after the first paint\n", small,
+                bench::describe(bench::spreadOf(smallMs), 0).c_str());
+    std::printf("%d games: %s ms after the first paint\n", large,
+                bench::describe(bench::spreadOf(largeMs), 0).c_str());
+    std::printf("%d / %d games, pair by pair: %s (linear: %.0f)\n", large, small,
+                bench::describe(ratio).c_str(), static_cast<double>(large) / small);
     std::printf("load average before and after the pairs: %s / %s\n", loadBefore.c_str(),
                 bench::loadAverage().c_str());
     std::printf("catalogue_scale %s small_ms=%.0f large_ms=%.0f small=%d large=%d pairs=%d\n",
-                bench::keyValues("ratio", ratio).c_str(), bench::median(smallMs), bench::median(largeMs), small,
-                large, pairs);
+                bench::keyValues("ratio", ratio).c_str(), bench::median(smallMs), bench::median(largeMs),
+                small, large, pairs);
     return 0;
 }

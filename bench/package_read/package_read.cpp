@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     }
     // On tmpfs where there is one: a file on disk may be written back or dropped from the page cache
     // while the turns run, and the figures would then measure the disk.
-    std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/package_read-XXXXXX" : "/tmp/package_read-XXXXXX";
+    std::string pattern =
+        ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/package_read-XXXXXX" : "/tmp/package_read-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         return 1;

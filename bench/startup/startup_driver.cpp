@@ -62,8 +62,9 @@ bool parse(int argc, char** argv, Settings& settings) {
 int main(int argc, char** argv) {
     Settings settings;
     if (argc < 3 || !parse(argc, argv, settings)) {
-        std::cerr << "usage: startup_driver CLIENT PEER [--pairs N] [--games N] [--catalogue-games N (0: none)]"
-                     " [--catalogue-runs N]\n";
+        std::cerr
+            << "usage: startup_driver CLIENT PEER [--pairs N] [--games N] [--catalogue-games N (0: none)]"
+               " [--catalogue-runs N]\n";
         return 2;
     }
     const fs::path client = fs::absolute(argv[1]);
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
         std::cerr << "startup: devstore: " << error << "\n";
         return 1;
     }
-    bench::InstalledClient installed = bench::installClient(client, work.path() / "home", work.path(), *store);
+    bench::InstalledClient installed =
+        bench::installClient(client, work.path() / "home", work.path(), *store);
     const fs::path report = work.path() / "report.txt";
     const auto firstPaint = [&](const fs::path& program, const std::vector<std::string>& args,
                                 const fs::path& dir) {
@@ -109,8 +111,8 @@ int main(int argc, char** argv) {
         peerSeconds.push_back(theirs->seconds);
         clientCpu.push_back(ours->cpuSeconds);
         peerCpu.push_back(theirs->cpuSeconds);
-        std::printf("pair %d: client %.3f s (%.1f MiB), empty window %.3f s, ratio %.2f\n", i + 1, ours->seconds,
-                    clientRss.back(), theirs->seconds, ours->seconds / theirs->seconds);
+        std::printf("pair %d: client %.3f s (%.1f MiB), empty window %.3f s, ratio %.2f\n", i + 1,
+                    ours->seconds, clientRss.back(), theirs->seconds, ours->seconds / theirs->seconds);
     }
     const bench::Spread ratio = bench::spreadOf(bench::pairRatios(clientSeconds, peerSeconds));
     std::printf("first paint with %d games: client %.3f s, empty window %.3f s (medians)\n", settings.games,
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
     std::printf("client / empty window, pair by pair: %s\n", bench::describe(ratio).c_str());
     // Processor time hardly depends on what else the machine runs, and so checks the wall-clock figure.
     const bench::Spread cpuRatio = bench::spreadOf(bench::pairRatios(clientCpu, peerCpu));
-    std::printf("processor time, client / empty window, pair by pair: %s\n", bench::describe(cpuRatio).c_str());
+    std::printf("processor time, client / empty window, pair by pair: %s\n",
+                bench::describe(cpuRatio).c_str());
     std::printf("load average before and after the pairs: %s / %s\n", loadBefore.c_str(),
                 bench::loadAverage().c_str());
 
@@ -132,8 +135,8 @@ int main(int argc, char** argv) {
         bench::pointAt(installed, *large);
         std::vector<double> fill, stall, rss;
         for (int i = 0; i < settings.catalogueRuns; ++i) {
-            const auto run = bench::runWithReport(installed.executable, {"/fix"}, installed.folder, installed.env,
-                                                  "TAVRINEL_CATALOGUE_PROBE", report);
+            const auto run = bench::runWithReport(installed.executable, {"/fix"}, installed.folder,
+                                                  installed.env, "TAVRINEL_CATALOGUE_PROBE", report);
             if (!run) {
                 std::cerr << "startup: the client did not report on its catalogue\n";
                 return 1;
@@ -141,20 +144,23 @@ int main(int argc, char** argv) {
             fill.push_back(run->number("fill_ms"));
             stall.push_back(run->number("max_stall_ms"));
             rss.push_back(run->number("rss_kb") / 1024.0);
-            std::printf("catalogue run %d: %d games usable %.0f ms after the first paint, longest stall %.0f ms,"
-                        " %.1f MiB\n",
-                        i + 1, settings.catalogueGames, fill.back(), stall.back(), rss.back());
+            std::printf(
+                "catalogue run %d: %d games usable %.0f ms after the first paint, longest stall %.0f ms,"
+                " %.1f MiB\n",
+                i + 1, settings.catalogueGames, fill.back(), stall.back(), rss.back());
         }
         std::printf("catalogue of %d games: usable after %s ms, longest stall %s ms, %s MiB\n",
                     settings.catalogueGames, bench::describe(bench::spreadOf(fill), 0).c_str(),
                     bench::describe(bench::spreadOf(stall), 0).c_str(),
                     bench::describe(bench::spreadOf(rss), 1).c_str());
         char text[200];
-        std::snprintf(text, sizeof text, " catalogue_games=%d fill_ms=%.0f stall_ms=%.0f catalogue_rss_mb=%.1f",
+        std::snprintf(text, sizeof text,
+                      " catalogue_games=%d fill_ms=%.0f stall_ms=%.0f catalogue_rss_mb=%.1f",
                       settings.catalogueGames, bench::median(fill), bench::median(stall), bench::median(rss));
         catalogueLine = text;
     }
-    std::printf("startup %s cpu_ratio=%.2f rss_mb=%.1f pairs=%d%s\n", bench::keyValues("ratio", ratio).c_str(),
-                cpuRatio.median, bench::median(clientRss), settings.pairs, catalogueLine.c_str());
+    std::printf("startup %s cpu_ratio=%.2f rss_mb=%.1f pairs=%d%s\n",
+                bench::keyValues("ratio", ratio).c_str(), cpuRatio.median, bench::median(clientRss),
+                settings.pairs, catalogueLine.c_str());
     return 0;
 }

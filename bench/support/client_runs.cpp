@@ -45,7 +45,8 @@ std::unique_ptr<Store> Store::start(const fs::path& folder, int games, std::stri
     }
     devstore::ServerSettings settings;
     settings.port = 0;
-    auto server = devstore::DevstoreServer::create(data, std::move(*catalogue), std::move(db), settings, error);
+    auto server =
+        devstore::DevstoreServer::create(data, std::move(*catalogue), std::move(db), settings, error);
     if (!server) {
         return nullptr;
     }
@@ -127,7 +128,8 @@ std::optional<Report> runWithReport(const fs::path& program, const std::vector<s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     const std::string output = reportFile.string() + ".output";
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     const auto started = std::chrono::system_clock::now();
     pid_t pid = 0;
@@ -151,7 +153,8 @@ std::optional<Report> runWithReport(const fs::path& program, const std::vector<s
     }
     if (report.values.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream said(output);
-        std::cerr << program.filename().string() << " ended with status " << status << " without its report:\n"
+        std::cerr << program.filename().string() << " ended with status " << status
+                  << " without its report:\n"
                   << said.rdbuf() << "\n";
         return std::nullopt;
     }

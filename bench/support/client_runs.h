@@ -70,8 +70,10 @@ std::string loadAverage();
 
 // Runs `program` with `args` in `workDir` and `env`, plus `variable`=`reportFile`, waits for its end and
 // reads the report. Nothing, and a word on standard error, when the program failed or wrote no report.
-std::optional<Report> runWithReport(const std::filesystem::path& program, const std::vector<std::string>& args,
-                                    const std::filesystem::path& workDir, std::map<std::string, std::string> env,
-                                    const std::string& variable, const std::filesystem::path& reportFile);
+std::optional<Report> runWithReport(const std::filesystem::path& program,
+                                    const std::vector<std::string>& args,
+                                    const std::filesystem::path& workDir,
+                                    std::map<std::string, std::string> env, const std::string& variable,
+                                    const std::filesystem::path& reportFile);
 
 }  // namespace bench

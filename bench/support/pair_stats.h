@@ -69,8 +69,8 @@ inline std::string describe(const Spread& s, int decimals = 2) {
 // "key=1.23 key_iqr=1.20..1.26" for the last line of a benchmark.
 inline std::string keyValues(const std::string& key, const Spread& s, int decimals = 2) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s=%.*f %s_iqr=%.*f..%.*f", key.c_str(), decimals, s.median, key.c_str(),
-                  decimals, s.q1, decimals, s.q3);
+    std::snprintf(text, sizeof text, "%s=%.*f %s_iqr=%.*f..%.*f", key.c_str(), decimals, s.median,
+                  key.c_str(), decimals, s.q1, decimals, s.q3);
     return text;
 }
 

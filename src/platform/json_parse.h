@@ -52,7 +52,8 @@ rapidjson::ParseResult parseDepthLimited(rapidjson::Document& doc, Stream& strea
     auto generate = [&](rapidjson::Document& target) {
         json_parse_detail::DepthLimitedHandler handler(target, maxDepth);
         rapidjson::Reader reader;
-        result = reader.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(stream, handler);
+        result =
+            reader.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(stream, handler);
         return !result.IsError();
     };
     doc.Populate(generate);

@@ -8,7 +8,8 @@ namespace {
 
 // os-release values may be quoted with " or ' and use backslash escapes.
 std::string unquote(const std::string& value) {
-    if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') || value.back() != value.front()) {
+    if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') ||
+        value.back() != value.front()) {
         return value;
     }
     std::string out;

@@ -26,9 +26,10 @@ public:
 #ifndef RAPIDJSON_HAS_STDSTRING
 #define RAPIDJSON_HAS_STDSTRING 1
 #endif
-#define RAPIDJSON_ASSERT(x)               \
-    do {                                  \
-        if (!(x)) ::json::raiseAssertion(#x); \
+#define RAPIDJSON_ASSERT(x)             \
+    do {                                \
+        if (!(x))                       \
+            ::json::raiseAssertion(#x); \
     } while (0)
 
 #include <rapidjson/document.h>

@@ -66,9 +66,9 @@ bool showItemsOverDBus(const fs::path& file) {
     sd_bus_set_method_call_timeout(bus.get(), 5'000'000);
     const std::string uri = fileUri(file);
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int rc = sd_bus_call_method(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                      "org.freedesktop.FileManager1", "ShowItems", &error, nullptr, "ass", 1,
-                                      uri.c_str(), "");
+    const int rc = sd_bus_call_method(bus.get(), "org.freedesktop.FileManager1",
+                                      "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+                                      "ShowItems", &error, nullptr, "ass", 1, uri.c_str(), "");
     sd_bus_error_free(&error);
     return rc >= 0;
 }

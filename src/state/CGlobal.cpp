@@ -1,8 +1,8 @@
 #include "state/CGlobal.h"
 
-#include "state/switches.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "state/switches.h"
 
 #include <unistd.h>
 

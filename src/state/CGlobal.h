@@ -1,11 +1,11 @@
 #pragma once
 
-#include "state/app_settings.h"
 #include "platform/drives.h"
 #include "service/game_info.h"
 #include "service/home_data.h"
 #include "service/order_records.h"
 #include "service/service_reply.h"
+#include "state/app_settings.h"
 #include "tasks/singleton.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "store/files_requests.h"
 
-#include "state/CGlobal.h"
 #include "service/common_values.h"
 #include "service/store_call.h"
 #include "service/store_texts.h"
+#include "state/CGlobal.h"
 
 #include <algorithm>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/CGameDownload.h"
 #include "tasks/singleton.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CGameCenter.h"
 #include "ui/CGameDetails.h"
+#include "ui/CGameDownload.h"
 #include "ui/CGameOrders.h"
 #include "ui/CPayMember.h"
 #include "ui/toolkit/WindowImplBase.h"

@@ -1,8 +1,8 @@
 #include "ui/CGameCenter.h"
 
 #include "platform/ascii_case.h"
-#include "state/CGlobal.h"
 #include "service/store_texts.h"
+#include "state/CGlobal.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
 #include "ui/frame_messages.h"

@@ -1,7 +1,7 @@
 #include "ui/CGameDownload.h"
 
-#include "state/CGlobal.h"
 #include "download/download_row.h"
+#include "download/engine_binding.h"
 #include "download/saved_downloads.h"
 #include "platform/ascii_case.h"
 #include "platform/atomic_file.h"
@@ -10,8 +10,8 @@
 #include "platform/small_file.h"
 #include "platform/sound.h"
 #include "service/store_settings.h"
+#include "state/CGlobal.h"
 #include "ui/CMessage.h"
-#include "download/engine_binding.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/shell_open.h"

@@ -1,9 +1,9 @@
 #include "ui/CQrcodeDlg.h"
 
 #include "platform/ascii_case.h"
+#include "service/store_texts.h"
 #include "state/CGlobal.h"
 #include "store/payment_requests.h"
-#include "service/store_texts.h"
 #include "tasks/thread_pool.h"
 #include "ui/CMessage.h"
 #include "ui/frame_messages.h"

@@ -47,7 +47,8 @@ std::string smallCatalogueText() {
 devstore::Catalogue smallCatalogue() {
     std::string error;
     auto catalogue = devstore::parseCatalogue(smallCatalogueText(), error);
-    if (!catalogue) throw std::runtime_error("the test catalogue is broken: " + error);
+    if (!catalogue)
+        throw std::runtime_error("the test catalogue is broken: " + error);
     return *catalogue;
 }
 
@@ -91,14 +92,18 @@ RunningStore::RunningStore(const std::string& catalogueText, std::uint64_t files
     : folder_(devstore::dataFolderAt(dir_.path() / "store")) {
     std::string error;
     auto catalogue = devstore::parseCatalogue(catalogueText, error);
-    if (!catalogue) throw std::runtime_error("catalogue: " + error);
+    if (!catalogue)
+        throw std::runtime_error("catalogue: " + error);
     auto db = devstore::prepareDataFolder(folder_, *catalogue, error);
-    if (!db) throw std::runtime_error("data folder: " + error);
+    if (!db)
+        throw std::runtime_error("data folder: " + error);
     devstore::ServerSettings settings;
     settings.port = 0;
     settings.filesBytesPerSecond = filesBytesPerSecond;
-    server_ = devstore::DevstoreServer::create(folder_, std::move(*catalogue), std::move(db), settings, error);
-    if (!server_) throw std::runtime_error("server: " + error);
+    server_ =
+        devstore::DevstoreServer::create(folder_, std::move(*catalogue), std::move(db), settings, error);
+    if (!server_)
+        throw std::runtime_error("server: " + error);
     caEnv_ = std::make_unique<testing_support::ScopedEnv>("TAVRINEL_CA_FILE", caFile());
     storeEnv_ = std::make_unique<testing_support::ScopedEnv>("TAVRINEL_STORE_HOST", server_->hostPort());
     filesEnv_ = std::make_unique<testing_support::ScopedEnv>("TAVRINEL_FILES_HOST", server_->hostPort());

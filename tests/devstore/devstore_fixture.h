@@ -29,7 +29,8 @@ std::string sha256OfFile(const std::filesystem::path& file);
 
 // The client's common values as on the machine of kVerify, whose identifier devstore accepts.
 inline void actAsTheTestMachine() {
-    setCommonValues({.channel = "main", .hwid = hwidOf(kVerify), .verify = kVerify, .version = 20240131235959});
+    setCommonValues(
+        {.channel = "main", .hwid = hwidOf(kVerify), .verify = kVerify, .version = 20240131235959});
 }
 
 // A devstore on an ephemeral 127.0.0.1 port with a data folder of its own, served on a thread of the

@@ -46,15 +46,18 @@ class Child {
 public:
     explicit Child(const std::vector<std::string>& args) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::vector<char*> argv{const_cast<char*>(DEVSTORE_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, DEVSTORE_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, DEVSTORE_BINARY, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         out_ = fds[0];
@@ -64,7 +67,8 @@ public:
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
-        if (out_ >= 0) ::close(out_);
+        if (out_ >= 0)
+            ::close(out_);
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -79,13 +83,16 @@ public:
             for (size_t nl; (nl = buffer_.find('\n')) != std::string::npos;) {
                 lines.push_back(buffer_.substr(0, nl));
                 buffer_.erase(0, nl + 1);
-                if (lines.back().starts_with(prefix)) return lines.back();
+                if (lines.back().starts_with(prefix))
+                    return lines.back();
             }
             pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
             char chunk[4096];
             const ssize_t n = ::read(out_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
+            if (n <= 0)
+                return std::nullopt;
             buffer_.append(chunk, static_cast<size_t>(n));
         }
         return std::nullopt;
@@ -113,7 +120,8 @@ std::pair<int, std::string> runToEnd(const std::vector<std::string>& args) {
     Child child(args);
     child.lineStartingWith("\x01");  // reads to the end of its output
     std::string printed;
-    for (const auto& l : child.lines) printed += l + "\n";
+    for (const auto& l : child.lines)
+        printed += l + "\n";
     return {child.stop(), printed};
 }
 
@@ -125,7 +133,8 @@ std::string valueAfter(const std::string& line, const std::string& prefix) {
 long peakRssKb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
     }
     return -1;
 }
@@ -136,8 +145,8 @@ protected:
 
     // Starts the store and points the client's settings at what it printed.
     std::unique_ptr<Child> start() {
-        auto child = std::make_unique<Child>(std::vector<std::string>{
-            "--port", "0", "--data", data.string(), "--catalogue", catalogue.string()});
+        auto child = std::make_unique<Child>(std::vector<std::string>{"--port", "0", "--data", data.string(),
+                                                                      "--catalogue", catalogue.string()});
         const auto caLine = child->lineStartingWith("export TAVRINEL_CA_FILE=");
         if (!caLine) {
             ADD_FAILURE() << "devstore did not start";
@@ -146,22 +155,25 @@ protected:
         for (const auto& line : child->lines) {
             for (const char* name : {"TAVRINEL_STORE_HOST", "TAVRINEL_FILES_HOST", "TAVRINEL_CA_FILE"}) {
                 const std::string value = valueAfter(line, std::string("export ") + name + "=");
-                if (!value.empty()) printed[name] = value;
+                if (!value.empty())
+                    printed[name] = value;
             }
         }
         env.clear();
-        for (const auto& [name, value] : printed) env.push_back(std::make_unique<ScopedEnv>(name, value));
+        for (const auto& [name, value] : printed)
+            env.push_back(std::make_unique<ScopedEnv>(name, value));
         return child;
     }
 
     std::string createOrder() {
         ServiceReply<CreateOrderResult> reply;
-        json::decode(postForm(storeUrl("/game/v2/create"), {{"channel", "main"},
-                                                           {"gameid", "1"},
-                                                           {"versionid", "101"},
-                                                           {"pluginsid", ""},
-                                                           {"hwid", hwid},
-                                                           {"payby", "1"}},
+        json::decode(postForm(storeUrl("/game/v2/create"),
+                              {{"channel", "main"},
+                               {"gameid", "1"},
+                               {"versionid", "101"},
+                               {"pluginsid", ""},
+                               {"hwid", hwid},
+                               {"payby", "1"}},
                               {})
                          .body,
                      reply);
@@ -198,8 +210,8 @@ TEST_F(DevstoreProgram, FirstStartMakesTheDataFolderAndPrintsTheClientsSettings)
     EXPECT_EQ(std::filesystem::file_size(data / "files" / "alpha-setup.bin"), 256u * 1024);
     EXPECT_EQ(std::filesystem::file_size(data / "files" / "empty.bin"), 0u);
 
-    EXPECT_TRUE(isUsableReply(postForm(storeUrl("/game/v2"),
-                                       {{"channel", "main"}, {"hwid", hwidOf("x")}, {"verify", "x"}}, {})));
+    EXPECT_TRUE(isUsableReply(
+        postForm(storeUrl("/game/v2"), {{"channel", "main"}, {"hwid", hwidOf("x")}, {"verify", "x"}}, {})));
     EXPECT_EQ(store->stop(), 0);
 }
 

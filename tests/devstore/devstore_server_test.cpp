@@ -93,7 +93,8 @@ TEST_F(Devstore, CatalogueListsEveryGameWithPicturesOfItsOwn) {
     EXPECT_FALSE(reply.data.items[2].visible);  // hidden games still travel; the client leaves them out
 
     auto cli = store.client();
-    for (const auto& [url, side] : {std::pair{reply.data.items[0].logo, 200}, std::pair{reply.data.items[1].icon, 128}}) {
+    for (const auto& [url, side] :
+         {std::pair{reply.data.items[0].logo, 200}, std::pair{reply.data.items[1].icon, 128}}) {
         ASSERT_TRUE(url.starts_with(store.server().baseUrl())) << url;
         const auto res = cli->Get(url.substr(store.server().baseUrl().size()));
         ASSERT_TRUE(res);
@@ -115,8 +116,8 @@ TEST_F(Devstore, CatalogueRefusesAnIdentifierThatIsNotTheDigestOfTheDescription)
         {hwidOf(kVerify), "", 403},
     };
     for (const auto& c : cases) {
-        const auto reply =
-            decoded<HomeData>(store.post("/game/v2", {{"channel", "main"}, {"hwid", c.hwid}, {"verify", c.verify}}));
+        const auto reply = decoded<HomeData>(
+            store.post("/game/v2", {{"channel", "main"}, {"hwid", c.hwid}, {"verify", c.verify}}));
         EXPECT_EQ(reply.code, c.code) << c.hwid;
         EXPECT_FALSE(reply.message.empty());
         EXPECT_TRUE(reply.data.items.empty());
@@ -124,7 +125,8 @@ TEST_F(Devstore, CatalogueRefusesAnIdentifierThatIsNotTheDigestOfTheDescription)
 }
 
 TEST_F(Devstore, GameDetailsCarryVersionsPluginsGiftAndSlides) {
-    const auto reply = decoded<GameInfo>(store.post("/game/v2/game", {{"channel", "main"}, {"gameid", "1"}, {"hwid", hwid}}));
+    const auto reply = decoded<GameInfo>(
+        store.post("/game/v2/game", {{"channel", "main"}, {"gameid", "1"}, {"hwid", hwid}}));
     ASSERT_EQ(reply.code, 200);
     const GameProfile& game = reply.data.game;
     EXPECT_EQ(reply.data.id, 1);
@@ -151,7 +153,8 @@ TEST_F(Devstore, GameDetailsCarryVersionsPluginsGiftAndSlides) {
 
 TEST_F(Devstore, UnknownGameIsRefusedWithAMessage) {
     for (const char* id : {"99", "999", "abc", ""}) {
-        const auto reply = decoded<GameInfo>(store.post("/game/v2/game", {{"channel", "main"}, {"gameid", id}, {"hwid", hwid}}));
+        const auto reply = decoded<GameInfo>(
+            store.post("/game/v2/game", {{"channel", "main"}, {"gameid", id}, {"hwid", hwid}}));
         EXPECT_EQ(reply.code, 404) << id;
         EXPECT_EQ(reply.message, "游戏不存在或已下架！");
     }
@@ -162,14 +165,12 @@ TEST_F(Devstore, CreateRefusesWhatARealStoreWouldRefuse) {
         const char *game, *version, *plugins, *payby;
         int32_t code;
     } cases[] = {
-        {"7", "101", "", "1", 404},       // unknown game
-        {"1", "201", "", "1", 404},       // a version of another game
-        {"1", "101", "2001", "1", 404},   // a plugin of no game
-        {"1", "101", "1001,1001", "1", 400},
-        {"1", "101", "1001,", "1", 400},
-        {"1", "101", "", "3", 400},       // no such pay method
-        {"1", "101", "", "", 400},
-        {"x", "101", "", "1", 400},
+        {"7", "101", "", "1", 404},      // unknown game
+        {"1", "201", "", "1", 404},      // a version of another game
+        {"1", "101", "2001", "1", 404},  // a plugin of no game
+        {"1", "101", "1001,1001", "1", 400}, {"1", "101", "1001,", "1", 400},
+        {"1", "101", "", "3", 400},  // no such pay method
+        {"1", "101", "", "", 400},           {"x", "101", "", "1", 400},
     };
     for (const auto& c : cases) {
         const auto reply = createOrder(c.game, c.version, c.plugins, c.payby);
@@ -209,7 +210,8 @@ TEST_F(Devstore, OrdersListTheNamesAndTheTotalOfWhatWasBought) {
 
 TEST_F(Devstore, QrPictureEncodesThePaymentAddressOfTheOrder) {
     const auto created = createOrder("1", "101", "");
-    const TransferResult result = postForm(created.data.url, {{"order", created.data.order}, {"hwid", hwid}}, {});
+    const TransferResult result =
+        postForm(created.data.url, {{"order", created.data.order}, {"hwid", hwid}}, {});
     ASSERT_TRUE(isUsableReply(result));
     EXPECT_EQ(result.rawHeader.find("application/json"), std::string::npos);
     EXPECT_NE(result.rawHeader.find("image/png"), std::string::npos);
@@ -258,8 +260,8 @@ TEST_F(Devstore, PaymentSimulatorTakesAnOrderFromCreatedThroughScannedToPaid) {
 
 TEST_F(Devstore, StatusOfAnUnknownOrderIsRefused) {
     const auto created = createOrder("1", "101", "");
-    for (const auto& [order, who] : {std::pair{std::string("123"), hwid},
-                                     std::pair{created.data.order, hwidOf("someone else")}}) {
+    for (const auto& [order, who] :
+         {std::pair{std::string("123"), hwid}, std::pair{created.data.order, hwidOf("someone else")}}) {
         const auto reply = decoded<PayStatus>(store.post("/game/v2/status/" + order, {{"hwid", who}}));
         EXPECT_EQ(reply.code, 404);
         EXPECT_EQ(reply.message, "订单不存在！");
@@ -333,8 +335,8 @@ TEST_F(Devstore, StartNoticeNeedsAPurchaseOfThatVersion) {
     const auto after = decoded<NoData>(store.post("/game/v2/startdl", notice));
     EXPECT_EQ(after.code, 200);
     EXPECT_EQ(store.server().db().downloadCount(hwid), 1);
-    const auto otherVersion = decoded<NoData>(
-        store.post("/game/v2/startdl", {{"channel", "main"}, {"hwid", hwid}, {"gameid", "1"}, {"versionid", "102"}}));
+    const auto otherVersion = decoded<NoData>(store.post(
+        "/game/v2/startdl", {{"channel", "main"}, {"hwid", hwid}, {"gameid", "1"}, {"versionid", "102"}}));
     EXPECT_EQ(otherVersion.code, 403);
 }
 
@@ -347,7 +349,8 @@ TEST_F(Devstore, ReportIsRecordedAndAnsweredWithAUsableReply) {
 
 TEST_F(Devstore, UnknownPathsAndOversizedBodiesAreRefused) {
     EXPECT_EQ(store.post("/game/v2/nothing", {{"hwid", hwid}}).status, 404);
-    const TransferResult big = store.post("/game/v2/orders", {{"hwid", hwid}, {"pad", std::string(70000, 'x')}});
+    const TransferResult big =
+        store.post("/game/v2/orders", {{"hwid", hwid}, {"pad", std::string(70000, 'x')}});
     EXPECT_FALSE(isUsableReply(big) && big.body.find("\"code\":200") != std::string::npos) << big.body;
 }
 
@@ -358,7 +361,8 @@ protected:
     std::string fileUrl(const std::string& name) {
         const auto files = orderFiles(paidOrder());
         for (const auto& f : files.data.files) {
-            if (f.file == name) return f.url.substr(store.server().baseUrl().size());
+            if (f.file == name)
+                return f.url.substr(store.server().baseUrl().size());
         }
         ADD_FAILURE() << name << " is not among the order's files";
         return {};
@@ -384,9 +388,11 @@ TEST_F(PaidFiles, RangesAreAnsweredFromTheFileOnDisk) {
         {"", 200, 0, size, ""},
         {"bytes=0-99", 206, 0, 100, "bytes 0-99" + total},
         {"bytes=1000-", 206, 1000, size - 1000, "bytes 1000-" + std::to_string(size - 1) + total},
-        {"bytes=-10", 206, size - 10, 10, "bytes " + std::to_string(size - 10) + "-" + std::to_string(size - 1) + total},
+        {"bytes=-10", 206, size - 10, 10,
+         "bytes " + std::to_string(size - 10) + "-" + std::to_string(size - 1) + total},
         {"bytes=-999999999", 206, 0, size, "bytes 0-" + std::to_string(size - 1) + total},
-        {"bytes=200000-999999999", 206, 200000, size - 200000, "bytes 200000-" + std::to_string(size - 1) + total},
+        {"bytes=200000-999999999", 206, 200000, size - 200000,
+         "bytes 200000-" + std::to_string(size - 1) + total},
         {"bytes=" + std::to_string(size) + "-", 416, 0, 0, "bytes */" + std::to_string(size)},
         {"bytes=-0", 416, 0, 0, "bytes */" + std::to_string(size)},
         {"bytes=0-9,20-29", 200, 0, size, ""},  // several ranges: the whole file
@@ -397,7 +403,8 @@ TEST_F(PaidFiles, RangesAreAnsweredFromTheFileOnDisk) {
     auto cli = store.client();
     for (const auto& c : cases) {
         httplib::Headers headers;
-        if (!c.range.empty()) headers.emplace("Range", c.range);
+        if (!c.range.empty())
+            headers.emplace("Range", c.range);
         const auto res = cli->Get(path, headers);
         ASSERT_TRUE(res) << c.range;
         EXPECT_EQ(res->status, c.status) << c.range;
@@ -415,12 +422,14 @@ TEST_F(PaidFiles, SegmentedDownloadMatchesTheFileOnDisk) {
     std::string joined;
     auto cli = store.client();
     for (size_t first = 0; first < size; first += size / 4) {
-        const auto res = cli->Get(path, {{"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(first + size / 4 - 1)}});
+        const auto res = cli->Get(
+            path, {{"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(first + size / 4 - 1)}});
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 206);
         joined += res->body;
     }
-    EXPECT_EQ(devstore_testing::sha256Hex(joined), devstore_testing::sha256OfFile(store.folder().filesDir / "alpha-setup.bin"));
+    EXPECT_EQ(devstore_testing::sha256Hex(joined),
+              devstore_testing::sha256OfFile(store.folder().filesDir / "alpha-setup.bin"));
     std::string expected(size, '\0');
     devstore::fillPaidBytes("alpha-setup.bin", 0, expected.data(), size);
     EXPECT_TRUE(joined == expected);
@@ -450,12 +459,16 @@ TEST_F(PaidFiles, OnlyAddressesHandedOutByTheStoreWork) {
 TEST_F(PaidFiles, AnEmptyFileAndTheReferrerPage) {
     auto cli = store.client();
     const auto member = store.server().db().markPaid(
-        decoded<CreateOrderResult>(store.post("/game/v2/createvip", {{"channel", "main"}, {"hwid", hwid}, {"payby", "1"}}))
+        decoded<CreateOrderResult>(
+            store.post("/game/v2/createvip", {{"channel", "main"}, {"hwid", hwid}, {"payby", "1"}}))
             .data.order);
     ASSERT_EQ(member, devstore::PayOutcome::Paid);
-    const auto files = decoded<OrderFilesData>(store.post(
-        "/game/v2/create",
-        {{"channel", "main"}, {"gameid", "1"}, {"versionid", "102"}, {"pluginsid", "1"}, {"hwid", hwid}, {"payby", "1"}}));
+    const auto files = decoded<OrderFilesData>(store.post("/game/v2/create", {{"channel", "main"},
+                                                                              {"gameid", "1"},
+                                                                              {"versionid", "102"},
+                                                                              {"pluginsid", "1"},
+                                                                              {"hwid", hwid},
+                                                                              {"payby", "1"}}));
     ASSERT_EQ(files.data.files.size(), 2u);
     const std::string empty = files.data.files[1].url.substr(store.server().baseUrl().size());
     const auto res = cli->Get(empty);

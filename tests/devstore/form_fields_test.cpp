@@ -11,7 +11,8 @@ using devstore::parseForm;
 using devstore::parseInt;
 
 TEST(FormFields, ReadsWhatTheClientsTransportWrites) {
-    const FormFields sent{{"verify", "Intel(R) i7; 中文 & =+/?"}, {"pluginsid", "7,3,12"}, {"empty", ""}, {"k y", "a+b"}};
+    const FormFields sent{
+        {"verify", "Intel(R) i7; 中文 & =+/?"}, {"pluginsid", "7,3,12"}, {"empty", ""}, {"k y", "a+b"}};
     const auto read = parseForm(formEncode(sent));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, sent);

@@ -24,9 +24,9 @@ TEST(Options, CommandsAndTheirDefaults) {
     EXPECT_EQ(plain->dataDir, devstore::defaultDataDir());
     EXPECT_EQ(plain->catalogueFile, "/seed.json");
 
-    const auto serve = parseOptions({"serve", "--port", "0", "--data", "/d", "--catalogue", "/c.json", "--address",
-                                     "localhost"},
-                                    "/seed.json", error);
+    const auto serve = parseOptions(
+        {"serve", "--port", "0", "--data", "/d", "--catalogue", "/c.json", "--address", "localhost"},
+        "/seed.json", error);
     ASSERT_TRUE(serve) << error;
     EXPECT_EQ(serve->port, 0);
     EXPECT_EQ(serve->dataDir, "/d");
@@ -47,11 +47,23 @@ TEST(Options, CommandsAndTheirDefaults) {
 
 TEST(Options, NonsenseIsRefusedWithAReason) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--port"},          {"--port", "65536"}, {"--port", "-1"},     {"--port", "http"},
-        {"--address", "0.0.0.0"}, {"--data", ""},  {"pay"},               {"pay", "1", "2"},
-        {"refund", "1"},     {"--verbose"},       {"serve", "extra"},
-        {"--files-rate", "-5"}, {"--files-rate", "fast"},
-        {"--games"},         {"--games", "0"},    {"--games", "100001"}, {"--games", "many"},
+        {"--port"},
+        {"--port", "65536"},
+        {"--port", "-1"},
+        {"--port", "http"},
+        {"--address", "0.0.0.0"},
+        {"--data", ""},
+        {"pay"},
+        {"pay", "1", "2"},
+        {"refund", "1"},
+        {"--verbose"},
+        {"serve", "extra"},
+        {"--files-rate", "-5"},
+        {"--files-rate", "fast"},
+        {"--games"},
+        {"--games", "0"},
+        {"--games", "100001"},
+        {"--games", "many"},
     };
     for (const auto& args : cases) {
         std::string error;

@@ -47,7 +47,8 @@ TEST(Artwork, TilesHaveTransparentRoundedCornersAndAnOpaqueMiddle) {
         EXPECT_EQ(tile->at(127, 127).a, 0) << shape;
         EXPECT_EQ(tile->at(64, 64).a, 255) << shape;
     }
-    EXPECT_EQ(devstore::drawSlide(style, 1, 7, 72, 40).pixels, devstore::drawSlide(style, 1, 7, 72, 40).pixels);
+    EXPECT_EQ(devstore::drawSlide(style, 1, 7, 72, 40).pixels,
+              devstore::drawSlide(style, 1, 7, 72, 40).pixels);
 }
 
 }  // namespace

@@ -84,10 +84,12 @@ TEST_F(StoreDbTest, ASecondConnectionSeesAndMakesTheSameOrders) {
     // Orders made at once from both connections all get numbers of their own.
     std::vector<std::string> numbers[2];
     std::thread a([&] {
-        for (int i = 0; i < 20; ++i) numbers[0].push_back(db->createOrder(orderOf("h2", 1)).value_or(""));
+        for (int i = 0; i < 20; ++i)
+            numbers[0].push_back(db->createOrder(orderOf("h2", 1)).value_or(""));
     });
     std::thread b([&] {
-        for (int i = 0; i < 20; ++i) numbers[1].push_back(other->createOrder(orderOf("h2", 1)).value_or(""));
+        for (int i = 0; i < 20; ++i)
+            numbers[1].push_back(other->createOrder(orderOf("h2", 1)).value_or(""));
     });
     a.join();
     b.join();

@@ -1,13 +1,13 @@
 // The client's own store requests against a running devstore: the road of a purchase end to end.
+#include "devstore/picture.h"
+#include "devstore_fixture.h"
+#include "service/common_values.h"
 #include "state/CGlobal.h"
 #include "store/catalogue_requests.h"
 #include "store/files_requests.h"
 #include "store/order_requests.h"
 #include "store/payment_requests.h"
 #include "store/recording_window.h"
-#include "devstore/picture.h"
-#include "devstore_fixture.h"
-#include "service/common_values.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ const std::string kVerify = "Integration CPU; Board 7; 中文 & =+/?_VER_2.0";
 class ClientAgainstDevstore : public ::testing::Test {
 protected:
     ClientAgainstDevstore() {
-        setCommonValues({.channel = "main", .hwid = hwidOf(kVerify), .verify = kVerify, .version = 20240131235959});
+        setCommonValues(
+            {.channel = "main", .hwid = hwidOf(kVerify), .verify = kVerify, .version = 20240131235959});
     }
 
     // Runs one request of the loading window and gives what it did to the window.
@@ -44,7 +45,8 @@ protected:
         requestQrImage(global.createReply.data.url, global.createReply.data.order, window);
         EXPECT_EQ(window.events.size(), 1u);
         const std::string prefix = "qr code: ";
-        if (window.events.empty() || !window.events[0].starts_with(prefix)) return {};
+        if (window.events.empty() || !window.events[0].starts_with(prefix))
+            return {};
         return window.events[0].substr(prefix.size());
     }
 
@@ -116,9 +118,10 @@ TEST_F(ClientAgainstDevstore, ThePurchaseOfAGameFromCatalogueToADownloadedFile) 
     const auto size = std::filesystem::file_size(store.folder().filesDir / file.file);
     std::string downloaded;
     for (uintmax_t first = 0; first < size; first += size / 4) {
-        const auto res = browser->Get(pathOf(file.url),
-                                      {{"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(first + size / 4 - 1)},
-                                       {"Referer", "https://" + store.server().hostPort() + "/getfiles"}});
+        const auto res = browser->Get(
+            pathOf(file.url),
+            {{"Range", "bytes=" + std::to_string(first) + "-" + std::to_string(first + size / 4 - 1)},
+             {"Referer", "https://" + store.server().hostPort() + "/getfiles"}});
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 206);
         downloaded += res->body;
@@ -157,7 +160,8 @@ TEST_F(ClientAgainstDevstore, RefusalsReachTheUserAsTheStoresMessages) {
     global.currentGameId = 1;
     global.currentVersionId = 999;
     global.payMethod = 1;
-    EXPECT_EQ(run([&](RequestWindow& w) { requestCreate(global, w); }), (std::vector<std::string>{"message(this): 游戏版本不存在！", "end 0"}));
+    EXPECT_EQ(run([&](RequestWindow& w) { requestCreate(global, w); }),
+              (std::vector<std::string>{"message(this): 游戏版本不存在！", "end 0"}));
 
     global.currentVersionId = 101;
     ASSERT_EQ(run([&](RequestWindow& w) { requestCreate(global, w); }), std::vector<std::string>{"end 1"});

@@ -2,13 +2,13 @@
 // client. Once Bootstrap lets start-up go on, it writes what it ended up with to the file named by
 // TAVRINEL_PROBE_REPORT. When TAVRINEL_PROBE_HOLD names a file, it first creates that file and waits
 // until it is gone, so that a test can change things under a copy that has started.
+#include "package/CResReader.h"
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
 #include "state/CGlobal.h"
 #include "state/channel.h"
 #include "state/identity_values.h"
 #include "state/switches.h"
-#include "package/CResReader.h"
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
 
 #include <chrono>
 #include <cstdint>

@@ -11,7 +11,8 @@ namespace {
 
 TEST(OsVersion, PrettyNameFromOsRelease) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         "Debian GNU/Linux 12 (bookworm)"},
         {"PRETTY_NAME='Fedora Linux 40'\n", "Fedora Linux 40"},
         {"PRETTY_NAME=Arch\n", "Arch"},
         {"PRETTY_NAME=\"say \\\"hi\\\"\"\n", "say \"hi\""},

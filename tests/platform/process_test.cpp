@@ -16,7 +16,8 @@ namespace {
 // A program that writes its working folder and each argument on a line of its own.
 fs::path makeRecorder(const fs::path& dir) {
     const fs::path program = dir / "recorder";
-    writeFile(program, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.out\"\n", true);
+    writeFile(program, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.out\"\n",
+              true);
     return program;
 }
 

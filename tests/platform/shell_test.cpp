@@ -23,8 +23,8 @@ public:
         : path_("PATH", (dir_.path() / "bin").string() + ":/usr/bin:/bin"),
           bus_("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").string()) {
         writeFile(dir_.path() / "bin" / "xdg-open",
-                  "#!/bin/sh\nprintf '%s|' \"$@\" >> \"" + record().string() + "\"\necho >> \"" + record().string() +
-                      "\"\n",
+                  "#!/bin/sh\nprintf '%s|' \"$@\" >> \"" + record().string() + "\"\necho >> \"" +
+                      record().string() + "\"\n",
                   true);
     }
 
@@ -97,8 +97,7 @@ TEST(Shell, RevealFallsBackToOpeningTheFolderWithoutAFileManagerService) {
 }
 
 TEST(Shell, FileUriEscapesEverythingButPlainPathCharacters) {
-    EXPECT_EQ(fileUri("/home/u/My Games/游戏#1.zip"),
-              "file:///home/u/My%20Games/%E6%B8%B8%E6%88%8F%231.zip");
+    EXPECT_EQ(fileUri("/home/u/My Games/游戏#1.zip"), "file:///home/u/My%20Games/%E6%B8%B8%E6%88%8F%231.zip");
 }
 
 }  // namespace

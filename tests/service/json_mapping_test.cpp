@@ -29,29 +29,38 @@ struct Sample {
     std::vector<std::string> names{"x", "y"};
 
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("i", &Sample::i),         json::field("s", &Sample::s),
-                          json::longField("l", &Sample::l),     json::field("b", &Sample::b),
-                          json::field("r", &Sample::r),         json::field("t", &Sample::t),
-                          json::field("rec", &Sample::rec),     json::field("items", &Sample::items),
+        return std::tuple{json::field("i", &Sample::i),        json::field("s", &Sample::s),
+                          json::longField("l", &Sample::l),    json::field("b", &Sample::b),
+                          json::field("r", &Sample::r),        json::field("t", &Sample::t),
+                          json::field("rec", &Sample::rec),    json::field("items", &Sample::items),
                           json::field("names", &Sample::names)};
     }
 };
 
 std::string show(const Sample& v, const std::string& key) {
-    if (key == "i") return std::to_string(v.i);
-    if (key == "s") return std::to_string(v.s);
-    if (key == "l") return std::to_string(v.l);
-    if (key == "b") return std::to_string(v.b);
-    if (key == "r") return std::to_string(v.r);
-    if (key == "t") return v.t;
-    if (key == "rec") return std::to_string(v.rec.id) + ":" + v.rec.name;
+    if (key == "i")
+        return std::to_string(v.i);
+    if (key == "s")
+        return std::to_string(v.s);
+    if (key == "l")
+        return std::to_string(v.l);
+    if (key == "b")
+        return std::to_string(v.b);
+    if (key == "r")
+        return std::to_string(v.r);
+    if (key == "t")
+        return v.t;
+    if (key == "rec")
+        return std::to_string(v.rec.id) + ":" + v.rec.name;
     if (key == "items") {
         std::string out;
-        for (const auto& e : v.items) out += std::to_string(e.id) + ":" + e.name + ";";
+        for (const auto& e : v.items)
+            out += std::to_string(e.id) + ":" + e.name + ";";
         return out;
     }
     std::string out;
-    for (const auto& e : v.names) out += e + ";";
+    for (const auto& e : v.names)
+        out += e + ";";
     return out;
 }
 
@@ -224,7 +233,8 @@ TEST(JsonMapping, ParseErrorsCarryRapidJsonTextAndUpTo32BytesFromTheOffset) {
         {"// c\n{}", prefix + "Invalid value.. offset=// c\n{}"},
         {"[NaN]", prefix + "Invalid value.. offset=NaN]"},
         {"[1] 0123456789012345678901234567890123456789",
-         prefix + "The document root must not be followed by other values.. offset=01234567890123456789012345678901"},
+         prefix + "The document root must not be followed by other values.. "
+                  "offset=01234567890123456789012345678901"},
         {std::string("{}\0garbage", 10), "no error"},
         {" {\"a\" : [1, 2] } \n", "no error"},
     };
@@ -237,7 +247,9 @@ TEST(JsonMapping, DeepNestingIsAnErrorNotACrash) {
     for (const size_t depth : {size_t{1000}, size_t{1000000}}) {
         const std::string text = std::string(depth, '[') + std::string(depth, ']');
         const std::string error = parseError(text);
-        EXPECT_EQ(error.rfind("Parse json string fail. err=Terminate parsing due to Handler error.. offset=", 0), 0u)
+        EXPECT_EQ(
+            error.rfind("Parse json string fail. err=Terminate parsing due to Handler error.. offset=", 0),
+            0u)
             << error.substr(0, 120);
     }
     const std::string fine = std::string(100, '[') + std::string(100, ']');
@@ -289,9 +301,10 @@ struct Order {
     std::string url;
     std::string plain;
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("order", &Order::order, {.alias = "order_sn"}),
-                          json::field("url", &Order::url, {.alias = "qrurl"}),
-                          json::field("plain", &Order::plain, {.alias = "xml:other plainly json:p,omitempty"})};
+        return std::tuple{
+            json::field("order", &Order::order, {.alias = "order_sn"}),
+            json::field("url", &Order::url, {.alias = "qrurl"}),
+            json::field("plain", &Order::plain, {.alias = "xml:other plainly json:p,omitempty"})};
     }
 };
 
@@ -362,10 +375,11 @@ TEST(JsonMapping, EncodesCompactlyInDeclarationOrder) {
     v.t = "quote\" and \xe4\xb8\xad";
     v.r = 0.5f;
     v.names = {};
-    EXPECT_EQ(json::encode(v),
-              R"({"i":7,"s":7,"l":7,"b":true,"r":0.5,"t":"quote\" and )"
-              "\xe4\xb8\xad"
-              R"(","rec":{"id":7,"name":"keep"},"items":[{"id":1,"name":"a"},{"id":2,"name":"b"}],"names":[]})");
+    EXPECT_EQ(
+        json::encode(v),
+        R"({"i":7,"s":7,"l":7,"b":true,"r":0.5,"t":"quote\" and )"
+        "\xe4\xb8\xad"
+        R"(","rec":{"id":7,"name":"keep"},"items":[{"id":1,"name":"a"},{"id":2,"name":"b"}],"names":[]})");
 
     // What the encoder writes, the decoder reads back.
     Sample back;

@@ -1,8 +1,8 @@
 #include "state/CGlobal.h"
 
-#include "state/switches.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "state/switches.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -42,7 +42,8 @@ TEST(DesktopShortcut, AppearsOnlyOnceTheClientIsInstalled) {
     EXPECT_TRUE(info.st_mode & S_IXUSR);
     EXPECT_TRUE(validates(shortcut));
     const std::string text = testing_support::readFile(shortcut);
-    EXPECT_NE(text.find("Exec=\"" + (installDir() / "Tavrinel2").string() + "\" /fix\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Exec=\"" + (installDir() / "Tavrinel2").string() + "\" /fix\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Path=" + installDir().string() + "\n"), std::string::npos) << text;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "service/common_values.h"
 #include "state/CGlobal.h"
 #include "store/recording_window.h"
-#include "service/common_values.h"
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
 

@@ -53,7 +53,9 @@ protected:
     }
     CListUI* list() { return download_list_rows::downloadList(frame); }
     CControlUI* row(int index) { return download_list_rows::shownRow(frame, index); }
-    std::string rowText(int index, const char* name) { return download_list_rows::rowText(frame, index, name); }
+    std::string rowText(int index, const char* name) {
+        return download_list_rows::rowText(frame, index, name);
+    }
     std::string size(int index) { return rowText(index, "Size"); }
     int progress(int index) {
         CControlUI* shown = row(index);

@@ -58,7 +58,8 @@ public:
             if (state->onPoll) {
                 state->onPoll(n + 1);
             }
-            return jsonReply(R"({"code":200,"message":"ok","data":{"status":)" + std::to_string(status) + "}}");
+            return jsonReply(R"({"code":200,"message":"ok","data":{"status":)" + std::to_string(status) +
+                             "}}");
         });
     }
 

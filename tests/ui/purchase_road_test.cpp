@@ -1,8 +1,8 @@
 // The road of a purchase against a running devstore, the way a user walks it: a game bought with a plugin
 // and paid in the store's payment simulator, its files downloaded from my orders; then the membership,
 // and a version downloaded as a member.
-#include "store/store_options.h"
 #include "devstore/devstore_fixture.h"
+#include "store/store_options.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CPayMember.h"

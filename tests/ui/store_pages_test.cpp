@@ -3,8 +3,8 @@
 #include "ui/CPayMember.h"
 #include "ui/CQrcodeDlg.h"
 
-#include "store/store_options.h"
 #include "service/store_texts.h"
+#include "store/store_options.h"
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -21,8 +21,9 @@ using namespace store_ui;
 // Game 11: versions 101 (visible), 102 (hidden), 103 (visible); plugins 7 (5 元) and 8 (9.9 元, chosen).
 std::string details(const std::string& gift = "", const std::string& plugins = "") {
     const std::string pluginList =
-        plugins.empty() ? R"([{"id":7,"product":"修改器","price":5},{"id":8,"product":"地图包","price":9.9,"selected":true}])"
-                        : plugins;
+        plugins.empty()
+            ? R"([{"id":7,"product":"修改器","price":5},{"id":8,"product":"地图包","price":9.9,"selected":true}])"
+            : plugins;
     return R"({"code":200,"message":"ok","data":{"id":11,"product":"星海远征","visible":true,"logo":"","icon":"",)"
            R"("game":{"title":"星海远征","score":"9.1","publisher":"远星工作室","release":"2023-05-01",)"
            R"("language":"简体中文","category":"策略","gift":")" +
@@ -44,7 +45,8 @@ protected:
 
     void catalogue(const std::string& options, int advanced = 0) {
         global().homeReply = {};
-        json::decode(catalogueReply({{11, "星海远征"}}, R"("alipay":1,"wxpay":1,"payment":1,)" + options), global().homeReply);
+        json::decode(catalogueReply({{11, "星海远征"}}, R"("alipay":1,"wxpay":1,"payment":1,)" + options),
+                     global().homeReply);
         global().homeReply.data.advanced = static_cast<int16_t>(advanced);
         applyStoreOptions(global());
     }

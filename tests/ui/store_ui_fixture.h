@@ -1,9 +1,10 @@
 #pragma once
 
-#include "state/CGlobal.h"
 #include "download/CDownWrapper.h"
+#include "download/engine_binding.h"
 #include "service/common_values.h"
 #include "service/transport.h"
+#include "state/CGlobal.h"
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
@@ -11,7 +12,6 @@
 #include "tasks/thread_pool.h"
 #include "ui/CFrameWnd.h"
 #include "ui/COptionDlg.h"
-#include "download/engine_binding.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"

@@ -159,7 +159,8 @@ void iconSettings(QPainter& p, const QColor& c) {
     p.drawEllipse(QPointF(8, 8), 2.2, 2.2);
     for (int i = 0; i < 8; ++i) {
         const qreal a = i * M_PI / 4;
-        p.drawLine(QPointF(8 + 4.2 * std::cos(a), 8 + 4.2 * std::sin(a)), QPointF(8 + 5.8 * std::cos(a), 8 + 5.8 * std::sin(a)));
+        p.drawLine(QPointF(8 + 4.2 * std::cos(a), 8 + 4.2 * std::sin(a)),
+                   QPointF(8 + 5.8 * std::cos(a), 8 + 5.8 * std::sin(a)));
     }
     p.drawEllipse(QPointF(8, 8), 4.2, 4.2);
 }
@@ -566,10 +567,12 @@ void completionSound() {
                 continue;
             }
             const double envelope = std::min(1.0, u / 0.004) * std::exp(-u * 7.5);
-            value += envelope * (std::sin(2 * M_PI * note.frequency * u) + 0.28 * std::sin(4 * M_PI * note.frequency * u) +
+            value += envelope * (std::sin(2 * M_PI * note.frequency * u) +
+                                 0.28 * std::sin(4 * M_PI * note.frequency * u) +
                                  0.08 * std::sin(6 * M_PI * note.frequency * u));
         }
-        samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::clamp(value * 0.32, -1.0, 1.0) * 32000);
+        samples[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(std::clamp(value * 0.32, -1.0, 1.0) * 32000);
     }
     std::string wav = "RIFF";
     auto le32 = [&](std::uint32_t v) {

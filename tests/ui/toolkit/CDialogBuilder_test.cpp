@@ -40,7 +40,8 @@ protected:
                   <Label name="Keep" text="keep"/>
                 </VerticalLayout>
               </Window>)"},
-            {"Page.xml", R"(<HorizontalLayout name="Page" virtualwnd="CenterFrame"><Button name="Icon"/></HorizontalLayout>)"},
+            {"Page.xml",
+             R"(<HorizontalLayout name="Page" virtualwnd="CenterFrame"><Button name="Icon"/></HorizontalLayout>)"},
             {"Broken.xml", R"(<VerticalLayout><Label name="A"></VerticalLayout>)"},
             {"Loop.xml", R"(<VerticalLayout><Include source="Loop.xml"/></VerticalLayout>)"},
         });

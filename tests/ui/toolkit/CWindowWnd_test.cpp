@@ -28,7 +28,8 @@ protected:
         UiTest::SetUp();
         installFiles({{"Plain.xml", kPlain}, {"Large.xml", kLarge}});
     }
-    static std::unique_ptr<LayoutWindow> open(const char* name, HWND owner = 0, const char* file = "Plain.xml") {
+    static std::unique_ptr<LayoutWindow> open(const char* name, HWND owner = 0,
+                                              const char* file = "Plain.xml") {
         auto window = std::make_unique<LayoutWindow>(file);
         EXPECT_NE(window->Create(owner, name, WS_POPUP | WS_VISIBLE, 0), 0u);
         return window;
@@ -39,7 +40,8 @@ TEST_F(WindowTest, ModalWindowEndedFromAWorkerReturnsItsCode) {
     auto owner = open("owner", 0, "Large.xml");
     auto* dialog = new LayoutWindow("Plain.xml");
     dialog->deleteOnFinal = true;
-    const HWND handle = dialog->Create(owner->GetHWND(), "loading", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    const HWND handle =
+        dialog->Create(owner->GetHWND(), "loading", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(dialog->GetWidget()->size(), QSize(200, 120));
 

@@ -23,21 +23,42 @@ TEST(ImageDescriptionTest, ParsesTheFormsTheSkinAndTheServiceUse) {
     };
     const QRect none;
     const Case cases[] = {
-        {"file='Images/Blue.png' source='0,0,720,66' fade='180'", true, "Images/Blue.png", QRect(0, 0, 720, 66), none, {}, 180},
-        {"file='Common/Pause.png' source='16,0,32,16' dest='0,0,16,16'", true, "Common/Pause.png", QRect(16, 0, 16, 16),
-         QRect(0, 0, 16, 16), {}, 255},
+        {"file='Images/Blue.png' source='0,0,720,66' fade='180'",
+         true,
+         "Images/Blue.png",
+         QRect(0, 0, 720, 66),
+         none,
+         {},
+         180},
+        {"file='Common/Pause.png' source='16,0,32,16' dest='0,0,16,16'",
+         true,
+         "Common/Pause.png",
+         QRect(16, 0, 16, 16),
+         QRect(0, 0, 16, 16),
+         {},
+         255},
         {"file='x.png' corner='4,5,6,7'", true, "x.png", none, none, QMargins(4, 5, 6, 7), 255},
         {"QrcodeGraph.png", true, "QrcodeGraph.png", none, none, {}, 255},
         {"https://img.example/a.png?x=1&y=2", true, "https://img.example/a.png?x=1&y=2", none, none, {}, 255},
-        {"file='https://img.example/a.png' dest='0,0,32,32' source='0,0,128,128'", true, "https://img.example/a.png",
-         QRect(0, 0, 128, 128), QRect(0, 0, 32, 32), {}, 255},
+        {"file='https://img.example/a.png' dest='0,0,32,32' source='0,0,128,128'",
+         true,
+         "https://img.example/a.png",
+         QRect(0, 0, 128, 128),
+         QRect(0, 0, 32, 32),
+         {},
+         255},
         {"file=\"d.png\" fade='999'", true, "d.png", none, none, {}, 255},
         {"file='e.png' fade='-3'", true, "e.png", none, none, {}, 0},
         {"file='f.png' source='5,5,5,9'", true, "f.png", none, none, {}, 255},  // empty area: ignored
         {"file='g.png' source='a,b,c,d'", true, "g.png", none, none, {}, 255},
         // Edges so far apart that no int holds the width or height: ignored like an empty area.
-        {"file='h.png' source='-2147483648,0,2147483647,1' dest='0,-2000000000,1,2000000000'", true, "h.png", none,
-         none, {}, 255},
+        {"file='h.png' source='-2147483648,0,2147483647,1' dest='0,-2000000000,1,2000000000'",
+         true,
+         "h.png",
+         none,
+         none,
+         {},
+         255},
         {"", false, "", none, none, {}, 255},
         {"source='0,0,1,1'", false, "", none, none, {}, 255},
         {"file='unterminated", false, "", none, none, {}, 255},
@@ -130,7 +151,8 @@ TEST_F(ImageDrawTest, MissingOrUndecodablePicturesDrawNothing) {
     bool drawn = false;
     EXPECT_EQ(draw("file='images/BLUE.png'", QSize(10, 10), &drawn).pixelColor(5, 5), QColor(Qt::yellow));
     EXPECT_TRUE(drawn);
-    for (const char* description : {"file='Images/Broken.png'", "file='Images/None.png'", "file='halves' source='30,0,40,10'"}) {
+    for (const char* description :
+         {"file='Images/Broken.png'", "file='Images/None.png'", "file='halves' source='30,0,40,10'"}) {
         const QImage out = draw(description, QSize(10, 10), &drawn);
         EXPECT_FALSE(drawn) << description;
         EXPECT_EQ(out.pixelColor(5, 5).alpha(), 0) << description;

@@ -25,8 +25,8 @@ TEST(RtfReaderTest, TextOfSmallDocuments) {
         {"unicode with fallback skipped", R"({\rtf1\uc1 \u20013?\u25991?!})", "中文!"},
         {"unicode with two fallback bytes", R"({\rtf1\uc2 \u20013\'d6\'d0x})", "中x"},
         {"negative unicode", R"({\rtf1\uc0 \u-3851})", "\uF0F5"},
-        {"a list marker's fallback ends with its group",
-         R"({\rtf1{\listtext\tab \u8226 \tab}Item\par})", "\t\u2022Item\n"},
+        {"a list marker's fallback ends with its group", R"({\rtf1{\listtext\tab \u8226 \tab}Item\par})",
+         "\t\u2022Item\n"},
         {"a control word or symbol is one fallback character", R"({\rtf1\uc2 \u20013\tab\{x})", "中x"},
         {"a source tab is one fallback character", "{\\rtf1\\uc1 \\u20013\tx}", "中x"},
         {"GBK bytes through the font's charset",
@@ -50,9 +50,9 @@ TEST(RtfReaderTest, TextOfSmallDocuments) {
 }
 
 TEST(RtfReaderTest, CharacterAndParagraphFormats) {
-    const RtfDocument document = ReadRtf(
-        R"({\rtf1{\colortbl ;\red255\green206\blue71;}\qc{\b Title}\par)"
-        R"(\pard\fs28 big {\i it}\ul under\ulnone  \cf1 gold\cf0  plain\b0\par\qr right\par})");
+    const RtfDocument document =
+        ReadRtf(R"({\rtf1{\colortbl ;\red255\green206\blue71;}\qc{\b Title}\par)"
+                R"(\pard\fs28 big {\i it}\ul under\ulnone  \cf1 gold\cf0  plain\b0\par\qr right\par})");
     ASSERT_EQ(document.paragraphs.size(), 3u);
     EXPECT_EQ(document.paragraphs[0].alignment, Qt::AlignHCenter);
     EXPECT_EQ(document.paragraphs[1].alignment, Qt::AlignLeft);

@@ -5,8 +5,8 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/WindowImplBase.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -36,8 +36,8 @@ public:
     explicit LayoutWindow(std::string skinFile) : skinFile_(std::move(skinFile)) {}
 
     void Notify(TNotifyUI& msg) override {
-        notes.push_back({msg.sType, msg.pSender != nullptr ? msg.pSender->GetName() : std::string(), msg.wParam,
-                         msg.lParam});
+        notes.push_back({msg.sType, msg.pSender != nullptr ? msg.pSender->GetName() : std::string(),
+                         msg.wParam, msg.lParam});
         if (onNotify) {
             onNotify(msg);
         }
