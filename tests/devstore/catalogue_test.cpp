@@ -1,9 +1,13 @@
 #include "devstore/catalogue.h"
 
+#include "devstore/paid_files.h"
 #include "devstore_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 #ifndef DEVSTORE_SEED_CATALOGUE
@@ -23,7 +27,8 @@ TEST(Catalogue, TheSeedCatalogueLoads) {
     EXPECT_NE(catalogue->options.wxpay, 0);
     EXPECT_NE(catalogue->options.pack, 0);
     bool bigFile = false;
-    for (const auto& f : catalogue->files) bigFile = bigFile || f.bytes == 300u << 20;
+    for (const auto& f : catalogue->files)
+        bigFile = bigFile || f.bytes == 300u << 20;
     EXPECT_TRUE(bigFile);
 }
 
@@ -56,13 +61,17 @@ TEST(Catalogue, MistakesAreReportedWithWhereTheyAre) {
         {one(R"({"id": 1, "product": "p", "versions": []})"), "no version"},
         {one(R"({"id": 1, "product": "p", "versions": [)" + version + "," + version + "]}"), "version 1"},
         {one(R"({"id": 1, "product": "p", "slides": 13, "versions": [)" + version + "]}"), "slides"},
-        {one(R"({"id": 1, "product": "p", "art": {"shape": "cube"}, "versions": [)" + version + "]}"), "shape"},
-        {one(R"({"id": 1, "product": "p", "art": {"accent": "red"}, "versions": [)" + version + "]}"), "colour"},
+        {one(R"({"id": 1, "product": "p", "art": {"shape": "cube"}, "versions": [)" + version + "]}"),
+         "shape"},
+        {one(R"({"id": 1, "product": "p", "art": {"accent": "red"}, "versions": [)" + version + "]}"),
+         "colour"},
         {one(R"({"id": 1, "product": "p", "versions": [{"id": 1, "product": "v", "files": [{"name": "n", "file": "b.bin"}]}]})"),
          "not in the files list"},
-        {one(R"({"id": 1, "product": "p", "versions": [)" + version + "]}", R"({"file": "../a.bin", "size": "1"})"),
+        {one(R"({"id": 1, "product": "p", "versions": [)" + version + "]}",
+             R"({"file": "../a.bin", "size": "1"})"),
          "not a plain file name"},
-        {one(R"({"id": 1, "product": "p", "versions": [)" + version + "]}", R"({"file": "a.bin", "size": "1T"})"),
+        {one(R"({"id": 1, "product": "p", "versions": [)" + version + "]}",
+             R"({"file": "a.bin", "size": "1T"})"),
          "is not a size"},
     };
     for (const auto& c : cases) {
@@ -81,11 +90,52 @@ TEST(Catalogue, AGeneratedCatalogueHasTheGamesAskedForAndPassesTheFileChecks) {
     EXPECT_EQ(large->games[997].id, 998);
     EXPECT_EQ(large->games[998].id, 1000);
     EXPECT_FALSE(large->game(999));
-    EXPECT_EQ(large->paidFile("setup.bin")->bytes, 4096u);
-    EXPECT_EQ(large->game(1000)->versions.at(0).files.at(0).file, "setup.bin");
+    EXPECT_EQ(large->game(1000)->versions.at(0).files.at(0).file, "game1000-setup.bin");
+    EXPECT_EQ(large->paidFile("game1000-setup.bin")->bytes, 4096u);
 
     EXPECT_FALSE(devstore::generatedCatalogue(0, error));
     EXPECT_FALSE(error.empty());
+}
+
+// Every purchase, a version or a plugin, comes down as files of its own: the files of one order (a
+// version and its plugins) are as many downloads as the files window lists, and no two purchases share a
+// name or, as the bytes follow the name, a content.
+TEST(Catalogue, EveryPurchaseHasFilesOfItsOwn) {
+    std::string error;
+    const struct {
+        const char* which;
+        std::optional<devstore::Catalogue> catalogue;
+    } cases[] = {
+        {"the seed catalogue", devstore::loadCatalogue(DEVSTORE_SEED_CATALOGUE, error)},
+        {"a generated catalogue", devstore::generatedCatalogue(1200, error)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.catalogue) << c.which << ": " << error;
+        std::map<std::string, std::string> deliveredBy;
+        std::set<std::string> contents;
+        const auto check = [&](const std::vector<devstore::Delivery>& files, const std::string& purchase) {
+            EXPECT_FALSE(files.empty()) << c.which << ": " << purchase << " delivers nothing";
+            for (const devstore::Delivery& delivery : files) {
+                const auto [first, own] = deliveredBy.emplace(delivery.file, purchase);
+                EXPECT_TRUE(own) << c.which << ": " << delivery.file << " comes with " << first->second
+                                 << " and " << purchase;
+                char head[32];
+                devstore::fillPaidBytes(delivery.file, 0, head, sizeof head);
+                EXPECT_TRUE(!own || contents.insert(std::string(head, sizeof head)).second)
+                    << c.which << ": " << delivery.file << " has the bytes of another file";
+            }
+        };
+        for (const devstore::CatalogueGame& game : c.catalogue->games) {
+            for (const devstore::CatalogueVersion& version : game.versions) {
+                check(version.files,
+                      "version " + std::to_string(version.id) + " of game " + std::to_string(game.id));
+            }
+            for (const devstore::CataloguePlugin& plugin : game.plugins) {
+                check(plugin.files,
+                      "plugin " + std::to_string(plugin.id) + " of game " + std::to_string(game.id));
+            }
+        }
+    }
 }
 
 TEST(Catalogue, SizesAndFileNames) {
@@ -96,7 +146,8 @@ TEST(Catalogue, SizesAndFileNames) {
     for (const char* bad : {"", "K", "-1", "1.5M", "5MB", "1025G", "5 M"}) {
         EXPECT_FALSE(devstore::parseSize(bad)) << bad;
     }
-    for (const char* good : {"a.bin", "Game_01-setup.BIN"}) EXPECT_TRUE(devstore::isPlainFileName(good)) << good;
+    for (const char* good : {"a.bin", "Game_01-setup.BIN"})
+        EXPECT_TRUE(devstore::isPlainFileName(good)) << good;
     for (const char* bad : {"", ".hidden", "..", "a/b", "a\\b", "中文.bin", "a b"}) {
         EXPECT_FALSE(devstore::isPlainFileName(bad)) << bad;
     }

@@ -144,11 +144,10 @@ private:
     void fail(std::string text) { problems_.push_back(std::move(text)); }
 
     void checkFiles() {
-        std::set<std::string> names;
         for (auto& f : c_.files) {
             if (!isPlainFileName(f.file))
                 fail("file \"" + f.file + "\": not a plain file name");
-            if (!names.insert(f.file).second)
+            if (!names_.insert(f.file).second)
                 fail("file \"" + f.file + "\": listed twice");
             const auto bytes = parseSize(f.size);
             if (!bytes)
@@ -161,7 +160,7 @@ private:
         for (const auto& d : deliveries) {
             if (d.name.empty())
                 fail(where + ": a file without a name");
-            if (!c_.paidFile(d.file))
+            if (!names_.contains(d.file))
                 fail(where + ": \"" + d.file + "\" is not in the files list");
         }
     }
@@ -176,6 +175,8 @@ private:
     }
 
     Catalogue& c_;
+    // The names of the files list, so that a generated catalogue of many games is checked in one pass.
+    std::set<std::string> names_;
     std::vector<std::string> problems_;
 };
 
@@ -221,7 +222,6 @@ std::optional<Catalogue> generatedCatalogue(int games, std::string& error) {
     catalogue.options.price = 99;
     catalogue.options.advice = "/service";
     catalogue.options.version = "2.0";
-    catalogue.files.push_back({"setup.bin", "4K", 0});
     static constexpr const char* kShapes[] = {"orb", "peak", "gem", "blade", "rings", "tri"};
     for (int id = 1; id <= games; ++id) {
         CatalogueGame game;
@@ -235,7 +235,11 @@ std::optional<Catalogue> generatedCatalogue(int games, std::string& error) {
         version.id = game.id * 100 + 1;
         version.product = "标准版";
         version.price = static_cast<float>(10 + id % 50);
-        version.files.push_back({"安装包", "setup.bin"});
+        // A file of its own for every version, as in the seed catalogue: two purchases never share a
+        // download.
+        const std::string file = "game" + std::to_string(game.id) + "-setup.bin";
+        catalogue.files.push_back({file, "4K", 0});
+        version.files.push_back({game.product + " 安装包", file});
         game.versions.push_back(std::move(version));
         catalogue.games.push_back(std::move(game));
     }

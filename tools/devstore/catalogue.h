@@ -148,8 +148,8 @@ std::optional<Catalogue> parseCatalogue(const std::string& text, std::string& er
 std::optional<Catalogue> loadCatalogue(const std::filesystem::path& file, std::string& error);
 
 // A catalogue of `games` games in id order (1, 2, ..., skipping the membership's 999), each with one
-// version that delivers one small paid file and a generated picture: for trying the client on a large
-// store. Nothing for fewer than one game.
+// version that delivers a small paid file of its own ("game<id>-setup.bin") and a generated picture: for
+// trying the client on a large store. Nothing for fewer than one game.
 std::optional<Catalogue> generatedCatalogue(int games, std::string& error);
 
 }  // namespace devstore

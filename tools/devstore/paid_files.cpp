@@ -69,12 +69,16 @@ void fillPaidBytes(const std::string& name, uint64_t offset, char* out, size_t l
     }
 }
 
-bool ensurePaidFile(const std::filesystem::path& dir, const PaidFile& file, std::string& error) {
-    const std::filesystem::path target = dir / file.file;
-    if (isPresent(target, file.bytes)) {
-        return true;
-    }
-    const std::filesystem::path part = dir / (file.file + ".part");
+namespace {
+
+std::filesystem::path partOf(const std::filesystem::path& dir, const PaidFile& file) {
+    return dir / (file.file + ".part");
+}
+
+// Writes the content of `file` into its part file, made afresh; with `flush`, it is on disk when this
+// returns. A part file that cannot be finished is removed.
+bool writePart(const std::filesystem::path& dir, const PaidFile& file, bool flush, std::string& error) {
+    const std::filesystem::path part = partOf(dir, file);
     ::unlink(part.c_str());
     UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) {
@@ -82,7 +86,7 @@ bool ensurePaidFile(const std::filesystem::path& dir, const PaidFile& file, std:
         return false;
     }
     constexpr size_t kChunk = size_t{1} << 20;
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(kChunk, file.bytes)));
     for (uint64_t offset = 0; offset < file.bytes; offset += kChunk) {
         const size_t length = static_cast<size_t>(std::min<uint64_t>(kChunk, file.bytes - offset));
         fillPaidBytes(file.file, offset, buffer.data(), length);
@@ -92,12 +96,32 @@ bool ensurePaidFile(const std::filesystem::path& dir, const PaidFile& file, std:
             return false;
         }
     }
-    if (::fsync(fd.get()) != 0 || !fd.close() || ::rename(part.c_str(), target.c_str()) != 0) {
-        error = "cannot finish " + target.string() + ": " + std::strerror(errno);
+    if ((flush && ::fsync(fd.get()) != 0) || !fd.close()) {
+        error = "cannot write " + part.string() + ": " + std::strerror(errno);
         ::unlink(part.c_str());
         return false;
     }
     return true;
+}
+
+// Gives a written part file its name.
+bool finish(const std::filesystem::path& dir, const PaidFile& file, std::string& error) {
+    const std::filesystem::path part = partOf(dir, file);
+    if (::rename(part.c_str(), (dir / file.file).c_str()) != 0) {
+        error = "cannot finish " + (dir / file.file).string() + ": " + std::strerror(errno);
+        ::unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ensurePaidFile(const std::filesystem::path& dir, const PaidFile& file, std::string& error) {
+    if (isPresent(dir / file.file, file.bytes)) {
+        return true;
+    }
+    return writePart(dir, file, true, error) && finish(dir, file, error);
 }
 
 bool ensurePaidFiles(const std::filesystem::path& dir, const Catalogue& catalogue, std::string& error,
@@ -108,14 +132,31 @@ bool ensurePaidFiles(const std::filesystem::path& dir, const Catalogue& catalogu
         error = "cannot create " + dir.string() + ": " + ec.message();
         return false;
     }
+    std::vector<const PaidFile*> written;
     for (const auto& file : catalogue.files) {
         if (isPresent(dir / file.file, file.bytes))
             continue;
         if (progress)
             progress(file);
-        if (!ensurePaidFile(dir, file, error))
+        if (!writePart(dir, file, false, error))
+            return false;
+        written.push_back(&file);
+    }
+    if (written.empty()) {
+        return true;
+    }
+    // One flush for all the files rather than one each: a generated catalogue of thousands of small
+    // files is ready in a moment, and still no file has its name before its bytes are on disk.
+    UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder || ::syncfs(folder.get()) != 0) {
+        error = "cannot flush " + dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    for (const PaidFile* file : written) {
+        if (!finish(dir, *file, error))
             return false;
     }
+    ::fsync(folder.get());
     return true;
 }
 
