@@ -138,6 +138,11 @@ void CCreateOrder::ShowOrderPage() {
                 delete row;
             }
         }
+        // A game without plugins shows no plugin heading over an empty list; the page is reused, so the
+        // section comes back for the next game that has some.
+        if (CControlUI* box = manager_->FindControl("PluginBox")) {
+            box->SetVisible(list->GetCount() > 0);
+        }
     }
     UpdateTotal();
 }

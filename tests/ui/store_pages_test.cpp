@@ -220,6 +220,45 @@ TEST_F(StorePagesTest, OrderPageListsTheFixedGiftFirstAndTheGamesGiftIfAny) {
     }
 }
 
+// Whether a control is on screen: it and every container around it are visible.
+bool shown(const CControlUI* control) {
+    for (; control != nullptr; control = control->GetParent()) {
+        if (!control->IsVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(StorePagesTest, OrderPageShowsThePluginSectionOnlyForAGameWithPlugins) {
+    const struct {
+        const char* plugins;
+        bool shownNow;
+    } cases[] = {
+        {"[]", false},
+        {"", true},  // the same page, now for a game with two plugins
+        {"[]", false},
+    };
+    global().currentVersionId = 101;
+    open();
+    for (const auto& c : cases) {
+        game(details("", c.plugins));
+        post(frame_msg::kShowCreateOrder, 101);
+        grab(c.shownNow ? "order-plugins" : "order-no-plugins");
+        CControlUI* heading = nullptr;
+        control("CreateOrder")->ForEachControl([&heading](CControlUI* each) {
+            if (heading == nullptr && each->GetText() == "增值插件") {
+                heading = each;
+            }
+        });
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(shown(heading), c.shownNow) << c.plugins;
+        EXPECT_EQ(shown(list("PluginList")), c.shownNow) << c.plugins;
+        EXPECT_EQ(list("PluginList")->GetCount(), c.shownNow ? 2 : 0) << c.plugins;
+        EXPECT_TRUE(shown(list("FreeList"))) << c.plugins;
+    }
+}
+
 TEST_F(StorePagesTest, PaidOrderEndsOnTheOrdersPageAfterTheMessage) {
     PaymentScript store(server, {2});
     game(details());
