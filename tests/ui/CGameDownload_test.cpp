@@ -99,7 +99,7 @@ protected:
 
     // The menu window the last click opened.
     CMenuUI* openMenu() {
-        processEvents(20ms);
+        EXPECT_TRUE(flushPostedEvents());
         auto* menu = dynamic_cast<CMenuWnd*>(findWindow("menuwnd"));
         return menu != nullptr ? menu->GetMenuUI() : nullptr;
     }
@@ -447,7 +447,7 @@ TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
         ASSERT_TRUE(testing_support::click(row(0).FindControl("Control")));
         ASSERT_NE(openMenu(), nullptr);
         ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
-        processEvents(20ms);
+        ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
     }
     EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "a.zip").string()});
     EXPECT_EQ(rows(), 0);
@@ -461,7 +461,7 @@ TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
         ASSERT_TRUE(testing_support::click(findControl(frame, "DownMore")));
         ASSERT_NE(openMenu(), nullptr);
         ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
-        processEvents(20ms);
+        ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
     };
     choose("PauseAll");
     EXPECT_EQ(engine.calls(kForceStop), 2);
@@ -535,7 +535,7 @@ TEST_F(GameDownloadTest, MenuCommandsAreTakenWhateverTheCaseOfTheirNames) {
         engine.status(created, c.status);
         const int expected = engine.calls(c.call) + (c.everyTask ? rows() : 1);
         frame->PostMessage(WM_MENUCLICK, reinterpret_cast<WPARAM>(new MenuCmd{c.command, file, "", false}));
-        processEvents(20ms);
+        ASSERT_TRUE(flushPostedEvents());
         EXPECT_EQ(engine.calls(c.call), expected);
     }
     EXPECT_EQ(rows(), 0);
@@ -544,7 +544,7 @@ TEST_F(GameDownloadTest, MenuCommandsAreTakenWhateverTheCaseOfTheirNames) {
     engine.status(engine.calls(kCreate), kXlFinished);
     frame->PostMessage(WM_MENUCLICK,
                        reinterpret_cast<WPARAM>(new MenuCmd{"selectTask", "done.zip", "", false}));
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "done.zip").string()});
 }
 
@@ -702,7 +702,7 @@ TEST_F(GameDownloadTest, EngineThatFailsToStartCostsNoKeptDownload) {
     SetEngineBinding(std::make_unique<DownEngine::CDownWrapper>(home.path() / "no-engine.so"));
     answerMessages("confirm_btn", 1);
     frame = openFrame();
-    processEvents(200ms);
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWindow(); })) << "the window closes after telling the user";
     CFrameWnd::Destroy();
     frame = nullptr;
     ASSERT_EQ(told.size(), 1u);
@@ -937,7 +937,7 @@ TEST_F(GameDownloadTest, WaitingRowsPauseAndDeleteWithoutStartingAndAResumedOneW
     }
     EXPECT_EQ(items, (std::vector<std::string>{"PauseTask", "DeleteTask"}));
     ASSERT_TRUE(testing_support::click(menu->FindControl("PauseTask")));
-    processEvents(20ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(rowText(3, "Size"), "已暂停");
     EXPECT_NE(control(3)->GetNormalImage().find("Resume.png"), std::string::npos);
 

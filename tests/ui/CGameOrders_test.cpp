@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return server.requestsTo("/game/v2/orders").size() > asked && findWindow("loading") == nullptr;
         }));
-        processEvents(20ms);
+        ASSERT_TRUE(flushPostedEvents());
     }
     CContainerUI* rows() const { return dynamic_cast<CContainerUI*>(findControl(frame, "OrderList")); }
     CControlUI* inRow(int row, const char* name) const { return rows()->GetItemAt(row)->FindControl(name); }
@@ -158,13 +158,19 @@ TEST_F(GameOrdersTest, StalledRefreshKeepsTheWindowServingAndEndsWithTheFailureT
     server.reply("/game/v2/orders", stall);
     StalledStore store;
     std::vector<std::string> told;
+    int ticksWhileWaiting = -1;
+    // In the loading window's own loop: the request can only end by its limit, and then the failure text
+    // is told.
+    watch.onWindow("loading", [&](CWindowWnd*) {
+        ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/game/v2/orders").size() == 2; }));
+        const int before = store.ticks();
+        EXPECT_TRUE(waitUntil([&] { return store.ticks() - before >= 3; })) << "the UI thread's timer";
+        ticksWhileWaiting = told.empty() ? store.ticks() - before : 0;
+    });
     answerMessages(told);
     frame->PostMessage(frame_msg::kShowOrders);
-    ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/game/v2/orders").size() == 2; }));
-    const int before = store.ticks();
-    processEvents(300ms);
-    EXPECT_GT(store.ticks(), before) << "the UI thread waited for the store";
-    ASSERT_TRUE(waitUntil([&] { return watch.idle() && findWindow("loading") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return watch.idle() && findWindow("loading") == nullptr; }, 10s));
+    EXPECT_GT(ticksWhileWaiting, 0) << "the UI thread waited for the store";
     EXPECT_EQ(told, std::vector<std::string>{store_text::kQueryFailed});
     EXPECT_EQ(rows()->GetCount(), 1);
 }
@@ -210,7 +216,7 @@ TEST_F(GameOrdersTest, PayingTheMembershipAgainGrantsItAndHidesItsButton) {
     EXPECT_EQ(global().currentVersionId, 0);
     ASSERT_TRUE(waitUntil(
         [&] { return server.requestsTo("/game/v2/orders").size() == 2 && rows()->GetCount() == 1; }));
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(handle(0)->GetName(), "NoAction");
     EXPECT_FALSE(handle(0)->IsVisible());
 }
@@ -222,7 +228,9 @@ TEST_F(GameOrdersTest, ClosingThePaymentChangesNothingElse) {
     watch.clickIn("payframe", "closebtn");
     ASSERT_TRUE(testing_support::click(handle(0)));
     ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
-    processEvents(50ms);
+    ASSERT_TRUE(flushPostedEvents());
+    ThreadPool::Destroy();  // the payment's jobs
+    ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(findWindow("msgframe"), nullptr);
     EXPECT_EQ(server.requestsTo("/game/v2/orders").size(), 1u);
     EXPECT_EQ(global().homeReply.data.advanced, 0);
@@ -253,8 +261,9 @@ TEST_F(GameOrdersTest, RowButtonsAreTakenWhateverTheCaseOfTheirNames) {
         watch.clickIn(c.opens, "closebtn");
         ASSERT_TRUE(testing_support::click(button));
         ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
-        processEvents(20ms);
+        ASSERT_TRUE(flushPostedEvents());
     }
+    ThreadPool::Destroy();  // the files windows' requests, sent from workers
     EXPECT_EQ(server.requestsTo("/game/v2/download").size(), 2u);
 }
 
@@ -280,7 +289,7 @@ TEST_F(GameOrdersTest, DownloadOpensTheOrdersFilesAndStrayTagsAreIgnored) {
         for (const char* name : {"Download", "Payoff"}) {
             handle(0)->SetName(name);
             ASSERT_TRUE(testing_support::click(handle(0)));
-            processEvents(30ms);
+            ASSERT_TRUE(flushPostedEvents());
             EXPECT_EQ(findWindow("filesframe"), nullptr) << tag << name;
             EXPECT_EQ(findWindow("payframe"), nullptr) << tag << name;
         }

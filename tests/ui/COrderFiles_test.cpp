@@ -46,7 +46,7 @@ protected:
             answerMessage();
         }
         const UINT code = RunOrderFiles(frame->GetHWND(), orderIndex, membership);
-        processEvents(20ms);
+        EXPECT_TRUE(flushPostedEvents()) << "what the window handed to the download list";
         return code;
     }
     static CContainerUI* fileList(CWindowWnd* window) {
@@ -211,20 +211,27 @@ TEST_F(OrderFilesTest, StalledStartNoticeLeavesTheWindowResponsiveAndClosable) {
     server.reply("/game/v2/startdl", stall);
     StalledStore store;
     int ticksWhileStarting = -1;
+    // The notice can only end by its limit, and then the user is told that it failed.
+    bool noticeEnded = false;
     const UINT code = run(1, 0, [&](CWindowWnd* window) {
+        watch.onWindow("msgframe", [&](CWindowWnd* message) {
+            noticeEnded = true;
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
         ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
         testing_support::click(fileList(window)->GetItemAt(0)->FindControl("IsDown"));
         testing_support::click(findControl(window, "CreateTask"));
         testing_support::click(findControl(window, "CreateTask"));  // a second click sends no second notice
         ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/startdl").empty(); }));
         const int before = store.ticks();
-        processEvents(300ms);
-        ticksWhileStarting = store.ticks() - before;
+        EXPECT_TRUE(waitUntil([&] { return store.ticks() - before >= 3; })) << "the UI thread's timer";
+        ticksWhileStarting = noticeEnded ? 0 : store.ticks() - before;
         testing_support::click(findControl(window, "closebtn"));
     });
     EXPECT_EQ(code, 0u);
     EXPECT_GT(ticksWhileStarting, 0) << "the UI thread waited for the store";
-    processEvents(3500ms);  // the notice gives up meanwhile
+    ThreadPool::Destroy();  // the notice gives up meanwhile, at its limit
+    ASSERT_TRUE(flushPostedEvents()) << "what its end handed to the UI thread";
     EXPECT_EQ(server.requestsTo("/game/v2/startdl").size(), 1u);
     EXPECT_TRUE(downloads().empty());
 }
@@ -236,7 +243,8 @@ TEST_F(OrderFilesTest, ListArrivingAfterTheUserClosedTheWindowTouchesNothing) {
     EXPECT_EQ(run(1, 0, [](CWindowWnd* window) { testing_support::click(findControl(window, "closebtn")); }),
               0u);
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/game/v2/download").size() == 1; }));
-    processEvents(400ms);
+    ThreadPool::Destroy();  // the list arrives meanwhile
+    ASSERT_TRUE(flushPostedEvents()) << "what its arrival handed to the UI thread";
     EXPECT_EQ(findWindow("filesframe"), nullptr);
     EXPECT_TRUE(downloads().empty());
 }

@@ -210,12 +210,12 @@ TEST_F(PaymentDialogTest, StalledPollLeavesTheDialogResponsiveAndClosable) {
     // The poll can only end by its limit, and then the user hears that the network failed.
     bool pollEnded = false;
     watch.onWindow("payframe", [&](CWindowWnd* dialog) {
-        ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/status/SN1").empty(); }))
-            << "the store has the poll";
         watch.onWindow("msgframe", [&](CWindowWnd* message) {
             pollEnded = true;
             testing_support::click(findControl(message, "confirm_btn"));
         });
+        ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/status/SN1").empty(); }))
+            << "the store has the poll";
         const int before = store.ticks();
         EXPECT_TRUE(waitUntil([&] { return store.ticks() - before >= 3; })) << "the UI thread's timer";
         ticksWhilePolling = pollEnded ? 0 : store.ticks() - before;

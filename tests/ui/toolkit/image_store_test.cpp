@@ -120,7 +120,9 @@ TEST_F(RemoteImageTest, FailedPictureDrawsNothingAndIsNotFetchedAgain) {
     ASSERT_TRUE(waitUntil([&] { return ImageStore::Instance().RemoteSettled(url); }));
     EXPECT_EQ(centre(), QColor(Qt::green));
     centre();
-    testing_support::processEvents(20ms);
+    // A fetch starts from the UI thread, and only for an address that has not settled.
+    ASSERT_TRUE(testing_support::flushPostedEvents());
+    EXPECT_TRUE(ImageStore::Instance().RemoteSettled(url));
     EXPECT_EQ(server.requestsTo("/missing.png").size(), 1u);
 }
 
@@ -151,7 +153,8 @@ TEST_F(RemoteImageTest, StoppedFetchIsWaitedForAndAskedForAgainLater) {
     ASSERT_TRUE(waitUntil([&] { return started == 1; }));
     ImageStore::Instance().StopFetches();
     testing_support::fetchPicturesOverHttps();
-    testing_support::processEvents(20ms);
+    // The stopped fetch has ended; its end, handed to the UI thread, is handled.
+    ASSERT_TRUE(testing_support::flushPostedEvents());
     EXPECT_FALSE(ImageStore::Instance().RemoteSettled(url));
 
     centre();
@@ -184,7 +187,9 @@ TEST_F(RemoteImageTest, UnwantedFetchStopsAndIsAskedForAgainWhenShownAgain) {
 
     ImageStore::Instance().Unwanted(url);
     ASSERT_TRUE(waitUntil([&] { return stopped == 1; }));
-    testing_support::processEvents(20ms);
+    // Waits until the stopped fetch has handed its end to the UI thread, then has that handled.
+    ImageStore::Instance().StopFetches();
+    ASSERT_TRUE(testing_support::flushPostedEvents());
     EXPECT_FALSE(ImageStore::Instance().RemoteSettled(url)) << "a stopped fetch is no failure";
 
     centre();
