@@ -218,6 +218,8 @@ TEST(FaultyServer, SpeedLimitHoldsTheTransferBack) {
     auto task = session.start(server.url(), "file.bin", dir.path());
     // Unlimited, the file arrives from loopback in milliseconds; at 256 KiB/s it takes seconds.
     session.waitUntil(task, [](const auto& i) { return i.status == kXlDownloading && i.progress > 0; });
+    // Not a wait for an event: the time over which a limit shows is what is measured. Half a second is
+    // a fraction of the eight the limit needs, so a loaded machine oversleeping it changes nothing.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto info = session.query(task);
     EXPECT_EQ(info.status, kXlDownloading);
@@ -238,12 +240,16 @@ TEST(FaultyServer, SpeedLimitSetMidwayHoldsBackTheConnectionsAlreadyOpen) {
     auto task = session.start(server.url(), "big.bin", dir.path());
     session.waitUntil(task, [](const auto& i) { return i.doneBytes > (1 << 20); });
     ASSERT_TRUE(session.wrapper().setSpeedLimit(64));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what was under way arrives
+    // Not waits for an event: what was under way arrives, then the bytes of a second are measured. A
+    // loaded machine may sleep longer than asked, so the allowance grows with the time that passed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int64_t before = session.query(task).doneBytes;
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const int64_t during = session.query(task).doneBytes - before;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Unlimited, a second brings several megabytes; at 64 KiB/s, with a buffer or so of slack, far less.
-    EXPECT_LT(during, 1 << 20);
+    EXPECT_LT(during, (1 << 20) + static_cast<int64_t>((seconds - 1) * (64 << 10)));
     ASSERT_TRUE(session.wrapper().setSpeedLimit(0));
     ASSERT_EQ(session.waitForEnd(task).status, kXlFinished);
     EXPECT_TRUE(holds(dir.path() / "big.bin", big));
