@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -114,8 +113,10 @@ TEST_F(NginxDownload, PausedTaskKeepsItsPartAndResumesToTheSameBytes) {
     EXPECT_EQ(paused.fileSize, 12 << 20);
     EXPECT_TRUE(fs::exists(saveDir() / "slow.bin.part"));
     EXPECT_FALSE(fs::exists(saveDir() / "slow.bin"));
-    // Paused means no more bytes arrive.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Paused means no more bytes arrive: not while the engine downloads a whole other file meanwhile.
+    writeFile(www() / "other.bin", randomBytes(256 << 10, 8));
+    const auto other = session.start(nginx.httpUrl("/other.bin"), "other.bin", saveDir());
+    ASSERT_EQ(session.waitForEnd(other).status, kXlFinished);
     const auto later = session.query(task);
     EXPECT_EQ(later.progress, paused.progress);
 
