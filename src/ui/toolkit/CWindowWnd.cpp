@@ -205,6 +205,13 @@ UINT CWindowWnd::ShowModal() {
     }
     auto state = std::make_shared<ModalState>();
     modal_ = state;
+    // The dialog takes the pointer from the windows under it, whether or not Qt blocks them (it does
+    // not without an owner), so none keeps a control lit that the pointer has left.
+    for (CWindowWnd* other : AllWindows()) {
+        if (other != this && other->host_ != nullptr) {
+            other->host_->LosePointer();
+        }
+    }
     if (owner_ != 0 && ::IsWindow(owner_)) {
         if (host_->isVisible()) {
             host_->hide();

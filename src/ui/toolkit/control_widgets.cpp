@@ -3,6 +3,7 @@
 #include "ui/toolkit/CControlUI.h"
 
 #include <QEvent>
+#include <QHoverEvent>
 #include <QPainter>
 #include <QVariant>
 
@@ -56,8 +57,23 @@ void ButtonWidget::paintEvent(QPaintEvent*) {
 }
 
 bool ButtonWidget::event(QEvent* event) {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
-        update();
+    switch (event->type()) {
+        case QEvent::HoverMove:
+            // A button the window told that the pointer left (see WindowHost::LosePointer) gets no new
+            // enter from Qt while the pointer comes back without leaving it first.
+            if (!underMouse() && rect().contains(static_cast<QHoverEvent*>(event)->position().toPoint())) {
+                setAttribute(Qt::WA_UnderMouse, true);
+                update();
+            }
+            break;
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+        case QEvent::Enter:
+        case QEvent::Leave:
+            update();
+            break;
+        default:
+            break;
     }
     return QAbstractButton::event(event);
 }

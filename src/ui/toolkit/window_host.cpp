@@ -5,8 +5,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 void WindowHost::Detach() {
     window_ = nullptr;
@@ -31,6 +34,26 @@ bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
         window_->PostMessage(WM_KILLFOCUS);
     }
     return false;
+}
+
+void WindowHost::LosePointer() {
+    QList<QWidget*> under;
+    if (testAttribute(Qt::WA_UnderMouse)) {
+        under.push_back(this);
+    }
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->testAttribute(Qt::WA_UnderMouse)) {
+            under.push_back(child);
+        }
+    }
+    // The innermost first, as the pointer leaves them.
+    std::reverse(under.begin(), under.end());
+    for (QWidget* widget : under) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &leave);
+        widget->setAttribute(Qt::WA_UnderMouse, false);
+        widget->update();
+    }
 }
 
 void WindowHost::resizeEvent(QResizeEvent* event) {
@@ -66,7 +89,16 @@ bool WindowHost::event(QEvent* event) {
         !watchingOutside_) {
         window_->Dispatch(WM_KILLFOCUS, 0, 0);
     }
+    // A modal window of Qt's own (a file or message box) now holds the input.
+    if (event->type() == QEvent::WindowBlocked) {
+        LosePointer();
+    }
     return QWidget::event(event);
+}
+
+void WindowHost::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    LosePointer();
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 
 class CWindowWnd;
 class QCloseEvent;
+class QHideEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
@@ -19,6 +20,10 @@ public:
     // A window shown without activation (a menu) loses the focus when the user presses the mouse in
     // any other window of the program.
     void WatchOutsideClicks();
+    // The pointer has gone to a window that takes the input (a modal dialog), or this window is hidden:
+    // nothing in it is under the pointer any more, whether or not Qt told its widgets they were left.
+    // They are hot again once the pointer moves over them.
+    void LosePointer();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -27,6 +32,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

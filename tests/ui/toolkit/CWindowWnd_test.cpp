@@ -1,13 +1,19 @@
 #include "ui/toolkit/CWindowWnd.h"
 
+#include "ui/toolkit/CButtonUI.h"
+
 #include "ui_fixture.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -21,12 +27,16 @@ using testing_support::waitUntil;
 
 constexpr const char* kPlain = R"(<Window size="200,120"><VerticalLayout bkcolor="#FF202126"/></Window>)";
 constexpr const char* kLarge = R"(<Window size="600,400"><VerticalLayout bkcolor="#FF17181C"/></Window>)";
+constexpr const char* kButton =
+    R"(<Window size="300,200"><VerticalLayout bkcolor="#FF17181C" inset="20,20,20,20">
+  <Button name="Open" height="60" bkcolor="#FF2A2B31" hotbkcolor="#FF3D7BF7"/>
+</VerticalLayout></Window>)";
 
 class WindowTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        installFiles({{"Plain.xml", kPlain}, {"Large.xml", kLarge}});
+        installFiles({{"Plain.xml", kPlain}, {"Large.xml", kLarge}, {"Button.xml", kButton}});
     }
     static std::unique_ptr<LayoutWindow> open(const char* name, HWND owner = 0,
                                               const char* file = "Plain.xml") {
@@ -212,6 +222,69 @@ TEST_F(WindowTest, SystemCommandsMinimiseAndClose) {
     EXPECT_TRUE(window->GetWidget()->isMinimized());
     window->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
     EXPECT_FALSE(window->IsWindow());
+}
+
+// The user clicks a button, a dialog opens over it and holds the input until the user answers it: the
+// pointer went to the dialog, so the button is not lit while the dialog is up nor once it has gone,
+// until the pointer comes back over it. A dialog with an owner blocks the window through Qt, one without
+// an owner (a message at start-up) only by its loop.
+TEST_F(WindowTest, ButtonIsNoLongerHotOnceADialogOpenedOverItHasClosed) {
+    struct Case {
+        const char* what;
+        bool owned;
+    };
+    const Case cases[] = {{"owned dialog", true}, {"dialog without an owner", false}};
+    auto owner = open("main", 0, "Button.xml");
+    // Away from the corner where the offscreen pointer rests.
+    owner->GetWidget()->move(300, 240);
+    auto* button = dynamic_cast<CButtonUI*>(owner->GetManager().FindControl("Open"));
+    ASSERT_NE(button, nullptr);
+    QWidget* widget = button->GetWidget();
+    const Case* current = nullptr;
+    bool hotWhileOpen = true;
+    UINT code = 0;
+    owner->onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType != "click") {
+            return;
+        }
+        auto* dialog = new LayoutWindow("Plain.xml");
+        dialog->deleteOnFinal = true;
+        ASSERT_NE(
+            dialog->Create(current->owned ? owner->GetHWND() : 0, "msgframe", WS_POPUP, WS_EX_TOOLWINDOW),
+            0u);
+        dialog->CenterWindow();
+        QTimer::singleShot(0, [&, dialog] {
+            hotWhileOpen = button->IsHot();
+            QTest::mouseMove(dialog->GetWidget(), QPoint(100, 100));
+            QTest::mouseClick(dialog->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+            dialog->Close(IDOK);
+        });
+        code = dialog->ShowModal();
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        current = &c;
+        hotWhileOpen = true;
+        code = 0;
+        // Each case at a point of its own: Qt ignores a move to where the pointer already is.
+        const QPoint point = widget->rect().center() + QPoint(10 * step++, 0);
+        QTest::mouseMove(widget, point);
+        ASSERT_TRUE(waitUntil([&] { return button->IsHot(); })) << c.what;
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+        ASSERT_EQ(code, IDOK) << c.what;
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_FALSE(hotWhileOpen) << c.what;
+        EXPECT_FALSE(button->IsHot()) << c.what;
+        // What the screen shows, not a fresh drawing: the button was drawn again when it went dark.
+        const QImage shown =
+            QGuiApplication::primaryScreen()->grabWindow(owner->GetWidget()->winId()).toImage();
+        EXPECT_EQ(shown.pixelColor(widget->geometry().center()), QColor(0x2A, 0x2B, 0x31)) << c.what;
+
+        QTest::mouseMove(widget, point + QPoint(0, 5));
+        EXPECT_TRUE(waitUntil([&] { return button->IsHot(); })) << c.what << ": the pointer moved over it";
+        QTest::mouseMove(owner->GetWidget(), QPoint(5, 5 + step));
+        ASSERT_TRUE(waitUntil([&] { return !button->IsHot(); })) << c.what << ": the pointer left it";
+    }
 }
 
 }  // namespace
