@@ -1,8 +1,15 @@
 #include "ui/toolkit/ui_application.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QFont>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
+#include <QProxyStyle>
 #include <QString>
+#include <QStyleOption>
+#include <QToolTip>
 
 #include <fontconfig/fontconfig.h>
 #include <sys/resource.h>
@@ -14,6 +21,52 @@ namespace {
 
 std::thread fontSetup;  // started and joined on the UI thread
 constexpr int kBackgroundNice = 10;
+
+// The platform style with the skin's tooltips: a raised panel with a hairline border and room around the
+// text, instead of the style's pale yellow box.
+class SkinStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_PanelTipLabel) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->fillRect(option->rect, option->palette.toolTipBase());
+        painter->setPen(QColor::fromRgba(tooltip_look::kBorder));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_ToolTipLabelFrameWidth) {
+            return tooltip_look::kPadding;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+void StyleToolTips(QApplication& application) {
+    static bool styled = false;  // UI thread
+    if (styled) {
+        return;
+    }
+    styled = true;
+    // The proxy takes the style the application chose (the platform's, or one named by the user).
+    application.setStyle(new SkinStyle(application.style()->name()));
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::All, QPalette::ToolTipBase, QColor::fromRgba(tooltip_look::kBackground));
+    palette.setColor(QPalette::All, QPalette::ToolTipText, QColor::fromRgba(tooltip_look::kText));
+    QToolTip::setPalette(palette);
+    QFont font(QString::fromUtf8(tooltip_look::kFontFamily));
+    font.setPixelSize(tooltip_look::kFontPixels);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QToolTip::setFont(font);
+}
 
 }  // namespace
 
@@ -37,6 +90,7 @@ void FinishFontSetup() {
 
 QApplication* EnsureUiApplication() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        StyleToolTips(*existing);
         return existing;
     }
     // The toolkit's font database would otherwise read the font configuration a second time beside the
@@ -47,6 +101,7 @@ QApplication* EnsureUiApplication() {
     static char* argv[] = {name, nullptr};
     // Lives until the process ends, as the application object of a GUI program does.
     static QApplication* application = new QApplication(argc, argv);
+    StyleToolTips(*application);
     return application;
 }
 
