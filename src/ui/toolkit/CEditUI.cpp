@@ -3,16 +3,30 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/control_widgets.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include <functional>
+
 namespace {
 
 // The control's background and border go under the line edit's own drawing of the text.
 class EditWidget : public QLineEdit {
+public:
+    std::function<bool()> onEscape;
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape &&
+            onEscape()) {
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent* event) override {
         if (CControlUI* control = ControlOfWidget(this)) {
             QPainter painter(this);
@@ -45,6 +59,12 @@ QWidget* CEditUI::CreateWidget() {
     editor->setMaxLength(maxChar_);
     editor->setReadOnly(readOnly_);
     editor->setText(toQString(text_));
+    editor->setPlaceholderText(toQString(promptText_));
+    // Through the widget's binding: the widget may outlive the control by a moment.
+    editor->onEscape = [editor] {
+        auto* edit = dynamic_cast<CEditUI*>(ControlOfWidget(editor));
+        return edit != nullptr && edit->EscapePressed();
+    };
     if (numberOnly_) {
         editor->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), editor));
     }
@@ -64,6 +84,9 @@ void CEditUI::ApplyLook(QLineEdit& editor) {
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Highlight, QColor(0x3D, 0x7B, 0xF7));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    if (promptTextColor_ != 0) {
+        palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(promptTextColor_));
+    }
     editor.setPalette(palette);
     if (GetManager() != nullptr) {
         editor.setFont(GetManager()->GetFont(font_));
@@ -77,6 +100,16 @@ void CEditUI::UserEdited(const QString& text) {
     if (GetManager() != nullptr) {
         GetManager()->SendNotify(this, "textchanged");
     }
+}
+
+bool CEditUI::EscapePressed() {
+    QLineEdit* editor = Editor();
+    if (!escapeClears_ || readOnly_ || editor == nullptr || editor->text().isEmpty()) {
+        return false;
+    }
+    editor->clear();
+    UserEdited(QString());
+    return true;
 }
 
 void CEditUI::SetText(std::string_view text) {
@@ -106,6 +139,13 @@ void CEditUI::SetNumberOnly(bool numberOnly) {
     }
 }
 
+void CEditUI::SetPromptText(std::string_view text) {
+    promptText_ = std::string(text);
+    if (QLineEdit* editor = Editor()) {
+        editor->setPlaceholderText(toQString(promptText_));
+    }
+}
+
 void CEditUI::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     if (QLineEdit* editor = Editor()) {
@@ -130,8 +170,16 @@ void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
         SetReadOnly(ParseBool(value));
     } else if (name == "focusbordercolor") {
         focusBorderColor_ = ParseColor(value);
+    } else if (name == "prompttext") {
+        SetPromptText(value);
+    } else if (name == "escapeclears") {
+        SetEscapeClears(ParseBool(value));
     } else {
-        CLabelUI::SetAttribute(name, value);
+        if (name == "prompttextcolor") {
+            promptTextColor_ = ParseColor(value);
+        } else {
+            CLabelUI::SetAttribute(name, value);
+        }
         if (QLineEdit* editor = Editor()) {
             ApplyLook(*editor);
         }

@@ -7,7 +7,10 @@ class QLineEdit;
 // A one-line text field over Qt's line edit, drawn with the control's background and border (the
 // border in "focusbordercolor" while it has the focus). "numberonly" takes the digits 0 to 9 only,
 // "maxchar" caps the length in characters; every change the user makes sends "textchanged". The text
-// lives in the control, so it can be set and read before the field was ever shown.
+// lives in the control, so it can be set and read before the field was ever shown. "prompttext" is
+// shown in "prompttextcolor" while the field is empty. With "escapeclears", Escape in a field that holds
+// text empties it (a change the user made); in an empty field, Escape goes on to the window as it
+// always does.
 class CEditUI : public CLabelUI {
 public:
     std::string_view GetClass() const override { return "EditUI"; }
@@ -21,6 +24,10 @@ public:
     void SetNumberOnly(bool numberOnly);
     bool IsReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
+    const std::string& GetPromptText() const { return promptText_; }
+    void SetPromptText(std::string_view text);
+    bool IsEscapeClears() const { return escapeClears_; }
+    void SetEscapeClears(bool clears) { escapeClears_ = clears; }
 
     void SetAttribute(std::string_view name, std::string_view value) override;
 
@@ -33,9 +40,14 @@ private:
     QLineEdit* Editor() const;
     void ApplyLook(QLineEdit& editor);
     void UserEdited(const QString& text);
+    // Escape pressed in the field; true when it emptied the field and so took the key.
+    bool EscapePressed();
 
     int maxChar_ = 255;
     bool numberOnly_ = false;
     bool readOnly_ = false;
+    bool escapeClears_ = false;
+    std::string promptText_;
+    std::uint32_t promptTextColor_ = 0;
     std::uint32_t focusBorderColor_ = 0;
 };

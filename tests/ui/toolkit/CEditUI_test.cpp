@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 #include <memory>
 
@@ -18,6 +19,7 @@ constexpr const char* kFields = R"(<Window size="300,120">
     <Edit name="Limit" height="30" numberonly="true" maxchar="4" text="0"/>
     <Edit name="Name" height="30" maxchar="4"/>
     <TabLayout name="Pages" height="30"><Control/><Edit name="Later" maxchar="3"/></TabLayout>
+    <Edit name="Search" height="30" escapeclears="true" prompttext="搜索游戏" prompttextcolor="#FF5C5E66"/>
   </VerticalLayout>
 </Window>)";
 
@@ -39,6 +41,17 @@ protected:
     }
 
     std::unique_ptr<LayoutWindow> window;
+};
+
+// Counts the Escape presses that reach the window.
+class EscapeFilter : public IMessageFilterUI {
+public:
+    LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) override {
+        escapes += uMsg == WM_KEYDOWN && wParam == VK_ESCAPE ? 1 : 0;
+        bHandled = false;
+        return 0;
+    }
+    int escapes = 0;
 };
 
 TEST_F(EditTest, WhatTheUserTypesIsKeptToTheFieldsRules) {
@@ -87,6 +100,42 @@ TEST_F(EditTest, TextSetByTheProgramIsCutToTheLengthAndShownWhenTheFieldAppears)
     edit("Limit")->SetText("512");
     EXPECT_EQ(static_cast<QLineEdit*>(edit("Limit")->GetWidget())->text().toStdString(), "512");
     EXPECT_EQ(changes("Limit"), 0);
+}
+
+// Escape in a field that empties on Escape clears what the user typed, tells it as a change and stops
+// there; in an empty field, or a field without the setting, Escape goes on to the window (a dialog's
+// Escape still closes it) and the text stays.
+TEST_F(EditTest, EscapeEmptiesAFieldThatAsksForItAndOtherwiseReachesTheWindow) {
+    EscapeFilter filter;
+    window->GetManager().AddMessageFilter(&filter);
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* kept;
+        bool reachesWindow;
+    };
+    const Case cases[] = {
+        {"Search", "Star 星海", "", false},
+        {"Search", "", "", true},
+        {"Name", "ab", "ab", true},
+    };
+    for (const Case& c : cases) {
+        CEditUI* field = edit(c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        ASSERT_TRUE(typeText(field, c.typed)) << c.typed;
+        const int changesBefore = changes(c.field);
+        const int escapesBefore = filter.escapes;
+        QTest::keyClick(field->GetWidget(), Qt::Key_Escape);
+        EXPECT_EQ(field->GetText(), c.kept) << c.field << " " << c.typed;
+        EXPECT_EQ(static_cast<QLineEdit*>(field->GetWidget())->text().toStdString(), c.kept) << c.typed;
+        EXPECT_EQ(changes(c.field) - changesBefore, c.reachesWindow ? 0 : 1) << c.field << " " << c.typed;
+        EXPECT_EQ(filter.escapes - escapesBefore, c.reachesWindow ? 1 : 0) << c.field << " " << c.typed;
+    }
+    window->GetManager().RemoveMessageFilter(&filter);
+
+    auto* search = static_cast<QLineEdit*>(edit("Search")->GetWidget());
+    EXPECT_EQ(search->placeholderText().toStdString(), "搜索游戏");
+    EXPECT_EQ(search->palette().color(QPalette::PlaceholderText), QColor(0x5C, 0x5E, 0x66));
 }
 
 }  // namespace
