@@ -378,6 +378,14 @@ void CListUI::EnsureVisible(int index) {
     }
 }
 
+int CListUI::GetScrollPos() {
+    return static_cast<QScrollArea*>(GetWidget())->verticalScrollBar()->value();
+}
+
+void CListUI::SetScrollPos(int top) {
+    static_cast<QScrollArea*>(GetWidget())->verticalScrollBar()->setValue(top);
+}
+
 void CListUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "itemsize") {
         itemSize_ = ui_attr::ParseSize(value);

@@ -46,6 +46,9 @@ public:
     int GetShownTileCount();
     // Scrolls so that the row (with a tile source: the tile of entry `index`) is shown.
     void EnsureVisible(int index);
+    // How far the list is scrolled down, in pixels; setting it is kept to the scroll range.
+    int GetScrollPos();
+    void SetScrollPos(int top);
 
     // Shows `count` entries from `source` in the grid form, replacing whatever the list held.
     void SetTileSource(int count, TileSource source);
