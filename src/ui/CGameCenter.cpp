@@ -11,10 +11,37 @@
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/image_store.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
+
+namespace {
+
+constexpr const char* kSearchBox = "SearchGame";
+// The pages of "GameFrame": the list, and the search's empty state.
+constexpr int kListPage = 0;
+constexpr int kNothingFoundPage = 1;
+
+// Latin letters in lower case, every other byte as it is (a UTF-8 character is never folded into
+// another one), without the spaces around the text.
+std::string foldForSearch(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    std::string folded(text);
+    for (char& c : folded) {
+        c = asciiLower(c);
+    }
+    return folded;
+}
+
+}  // namespace
 
 CGameCenter::CGameCenter() = default;
 
@@ -26,7 +53,9 @@ void CGameCenter::SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* b
 }
 
 bool CGameCenter::OnNotifyMap(TNotifyUI& msg) {
-    static constexpr NotifyMapEntry<CGameCenter> map[] = {{"click", "", &CGameCenter::OnCenterClick}};
+    static constexpr NotifyMapEntry<CGameCenter> map[] = {
+        {"click", "", &CGameCenter::OnCenterClick},
+        {"textchanged", kSearchBox, &CGameCenter::OnSearchChanged}};
     return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
 }
 
@@ -50,16 +79,20 @@ void CGameCenter::FillCatalogue() {
     tiles_.clear();
     for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
         if (item.visible) {
-            tiles_.push_back({item.id, item.product, item.logo});
+            tiles_.push_back({item.id, item.product, item.logo, foldForSearch(item.product)});
         }
     }
+    if (CControlUI* searchBox = manager_->FindControl(kSearchBox)) {
+        search_ = foldForSearch(searchBox->GetText());
+    }
+    FindMatches();
     CListUI::TileSource source;
     source.make = [this]() -> CControlUI* {
         CDialogBuilder builder;
         return builder.CreateFromText(tileLayout_, builderCallback_, manager_);
     };
     source.show = [this](CControlUI& tile, int index) {
-        const Tile& game = tiles_[static_cast<std::size_t>(index)];
+        const Tile& game = TileAt(index);
         if (CControlUI* icon = tile.FindControl("Icon")) {
             icon->SetBkImage(game.logo);
             icon->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(game.id)));
@@ -68,11 +101,47 @@ void CGameCenter::FillCatalogue() {
             product->SetText(game.product);
         }
     };
-    source.hide = [this](CControlUI&, int index) {
-        // A logo still on its way for a tile scrolled out of reach is not fetched for nothing.
-        ImageStore::Instance().Unwanted(tiles_[static_cast<std::size_t>(index)].logo);
+    source.hide = [](CControlUI& tile, int) {
+        // A logo still on its way for a tile scrolled out of reach is not fetched for nothing. The tile
+        // tells which logo it showed: a search may have changed the games behind the entries since.
+        if (CControlUI* icon = tile.FindControl("Icon")) {
+            ImageStore::Instance().Unwanted(icon->GetBkImage());
+        }
     };
-    list->SetTileSource(static_cast<int>(tiles_.size()), std::move(source));
+    list->SetTileSource(static_cast<int>(matches_.size()), std::move(source));
+    ShowListOrNothingFound();
+}
+
+void CGameCenter::OnSearchChanged(TNotifyUI& msg) {
+    std::string search = foldForSearch(msg.pSender->GetText());
+    if (search == search_) {
+        return;
+    }
+    search_ = std::move(search);
+    FindMatches();
+    // The tiles in reach show the games found now; a new search starts at the first of them.
+    if (CListUI* list = GameList()) {
+        list->SetTileCount(static_cast<int>(matches_.size()));
+        list->SetScrollPos(0);
+    }
+    ShowListOrNothingFound();
+}
+
+void CGameCenter::FindMatches() {
+    matches_.clear();
+    matches_.reserve(tiles_.size());
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        if (tiles_[i].folded.find(search_) != std::string::npos) {
+            matches_.push_back(i);
+        }
+    }
+}
+
+void CGameCenter::ShowListOrNothingFound() {
+    if (auto* frame = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("GameFrame"))) {
+        const bool nothingFound = matches_.empty() && !tiles_.empty();
+        frame->SelectItem(nothingFound ? kNothingFoundPage : kListPage, false);
+    }
 }
 
 void CGameCenter::OnCenterClick(TNotifyUI& msg) {

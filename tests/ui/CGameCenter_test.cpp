@@ -2,10 +2,15 @@
 
 #include "service/store_texts.h"
 #include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
 #include "store_ui_fixture.h"
+
+#include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -139,6 +144,159 @@ TEST_F(StoreUiTest, HugeCatalogueKeepsOnlyTheTilesInReachAndOpensItsLastGame) {
     auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
     ASSERT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDetailsPage; }));
     EXPECT_EQ(global().currentGameId, 10'000);
+}
+
+// The search box over the catalogue, with a catalogue of Latin, Chinese and full-width names and a hidden
+// game that the search must not bring back.
+class CatalogueSearchTest : public StoreUiTest {
+protected:
+    void SetUp() override {
+        StoreUiTest::SetUp();
+        json::decode(catalogueReply({{21, "Star Drift 星际漂移"},
+                                     {22, "雾都侦探"},
+                                     {23, "STARLIGHT 传说"},
+                                     {24, "Hidden Star", false},
+                                     {25, "ＳＴＡＲ 全角"},
+                                     {26, "Pixel Farm"}}),
+                     global().homeReply);
+        frame = openFrame();
+        list = dynamic_cast<CListUI*>(findControl(frame, "GameList"));
+        box = dynamic_cast<CEditUI*>(findControl(frame, "SearchGame"));
+        pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "GameFrame"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(pages, nullptr);
+    }
+    // The names the list shows, in its order.
+    std::vector<std::string> shown() {
+        std::vector<std::string> names;
+        for (int index = 0; index < list->GetTileCount(); ++index) {
+            CControlUI* tile = list->GetTile(index);
+            names.push_back(tile != nullptr ? textOf(tile->FindControl("Product")) : "(out of reach)");
+        }
+        return names;
+    }
+    bool nothingFoundShown() { return pages->GetCurSel() == 1 && !list->IsVisible(); }
+
+    CFrameWnd* frame = nullptr;
+    CListUI* list = nullptr;
+    CEditUI* box = nullptr;
+    CTabLayoutUI* pages = nullptr;
+};
+
+TEST_F(CatalogueSearchTest, TypingKeepsTheGamesWhoseNameHoldsTheText) {
+    const std::vector<std::string> all = {"Star Drift 星际漂移", "雾都侦探", "STARLIGHT 传说",
+                                          "ＳＴＡＲ 全角", "Pixel Farm"};
+    struct Case {
+        const char* typed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // Latin letters without regard to case; the hidden game stays hidden, full-width letters are other
+        // characters.
+        {"star", {"Star Drift 星际漂移", "STARLIGHT 传说"}},
+        {"sTAr", {"Star Drift 星际漂移", "STARLIGHT 传说"}},
+        {"light 传", {"STARLIGHT 传说"}},
+        {"  drift  ", {"Star Drift 星际漂移"}},
+        {"雾都", {"雾都侦探"}},
+        {"侦探", {"雾都侦探"}},
+        {"ＳＴＡＲ", {"ＳＴＡＲ 全角"}},
+        {"ｓｔａｒ", {}},
+        {"Farm 星", {}},
+        {"", all},
+        {"   ", all},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testing_support::typeText(box, c.typed)) << c.typed;
+        EXPECT_EQ(shown(), c.expected) << "typed \"" << c.typed << "\"";
+        EXPECT_EQ(nothingFoundShown(), c.expected.empty()) << "typed \"" << c.typed << "\"";
+        EXPECT_EQ(list->IsVisible(), !c.expected.empty()) << "typed \"" << c.typed << "\"";
+    }
+}
+
+// Escape in the search box after a search that found nothing shows every game again.
+TEST_F(CatalogueSearchTest, EscapeClearsTheSearchAndShowsEveryGame) {
+    ASSERT_TRUE(testing_support::typeText(box, "no such game"));
+    ASSERT_TRUE(nothingFoundShown());
+    QTest::keyClick(box->GetWidget(), Qt::Key_Escape);
+    EXPECT_EQ(box->GetText(), "");
+    EXPECT_FALSE(nothingFoundShown());
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Star Drift 星际漂移", "雾都侦探", "STARLIGHT 传说",
+                                                 "ＳＴＡＲ 全角", "Pixel Farm"}));
+    EXPECT_EQ(pages->GetCurSel(), 0);
+}
+
+// A tile of a search opens the game it shows, not the game at that place in the whole catalogue.
+TEST_F(CatalogueSearchTest, ATileOfASearchOpensItsOwnGame) {
+    server.reply("/game/v2/game",
+                 jsonReply(R"({"code":200,"message":"ok","data":{"id":23,"product":"STARLIGHT 传说",)"
+                           R"("visible":true,"logo":"","icon":"","game":{"title":"STARLIGHT 传说",)"
+                           R"("score":"8","slides":[],"items":[{"id":301,"product":"标准版",)"
+                           R"("price":30}],"plugins":[]}}})"));
+    ASSERT_TRUE(testing_support::typeText(box, "传说"));
+    ASSERT_EQ(shown(), std::vector<std::string>{"STARLIGHT 传说"});
+    ASSERT_TRUE(testing_support::click(list->GetTile(0)->FindControl("Icon")));
+    auto* mainPages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
+    ASSERT_TRUE(waitUntil([&] { return mainPages->GetCurSel() == CFrameWnd::kDetailsPage; }));
+    EXPECT_EQ(global().currentGameId, 23);
+    const auto requests = server.requestsTo("/game/v2/game");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests.front().body.find("gameid=23"), std::string::npos) << requests.front().body;
+}
+
+// Searching ten thousand games hands the tiles that exist from game to game: whatever the search keeps,
+// no tile is made beyond those one screen needs, and a search starts at its first game even when the list
+// was scrolled far down.
+TEST_F(StoreUiTest, SearchingAHugeCatalogueMakesNoTilesBeyondTheReach) {
+    std::vector<Game> games;
+    for (int id = 1; id <= 10'000; ++id) {
+        games.push_back({id, "Game 游戏" + std::to_string(id), id % 7 != 0});
+    }
+    json::decode(catalogueReply(games), global().homeReply);
+    CFrameWnd* frame = openFrame();
+    auto* list = dynamic_cast<CListUI*>(findControl(frame, "GameList"));
+    auto* box = dynamic_cast<CEditUI*>(findControl(frame, "SearchGame"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(box, nullptr);
+    const int total = list->GetTileCount();
+    list->EnsureVisible(total - 1);
+    ASSERT_TRUE(flushPostedEvents());
+    ASSERT_GT(list->GetScrollPos(), 0);
+    const int tilesBefore = list->GetCount();
+
+    // Controls are numbered as they are made: the difference of two new ones counts those made between.
+    const auto serialNow = [] { return std::make_unique<CControlUI>()->GetSerial(); };
+    const std::uint64_t before = serialNow();
+    struct Case {
+        const char* typed;
+        int found;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"GAME 游戏99", 96, "Game 游戏99"},  // 99, 990 to 999, 9900 to 9999, less every seventh
+        {"游戏9999", 1, "Game 游戏9999"},
+        {"game", total, "Game 游戏1"},
+        {"游戏10000", 1, "Game 游戏10000"},
+        {"nothing", 0, nullptr},
+        {"游戏0", 0, nullptr},
+        {"", total, "Game 游戏1"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testing_support::typeText(box, c.typed)) << c.typed;
+        ASSERT_TRUE(flushPostedEvents()) << c.typed;
+        EXPECT_EQ(list->GetTileCount(), c.found) << c.typed;
+        EXPECT_EQ(list->GetScrollPos(), 0) << c.typed;
+        if (c.first != nullptr) {
+            ASSERT_NE(list->GetTile(0), nullptr) << c.typed;
+            EXPECT_EQ(textOf(list->GetTile(0)->FindControl("Product")), c.first) << c.typed;
+        }
+        EXPECT_LE(list->GetCount(), tilesBefore + tilesBefore / 2) << c.typed;
+    }
+    const std::uint64_t made = serialNow() - before - 1;
+    int perTile = 0;
+    list->GetItemAt(0)->ForEachControl([&](CControlUI*) { ++perTile; });
+    // Making the tiles anew for each search would have made several times the controls of all of them.
+    EXPECT_LT(made, static_cast<std::uint64_t>(perTile * list->GetCount())) << made << " controls were made";
 }
 
 }  // namespace

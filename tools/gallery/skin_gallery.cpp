@@ -330,6 +330,23 @@ void renderMain() {
         main.Find("PreviousUI")->SetVisible(page > 3);
         shoot(main, "main-page" + std::to_string(page));
     }
+
+    // The catalogue with the search in use: the games whose name holds the text, then nothing found.
+    pages->SelectItem(0);
+    main.As<COptionUI>(navs[0])->Selected(true, false);
+    main.Find("PreviousUI")->SetVisible(false);
+    auto* games = main.As<CListUI>("GameList");
+    const char* search = "海";
+    for (int i = games->GetCount() - 1; i >= 0; --i) {
+        if (games->GetItemAt(i)->FindControl("Product")->GetText().find(search) == std::string::npos) {
+            games->RemoveAt(i);
+        }
+    }
+    main.SetText("SearchGame", search);
+    shoot(main, "main-page0-search");
+    main.SetText("SearchGame", "赛车");
+    main.As<CTabLayoutUI>("GameFrame")->SelectItem(1);
+    shoot(main, "main-page0-search-nothing");
 }
 
 void renderDialog(const char* file, const char* name, const std::function<void(GalleryWindow&)>& fill = {}) {

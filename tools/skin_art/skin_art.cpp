@@ -217,6 +217,11 @@ void iconLocate(QPainter& p, const QColor& c) {
     p.drawLine(QPointF(8.5, 7.5), QPointF(10, 9));
     p.drawLine(QPointF(8.5, 10.5), QPointF(10, 9));
 }
+void iconSearch(QPainter& p, const QColor& c) {
+    p.setPen(stroke(c, 1.4));
+    p.drawEllipse(QPointF(7, 7), 4.3, 4.3);
+    p.drawLine(QPointF(10.2, 10.2), QPointF(13.5, 13.5));
+}
 void iconCheck(QPainter& p, const QColor& c) {
     p.setPen(stroke(c, 1.8));
     p.drawLine(QPointF(3.8, 8.3), QPointF(6.8, 11.2));
@@ -632,6 +637,7 @@ int main(int argc, char** argv) {
     plainIcon("Menu/Folder.png", iconFolder, kSecondary);
     plainIcon("Menu/Start.png", iconPlay, kSecondary);
     plainIcon("Menu/Locate.png", iconLocate, kSecondary);
+    plainIcon("Common/Search.png", iconSearch, kSecondary);
 
     payMark("Images/ali.png", QColor(0x1E, 0x88, 0xF0), QStringLiteral("支"));
     payMark("Images/we.png", QColor(0x1A, 0xAD, 0x5B), QStringLiteral("微"));
@@ -641,6 +647,7 @@ int main(int argc, char** argv) {
     rowBackground("Images/Brown.png", QColor(0x7A, 0x55, 0x2E));
     emptyState("Images/EmptyTasks.png", iconDownload);
     emptyState("Images/EmptyOrders.png", iconOrders);
+    emptyState("Images/EmptySearch.png", iconSearch);
     warning();
     crown();
     loadingGif();

@@ -54,6 +54,8 @@ const Required kRequired[] = {
     {"ReleaseDlg.xml", "Wepay2", "Option"},
     // Its pages, each under its virtual window.
     {"CenterFrame", "GameList", "List"},
+    {"CenterFrame", "GameFrame", "TabLayout"},
+    {"CenterFrame", "SearchGame", "Edit"},
     {"DownloadFrame", "DownloadList", "List"},
     {"DownloadFrame", "TaskFrame", "TabLayout"},
     {"DownloadFrame", "DownMore", "Button"},
@@ -242,7 +244,8 @@ TEST_F(SkinLayoutTest, RowsAndPagesHaveTheStructureTheViewsUse) {
     LayoutWindow main("ReleaseDlg.xml");
     ASSERT_NE(main.Create(0, "main", WS_POPUP, 0), 0u);
     for (const auto& [tab, list] :
-         {std::pair{"TaskFrame", "DownloadList"}, std::pair{"SellFrame", "OrderList"}}) {
+         {std::pair{"TaskFrame", "DownloadList"}, std::pair{"SellFrame", "OrderList"},
+          std::pair{"GameFrame", "GameList"}}) {
         auto* pages = dynamic_cast<CTabLayoutUI*>(main.GetManager().FindControl(tab));
         ASSERT_NE(pages, nullptr);
         ASSERT_EQ(pages->GetCount(), 2) << tab;
