@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,21 +21,45 @@ class ListContentWidget : public ControlWidget {
 protected:
     void paintEvent(QPaintEvent*) override {}
     void mousePressEvent(QMouseEvent* event) override {
-        auto* list_ = dynamic_cast<CListUI*>(ControlOfWidget(this));
-        if (list_ == nullptr || event->button() != Qt::LeftButton) {
+        auto* list = dynamic_cast<CListUI*>(ControlOfWidget(this));
+        const int row = list != nullptr && event->button() == Qt::LeftButton ? RowAt(*list, event) : -1;
+        pressedRow_ = row >= 0 ? list->GetItemAt(row)->GetWidget() : nullptr;
+        if (row < 0) {
             event->ignore();
             return;
         }
-        for (int i = 0; i < list_->GetCount(); ++i) {
-            CControlUI* row = list_->GetItemAt(i);
-            if (row->IsVisible() && row->GetWidget()->geometry().contains(event->position().toPoint())) {
-                list_->SelectItem(i);
-                event->accept();
-                return;
+        list->SelectItem(row);
+        event->accept();
+    }
+    // A press and a release on the same row click it.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        auto* list = dynamic_cast<CListUI*>(ControlOfWidget(this));
+        const QPointer<QWidget> pressed = pressedRow_;
+        pressedRow_ = nullptr;
+        if (list == nullptr || pressed == nullptr || event->button() != Qt::LeftButton ||
+            list->GetManager() == nullptr) {
+            return;
+        }
+        const int row = RowAt(*list, event);
+        if (row >= 0 && list->GetItemAt(row)->GetWidget() == pressed) {
+            list->GetManager()->SendNotify(list, "itemclick", static_cast<WPARAM>(row));
+        }
+    }
+
+private:
+    static int RowAt(CListUI& list, const QMouseEvent* event) {
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CControlUI* row = list.GetItemAt(i);
+            if (row->IsVisible() && row->HasWidget() &&
+                row->GetWidget()->geometry().contains(event->position().toPoint())) {
+                return i;
             }
         }
-        event->ignore();
+        return -1;
     }
+
+    // A row that goes before the release (the press may rebuild the list) leaves nothing to click.
+    QPointer<QWidget> pressedRow_;
 };
 
 class ListScrollArea : public QScrollArea {

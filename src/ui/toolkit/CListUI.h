@@ -8,7 +8,9 @@
 #include <unordered_map>
 
 // A scrolling list of rows, or with "itemsize" a scrolling grid of tiles. A press on a row (outside its
-// buttons) selects it and sends "itemselect" with the new index in wParam and the old one in lParam.
+// buttons) selects it and sends "itemselect" with the new index in wParam and the old one in lParam; a
+// release on the row pressed then sends "itemclick" with its index in wParam, whether it was selected
+// before or not.
 //
 // A grid of many tiles, or a long list of rows of one height, is better given as a source than added one
 // by one: then only the tiles (rows) in view, and half a screen above and below, exist as controls; the

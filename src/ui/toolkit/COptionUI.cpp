@@ -25,6 +25,14 @@ bool COptionUI::Activate() {
 }
 
 void COptionUI::Selected(bool selected, bool notify) {
+    ChangeSelection(selected, notify, true);
+}
+
+void COptionUI::ShowSelected(bool selected) {
+    ChangeSelection(selected, false, false);
+}
+
+void COptionUI::ChangeSelection(bool selected, bool notify, bool showPage) {
     if (selected_ == selected) {
         return;
     }
@@ -41,7 +49,7 @@ void COptionUI::Selected(bool selected, bool notify) {
     if (notify && manager != nullptr) {
         manager->SendNotify(this, "selectchanged");
     }
-    if (selected_) {
+    if (selected_ && showPage) {
         SelectBoundPage();
     }
 }

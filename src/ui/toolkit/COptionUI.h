@@ -19,6 +19,9 @@ public:
     // Ticks or unticks; with `notify`, "selectchanged" goes out for this option and for any option of
     // its group that this unticks.
     virtual void Selected(bool selected, bool notify = true);
+    // Ticks or unticks without notifications and without selecting the bound page: for an option that
+    // follows a page shown by other means.
+    void ShowSelected(bool selected);
     const std::string& GetGroup() const { return group_; }
     // The tab layout page this option shows when selected ("bindtablayoutname", "bindtabindex").
     const std::string& GetBoundTabLayout() const { return bindTabLayout_; }
@@ -34,6 +37,7 @@ protected:
     std::uint32_t CurrentBorderColor() const override;
 
 private:
+    void ChangeSelection(bool selected, bool notify, bool showPage);
     void SelectBoundPage();
 
     bool selected_ = false;

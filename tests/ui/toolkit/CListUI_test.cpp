@@ -246,16 +246,46 @@ TEST_F(ListTest, PressingARowSelectsItButItsButtonsStayButtons) {
     QWidget* title = rows->GetItemAt(2)->FindControl("Title")->GetWidget();
     QTest::mouseClick(title, Qt::LeftButton, Qt::NoModifier, title->rect().center());
     EXPECT_EQ(rows->GetCurSel(), 2);
-    ASSERT_FALSE(window->notes.empty());
-    EXPECT_EQ(window->notes.back().type, "itemselect");
-    EXPECT_EQ(window->notes.back().wParam, 2u);
-    EXPECT_EQ(window->notes.back().lParam, -1);
+    ASSERT_EQ(window->notes.size(), 2u);
+    EXPECT_EQ(window->notes[0].type, "itemselect");
+    EXPECT_EQ(window->notes[0].wParam, 2u);
+    EXPECT_EQ(window->notes[0].lParam, -1);
+    // The press selects, the release on the same row clicks it.
+    EXPECT_EQ(window->notes[1].type, "itemclick");
+    EXPECT_EQ(window->notes[1].wParam, 2u);
 
     window->notes.clear();
     ASSERT_TRUE(testing_support::click(rows->GetItemAt(0)->FindControl("Handle")));
     EXPECT_EQ(rows->GetCurSel(), 2);
     ASSERT_EQ(window->notes.size(), 1u);
     EXPECT_EQ(window->notes[0].type, "click");
+}
+
+// A row is clicked every time, selected or not, and only by a press and a release on that same row.
+TEST_F(ListTest, ReleaseOnThePressedRowClicksIt) {
+    for (int i = 0; i < 3; ++i) {
+        rows->Add(row());
+    }
+    const auto clicks = [&] {
+        std::vector<WPARAM> rowsClicked;
+        for (const auto& note : window->notes) {
+            if (note.type == "itemclick") {
+                rowsClicked.push_back(note.wParam);
+            }
+        }
+        return rowsClicked;
+    };
+    QWidget* first = rows->GetItemAt(0)->FindControl("Title")->GetWidget();
+    QWidget* third = rows->GetItemAt(2)->FindControl("Title")->GetWidget();
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+    EXPECT_EQ(clicks(), (std::vector<WPARAM>{0, 0}));
+
+    // Pressed on one row and let go over another: no row was clicked.
+    window->notes.clear();
+    QTest::mousePress(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+    QTest::mouseRelease(third, Qt::LeftButton, Qt::NoModifier, third->rect().center());
+    EXPECT_TRUE(clicks().empty());
 }
 
 }  // namespace

@@ -95,6 +95,23 @@ TEST_F(OptionTest, BoundOptionSelectsItsPage) {
     EXPECT_EQ(pages->GetCurSel(), 1);
 }
 
+// An option that only follows a page shown by other means is ticked without showing its own page and
+// without a word to anyone; the others of its group are unticked the same way.
+TEST_F(OptionTest, ShownSelectedFollowsWithoutSelectingItsPageOrNotifying) {
+    auto* pages = findControlAs<CTabLayoutUI>(window.get(), "Pages");
+    ASSERT_TRUE(option("PageA")->IsSelected());
+    window->notes.clear();
+    option("PageB")->ShowSelected(true);
+    EXPECT_TRUE(option("PageB")->IsSelected());
+    EXPECT_FALSE(option("PageA")->IsSelected());
+    EXPECT_EQ(pages->GetCurSel(), 0);
+    option("PageB")->ShowSelected(false);
+    EXPECT_FALSE(option("PageA")->IsSelected());
+    EXPECT_FALSE(option("PageB")->IsSelected());
+    EXPECT_TRUE(window->notes.empty());
+    EXPECT_EQ(pages->GetCurSel(), 0);
+}
+
 TEST_F(OptionTest, DisabledOrHiddenOptionIgnoresClicks) {
     COptionUI* plugin = option("Plugin");
     plugin->SetEnabled(false);
