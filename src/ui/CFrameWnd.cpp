@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -274,12 +275,7 @@ void CFrameWnd::OnTabSelect(TNotifyUI& msg) {
     if (previousBtn_ != nullptr) {
         previousBtn_->SetVisible(index > 3);
     }
-    // The navigation follows pages selected by the program too (a paid order lands on my orders).
-    for (COptionUI* nav : paintManager_.GetOptionGroup("nav")) {
-        if (nav->GetBoundTabIndex() == index && nav->GetBoundTabLayout() == "RightTablayout") {
-            nav->Selected(true, false);
-        }
-    }
+    HighlightNavigation(index);
     if (index == kOrdersPage) {
         ShowOrdersPage();
     }
@@ -417,6 +413,22 @@ void CFrameWnd::LoadHelp() {
     if (!helpLoaded_) {
         helpLoaded_ = true;
         LoadRichText(dynamic_cast<CRichEditUI*>(paintManager_.FindControl("HelpDoc")), "Help.rtf");
+    }
+}
+
+void CFrameWnd::HighlightNavigation(int page) {
+    // A game's details and its order are reached from the catalogue and lead back to it.
+    const int navPage = page == kDetailsPage || page == kCreateOrderPage ? kCataloguePage : page;
+    // Every way of reaching a page ends here (page buttons, the membership card, buttons on other pages,
+    // paid orders, new downloads), so the highlight cannot stay on a page no longer shown. A page without a
+    // button of its own, as the membership's, leaves none highlighted.
+    const std::vector<COptionUI*> navigation = paintManager_.GetOptionGroup("nav");
+    const auto shown = std::find_if(navigation.begin(), navigation.end(), [navPage](const COptionUI* nav) {
+        return nav->GetBoundTabIndex() == navPage && nav->GetBoundTabLayout() == "RightTablayout";
+    });
+    for (COptionUI* nav : navigation) {
+        // Not Selected: that would show the button's own page, which for a details page is the catalogue.
+        nav->ShowSelected(shown != navigation.end() && nav == *shown);
     }
 }
 

@@ -78,6 +78,8 @@ private:
     void CopyServiceText();
     void OpenServiceAddress();
     void SelectPage(int index);
+    // Highlights the navigation button of the page shown, and no other.
+    void HighlightNavigation(int page);
     // The page of "RightTablayout" that holds `control`; -1 when it is on none.
     int PageOf(CControlUI* control) const;
     void LoadHelp();

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -376,6 +377,71 @@ TEST_F(FrameTest, NavigationFollowsThePageAndBringsItsPageBack) {
     EXPECT_TRUE(selected("NavGames"));
     ASSERT_TRUE(testing_support::click(control("NavGames")));
     EXPECT_EQ(page(), CFrameWnd::kCataloguePage);
+}
+
+// Whatever way a page is opened, the navigation highlights the button of the page shown and no other: a
+// game's details and its order count as the catalogue's, the membership has no button of its own. Each
+// way starts from where the one before it left the window.
+TEST_F(FrameTest, NavigationHighlightsThePageShownHoweverItWasOpened) {
+    open();
+    const auto clickOn = [this](const char* page, const char* name) {
+        return [this, page, name] {
+            CControlUI* button = page != nullptr ? control(page)->FindControl(name) : control(name);
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_TRUE(testing_support::click(button)) << name;
+            ASSERT_TRUE(flushPostedEvents()) << name;
+        };
+    };
+    const auto message = [this](UINT number) { return [this, number] { post(number); }; };
+    // As a game's tile does once the game's details are loaded.
+    const auto tile = [this] {
+        global().currentGameId = 11;
+        global().gameCache[11];
+        post(frame_msg::kShowDetails);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> open;
+        int page;
+        const char* highlighted;  // nullptr: none
+    } ways[] = {
+        {"my orders' button", clickOn(nullptr, "NavOrders"), CFrameWnd::kOrdersPage, "NavOrders"},
+        {"the membership card", clickOn(nullptr, "PayVip"), CFrameWnd::kMembershipPage, nullptr},
+        {"the back button", clickOn(nullptr, "PreviousUI"), CFrameWnd::kCataloguePage, "NavGames"},
+        {"the help's button", clickOn(nullptr, "NavHelp"), 3, "NavHelp"},
+        {"the membership card, from help", clickOn(nullptr, "PayVip"), CFrameWnd::kMembershipPage, nullptr},
+        {"the downloads' button", clickOn(nullptr, "NavDownloads"), CFrameWnd::kDownloadsPage,
+         "NavDownloads"},
+        {"a paid order", message(frame_msg::kShowOrders), CFrameWnd::kOrdersPage, "NavOrders"},
+        {"a new download", message(frame_msg::kShowDownloads), CFrameWnd::kDownloadsPage, "NavDownloads"},
+        {"the catalogue's button", clickOn(nullptr, "NavGames"), CFrameWnd::kCataloguePage, "NavGames"},
+        {"a game's tile", tile, CFrameWnd::kDetailsPage, "NavGames"},
+        {"the membership button on the details", clickOn("DetailFrame", "PayVip"), CFrameWnd::kMembershipPage,
+         nullptr},
+        // Highlighting the catalogue's button for a page below it does not show the catalogue itself.
+        {"a version's buy button", message(frame_msg::kShowCreateOrder), CFrameWnd::kCreateOrderPage,
+         "NavGames"},
+        {"the membership button on the order", clickOn("CreateOrder", "PayVip"), CFrameWnd::kMembershipPage,
+         nullptr},
+        {"a paid membership", message(frame_msg::kShowOrders), CFrameWnd::kOrdersPage, "NavOrders"},
+        {"the membership message", message(frame_msg::kShowMembership), CFrameWnd::kMembershipPage, nullptr},
+        {"a game's tile, from the membership", tile, CFrameWnd::kDetailsPage, "NavGames"},
+        {"the downloads' button, from the details", clickOn(nullptr, "NavDownloads"),
+         CFrameWnd::kDownloadsPage, "NavDownloads"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        way.open();
+        EXPECT_EQ(page(), way.page);
+        std::vector<std::string> highlighted;
+        for (const char* nav : {"NavGames", "NavDownloads", "NavOrders", "NavHelp"}) {
+            if (dynamic_cast<COptionUI*>(control(nav))->IsSelected()) {
+                highlighted.push_back(nav);
+            }
+        }
+        EXPECT_EQ(highlighted, way.highlighted != nullptr ? std::vector<std::string>{way.highlighted}
+                                                          : std::vector<std::string>{});
+    }
 }
 
 TEST_F(FrameTest, PageMessagesSelectTheirPages) {
