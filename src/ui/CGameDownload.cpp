@@ -15,6 +15,7 @@
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/shell_open.h"
+#include "ui/skin_palette.h"
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CLabelUI.h"
@@ -169,7 +170,7 @@ constexpr const char* kPauseLook[] = {"file='Common/Pause.png' source='0,0,16,16
                                       "file='Common/Pause.png' source='16,0,32,16' dest='0,0,16,16'"};
 constexpr const char* kResumeLook[] = {"file='Common/Resume.png' source='0,0,16,16' dest='0,0,16,16'",
                                        "file='Common/Resume.png' source='16,0,32,16' dest='0,0,16,16'"};
-constexpr std::uint32_t kFinishedColour = 0xFFFFCE47;
+constexpr std::uint32_t kFinishedColour = palette::kGold;
 
 void setText(CControlUI& row, const char* name, const std::string& text) {
     if (CControlUI* control = row.FindControl(name)) {

@@ -10,6 +10,7 @@
 #include "ui/list_rows.h"
 #include "ui/loading_request.h"
 #include "ui/main_window.h"
+#include "ui/skin_palette.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CLabelUI.h"
@@ -21,7 +22,9 @@
 namespace {
 
 constexpr int kTitleFont = 7;
-constexpr std::uint32_t kMembershipGold = 0xFFFFCE47;
+// A paid order has the colour of what is done; one still to pay, that of money due.
+constexpr std::uint32_t kPaidColour = palette::kGold;
+constexpr std::uint32_t kUnpaidColour = palette::kPrice;
 
 const OrderInfo* findOrder(std::int32_t index) {
     for (const OrderInfo& order : CGlobal::Instance()->ordersReply.data.orders) {
@@ -95,7 +98,7 @@ void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool altern
         title->SetText(OrderTitle(order));
         if (auto* label = dynamic_cast<CLabelUI*>(title); label != nullptr && membershipOrder) {
             label->SetFont(kTitleFont);
-            label->SetTextColor(kMembershipGold);
+            label->SetTextColor(palette::kGold);
         }
     }
     if (CControlUI* createdAt = row.FindControl("CreateAt")) {
@@ -103,7 +106,10 @@ void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool altern
     }
     const bool paid = order.status == 2;
     if (CControlUI* status = row.FindControl("Status")) {
-        status->SetText(paid ? "已支付" : "未支付");
+        status->SetText(paid ? kPaidText : kUnpaidText);
+        if (auto* label = dynamic_cast<CLabelUI*>(status)) {
+            label->SetTextColor(paid ? kPaidColour : kUnpaidColour);
+        }
     }
     if (CControlUI* handle = row.FindControl("Handle")) {
         SetTagId(handle, order.index);

@@ -46,5 +46,7 @@ private:
 std::string OrderTitle(const OrderInfo& order);
 
 inline constexpr const char* kMembershipTitle = "永久会员";
+inline constexpr const char* kPaidText = "已支付";
+inline constexpr const char* kUnpaidText = "未支付";
 inline constexpr const char* kRepaidMembershipText = "尊贵的永久用户，请自行下载享用游戏！";
 inline constexpr const char* kRepaidOrderText = "付款完成，请自行下载游戏！";

@@ -125,6 +125,46 @@ TEST_F(GameOrdersTest, RowsAlternateAndSayWhatWasBoughtAndWhatCanBeDone) {
     EXPECT_EQ(handle(0)->GetName(), "Payoff");
 }
 
+// A row whose button is hidden (the membership once it is held) keeps its date and state under those of
+// the other rows and of the header, and the two states read apart at a glance, each in its colour of the
+// palette: gold for what is done, the price colour for money still due.
+TEST_F(GameOrdersTest, ColumnsStayAlignedWhateverARowHidesAndEachStateHasItsColour) {
+    global().homeReply.data.advanced = 1;
+    serveOrders({{"T0001", 2, 11}, {"V0002", 2, kMembershipGameId}, {"T0003", 0, 11}});
+    showOrders();
+    ASSERT_EQ(rows()->GetCount(), 3);
+    ASSERT_FALSE(handle(1)->IsVisible());
+    ASSERT_TRUE(handle(0)->IsVisible());
+    const struct {
+        const char* column;
+        const char* heading;
+    } columns[] = {{"CreateAt", "下单时间"}, {"Status", "状态"}};
+    for (const auto& c : columns) {
+        CControlUI* heading = nullptr;
+        findControl(frame, "OrdersFrame")->ForEachControl([&](CControlUI* each) {
+            if (heading == nullptr && each->GetText() == c.heading) {
+                heading = each;
+            }
+        });
+        ASSERT_NE(heading, nullptr) << c.heading;
+        for (int row = 0; row < 3; ++row) {
+            const QRect place = inRow(row, c.column)->GetPos();
+            EXPECT_GT(place.width(), 0) << c.column << " of row " << row;
+            EXPECT_EQ(place.left(), heading->GetPos().left()) << c.column << " of row " << row;
+        }
+    }
+
+    const auto colour = [&](int row) {
+        return dynamic_cast<CLabelUI*>(inRow(row, "Status"))->GetTextColor();
+    };
+    EXPECT_EQ(textOf(inRow(0, "Status")), "已支付");
+    EXPECT_EQ(textOf(inRow(2, "Status")), "未支付");
+    EXPECT_EQ(colour(0), 0xFFFFCE47u);
+    EXPECT_EQ(colour(1), 0xFFFFCE47u);
+    EXPECT_EQ(colour(2), 0xFFFF6B4Au);
+    EXPECT_NE(colour(0), colour(2));
+}
+
 TEST_F(GameOrdersTest, EmptyListShowsTheEmptyPageAndAFailedRefreshKeepsTheRows) {
     serveOrders({});
     showOrders();

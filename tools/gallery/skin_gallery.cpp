@@ -236,7 +236,9 @@ void fillMain(GalleryWindow& main) {
                 title->SetTextColor(0xFFFFCE47);
             }
             row->FindControl("CreateAt")->SetText(order.when);
-            row->FindControl("Status")->SetText(order.paid ? "已支付" : "未支付");
+            auto* status = dynamic_cast<CLabelUI*>(row->FindControl("Status"));
+            status->SetText(order.paid ? "已支付" : "未支付");
+            status->SetTextColor(order.paid ? 0xFFFFCE47 : 0xFFFF6B4A);
             CControlUI* handle = row->FindControl("Handle");
             handle->SetText(order.paid ? "下载" : "支付");
             if (order.member) {
@@ -512,7 +514,9 @@ int main(int argc, char** argv) {
         row->FindControl("Background")->SetBkImage("file='Images/Blue.png' source='0,0,720,66' fade='180'");
         row->FindControl("Title")->SetText("星海远征 豪华版 包含：修改器 ");
         row->FindControl("CreateAt")->SetText("2026-12-12 19:47:30");
-        row->FindControl("Status")->SetText("已支付");
+        auto* status = dynamic_cast<CLabelUI*>(row->FindControl("Status"));
+        status->SetText("已支付");
+        status->SetTextColor(0xFFFFCE47);
         row->FindControl("Handle")->SetText("下载");
     });
     renderRow("FileItem.xml", 480,
