@@ -156,6 +156,19 @@ void COrderFiles::ShowFailed() {
     }
 }
 
+void COrderFiles::Notify(TNotifyUI& msg) {
+    // A click anywhere on a file's row, its name included, ticks or unticks it as its box would.
+    if (msg.sType == "itemclick" && fileList_ != nullptr && msg.pSender == fileList_) {
+        if (CControlUI* row = fileList_->GetItemAt(static_cast<int>(msg.wParam))) {
+            if (auto* tick = dynamic_cast<COptionUI*>(row->FindControl("IsDown"))) {
+                tick->Selected(!tick->IsSelected());
+            }
+        }
+        return;
+    }
+    CDialogBase::Notify(msg);
+}
+
 void COrderFiles::OnClick(TNotifyUI& msg) {
     if (msg.pSender == nullptr) {
         return;
@@ -179,6 +192,11 @@ void COrderFiles::StartDownloads() {
     }
     if (starting_ || request_ == nullptr) {
         return;  // the notice for the first click is under way
+    }
+    if (ticked.empty() && fileList_ != nullptr && fileList_->GetCount() > 0) {
+        // Files to choose from and none chosen: the user is told, and the window stays for the choice.
+        ShowMessage(kNoFileTickedText, GetHWND());
+        return;
     }
     starting_ = true;
     try {

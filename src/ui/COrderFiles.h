@@ -19,6 +19,8 @@ public:
     COrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode);
     ~COrderFiles() override;
 
+    void Notify(TNotifyUI& msg) override;
+
     // UI thread, from the fetch.
     void ShowFiles(ServiceReply<OrderFilesData> reply);
     void ShowFailed();
@@ -43,6 +45,7 @@ private:
 };
 
 inline constexpr const char* kFileCountFormat = "共计：%d 个文件";
+inline constexpr const char* kNoFileTickedText = "请选择要下载的文件";
 
 // Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.
 UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode);

@@ -8,6 +8,9 @@
 #include "stalled_store.h"
 #include "store_ui_fixture.h"
 
+#include <QTest>
+#include <QWidget>
+
 #include <filesystem>
 
 namespace {
@@ -133,15 +136,95 @@ TEST_F(OrderFilesTest, ButtonsAreTakenWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(downloads(), std::vector<std::string>{"a.zip"});
 }
 
-TEST_F(OrderFilesTest, NothingTickedPostsNothingAndEndsWithZero) {
+// A file's whole row is its tick box: a click on the name or on the row's free space ticks or unticks it,
+// and a click on the box itself does so once, not twice.
+TEST_F(OrderFilesTest, ClickingAFilesNameOrItsRowTicksIt) {
     server.reply("/game/v2/download", jsonReply(kThreeFiles));
     server.reply("/game/v2/startdl", jsonReply(kStarted));
+    std::vector<std::vector<bool>> seen;
     const UINT code = run(1, 0, [&](CWindowWnd* window) {
         ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+        const auto row = [&](int index) { return fileList(window)->GetItemAt(index); };
+        const auto ticks = [&] {
+            std::vector<bool> ticked;
+            for (int i = 0; i < 3; ++i) {
+                ticked.push_back(dynamic_cast<COptionUI*>(row(i)->FindControl("IsDown"))->IsSelected());
+            }
+            return ticked;
+        };
+        const auto clickAt = [](QWidget* widget, QPoint point) {
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+            EXPECT_TRUE(flushPostedEvents());
+        };
+        QWidget* name = row(1)->FindControl("Name")->GetWidget();
+        QWidget* line = row(2)->GetWidget();
+        const QPoint freeSpace(line->width() - 4, line->height() / 2);
+        clickAt(name, name->rect().center());
+        seen.push_back(ticks());
+        clickAt(line, freeSpace);
+        seen.push_back(ticks());
+        clickAt(name, name->rect().center());
+        seen.push_back(ticks());
+        testing_support::click(row(0)->FindControl("IsDown"));
+        EXPECT_TRUE(flushPostedEvents());
+        seen.push_back(ticks());
         testing_support::click(findControl(window, "CreateTask"));
     });
-    EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(downloads().empty());
+    const std::vector<std::vector<bool>> expected{
+        {false, true, false}, {false, true, true}, {false, false, true}, {true, false, true}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(waitUntil([&] { return downloads().size() == 2; }));
+    EXPECT_EQ(downloads(), (std::vector<std::string>{"a.zip", "c.zip"}));
+}
+
+// With files to choose from and none chosen, the user is told so over the window, which stays open for
+// the choice, and the store hears of no download. A list without files has nothing to choose: the start
+// goes through and the window ends with nothing handed over.
+TEST_F(OrderFilesTest, NothingTickedIsToldAndTheWindowStaysForTheChoice) {
+    server.reply("/game/v2/download", jsonReply(kThreeFiles));
+    server.reply("/game/v2/startdl", jsonReply(kStarted));
+    HWND owner = 0;
+    HWND filesWindow = 0;
+    bool stillOpen = false;
+    const UINT code = run(1, 0, [&](CWindowWnd* window) {
+        ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+        filesWindow = window->GetHWND();
+        watch.onWindow("msgframe", [&](CWindowWnd* message) {
+            told.push_back(textOf(findControl(message, "Output")));
+            owner = message->GetOwner();
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
+        testing_support::click(findControl(window, "CreateTask"));
+        EXPECT_TRUE(waitUntil([&] { return !told.empty() && findWindow("msgframe") == nullptr; }));
+        EXPECT_TRUE(flushPostedEvents());
+        stillOpen = CWindowWnd::FromHandle(filesWindow) != nullptr;
+        testing_support::click(fileList(window)->GetItemAt(1)->FindControl("IsDown"));
+        testing_support::click(findControl(window, "CreateTask"));
+    });
+    EXPECT_EQ(told, std::vector<std::string>{kNoFileTickedText});
+    EXPECT_EQ(owner, filesWindow);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(server.requestsTo("/game/v2/startdl").size(), 1u) << "only for the start that had a file";
+    EXPECT_TRUE(waitUntil([&] { return downloads().size() == 1; }));
+
+    told.clear();
+    server.reply(
+        "/game/v2/download",
+        jsonReply(R"({"code":200,"message":"ok","data":{"status":2,"id":11,"version":101,"files":[]}})"));
+    std::string count;
+    EXPECT_EQ(run(1, 0,
+                  [&](CWindowWnd* window) {
+                      ASSERT_TRUE(waitUntil([&] { return findControl(window, "CreateTask")->IsVisible(); }));
+                      count = textOf(findControl(window, "FileCount"));
+                      testing_support::click(findControl(window, "CreateTask"));
+                  }),
+              0u);
+    EXPECT_EQ(count, "共计：0 个文件");
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(server.requestsTo("/game/v2/startdl").size(), 2u);
+    EXPECT_EQ(downloads().size(), 1u);
 }
 
 TEST_F(OrderFilesTest, MembershipFilesAreAcceptedOnlyWithTheirOwnSuccessCode) {
