@@ -62,6 +62,23 @@ std::vector<int32_t> tickedPlugins(CContainerUI* list) {
     return ids;
 }
 
+// What the chosen version costs with these plugins.
+float orderTotal(const std::vector<int32_t>& pluginIds) {
+    const GameInfo* game = currentGame();
+    float total = chosenVersion(game).price;
+    if (game != nullptr) {
+        for (const int32_t id : pluginIds) {
+            for (const PluginItem& plugin : game->game.plugins) {
+                if (plugin.id == id) {
+                    total += plugin.price;
+                    break;
+                }
+            }
+        }
+    }
+    return total;
+}
+
 }  // namespace
 
 std::string StreamPrice(float price) {
@@ -151,19 +168,8 @@ void CCreateOrder::UpdateTotal() {
     if (manager_ == nullptr) {
         return;
     }
-    const GameInfo* game = currentGame();
-    float total = chosenVersion(game).price;
-    if (game != nullptr) {
-        for (const int32_t id :
-             tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")))) {
-            for (const PluginItem& plugin : game->game.plugins) {
-                if (plugin.id == id) {
-                    total += plugin.price;
-                    break;
-                }
-            }
-        }
-    }
+    const float total =
+        orderTotal(tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList"))));
     CControlUI* totalLabel = manager_->FindControl("Total");
     CControlUI* payMoney = manager_->FindControl("PayMoney");
     if (totalLabel != nullptr && payMoney != nullptr) {
@@ -195,7 +201,7 @@ void CCreateOrder::OnOrderClick(TNotifyUI& msg) {
         if (RunLoading(LoadingArgument(loading_method::kCreateOrder), mainWindow) != 1) {
             return;
         }
-        if (RunPayment(mainWindow) == 1) {
+        if (RunPayment(mainWindow, orderTotal(global.selectedPlugins)) == 1) {
             ShowMessage(kOrderPaidText, mainWindow);
             ::PostMessage(mainWindow, frame_msg::kShowOrders);
         }

@@ -164,7 +164,7 @@ void CGameOrders::PayOrder(std::int32_t index) {
     global.createReply.data.url = order.qrcode;
 
     const HWND mainWindow = MainWindowHandle();
-    if (RunPayment(mainWindow) != 1) {
+    if (RunPayment(mainWindow, order.price) != 1) {
         return;
     }
     if (membershipOrder) {

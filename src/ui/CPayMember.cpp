@@ -64,7 +64,7 @@ void CPayMember::OnMemberClick(TNotifyUI& msg) {
             ShowMessage(store_text::kNetworkFailed, mainWindow);
             return;
         }
-        if (RunPayment(mainWindow) == 1) {
+        if (RunPayment(mainWindow, global.homeReply.data.options.price) == 1) {
             global.homeReply.data.advanced = 1;
             ShowMessage(kMemberPaidText, mainWindow);
             ::PostMessage(mainWindow, frame_msg::kShowOrders);

@@ -18,7 +18,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -79,8 +81,8 @@ private:
     std::atomic<bool> outage_{false};
 };
 
-CQrcodeDlg::CQrcodeDlg(HWND owner)
-    : CDialogBase("QrcodeDlg.xml"), owner_(owner), createdAt_(SteadyNowNanoseconds()) {}
+CQrcodeDlg::CQrcodeDlg(HWND owner, float amount)
+    : CDialogBase("QrcodeDlg.xml"), owner_(owner), amount_(amount), createdAt_(SteadyNowNanoseconds()) {}
 
 CQrcodeDlg::~CQrcodeDlg() = default;
 
@@ -89,6 +91,9 @@ LRESULT CQrcodeDlg::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& 
     if (uMsg == WM_TIMER && wParam == kStatusTimer) {
         handled = true;
         PollStatus();
+    } else if (uMsg == WM_TIMER && wParam == kCountdownTimer) {
+        handled = true;
+        ShowSecondsLeft();
     } else if (uMsg == WM_CLOSE) {
         StopPolling();
         // Whoever closes the dialog, the fetch has nothing left to show in it.
@@ -107,6 +112,11 @@ void CQrcodeDlg::StartPayment() {
         const bool alipay = global.payMethod == kPayAlipay;
         hint->SetText(alipay ? kPayAlipayHint : kPayWechatHint);
         logo->SetBkImage(alipay ? "file='Images/ali.png'" : "file='Images/we.png'");
+    }
+    if (CControlUI* amount = FindControl("PayAmount")) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%0.2f", static_cast<double>(amount_));
+        amount->SetText(text);
     }
     loadingAnim_ = FindControl("Loading");
     if (auto* gif = dynamic_cast<CGifAnimUI*>(loadingAnim_)) {
@@ -147,6 +157,10 @@ void CQrcodeDlg::ShowQrCode(const std::string& picture) {
     }
     createdAt_ = SteadyNowNanoseconds();
     timerId_ = SetTimer(kStatusTimer, kPollMs) ? kStatusTimer : 0;
+    if (timerId_ != 0) {
+        ShowSecondsLeft();
+        SetTimer(kCountdownTimer, kCountdownMs);
+    }
     if (qrPages_ != nullptr) {
         qrPages_->SelectItem(1);
     }
@@ -159,6 +173,24 @@ void CQrcodeDlg::StopPolling() {
     if (timerId_ != 0) {
         KillTimer(timerId_);
         timerId_ = 0;
+    }
+    // Once nothing is awaited, the code's time no longer counts.
+    KillTimer(kCountdownTimer);
+}
+
+void CQrcodeDlg::ShowSecondsLeft() {
+    CControlUI* label = FindControl("QrCountdown");
+    if (label == nullptr) {
+        return;
+    }
+    // The code lasts as long as the poll takes it for valid: until more than the limit's whole seconds
+    // have passed.
+    const std::int64_t passed = (SteadyNowNanoseconds() - createdAt_) / kNanosecondsPerSecond;
+    const auto left = static_cast<int>(std::clamp<std::int64_t>(kLimitSeconds - passed, 0, kLimitSeconds));
+    char text[96];
+    std::snprintf(text, sizeof text, kPayCountdownFormat, left);
+    if (label->GetText() != text) {
+        label->SetText(text);
     }
 }
 
@@ -245,6 +277,6 @@ void CQrcodeDlg::OnClick(TNotifyUI& msg) {
     }
 }
 
-int RunPayment(HWND owner) {
-    return static_cast<int>(CDialogBase::RunModal(new CQrcodeDlg(owner), owner, "payframe"));
+int RunPayment(HWND owner, float amount) {
+    return static_cast<int>(CDialogBase::RunModal(new CQrcodeDlg(owner, amount), owner, "payframe"));
 }

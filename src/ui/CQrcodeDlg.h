@@ -12,18 +12,22 @@ class CTabLayoutUI;
 class PaymentRequest;
 
 // The payment dialog of the order in createReply: it fetches the order's QR code on a worker, shows it
-// with the pay method's logo and hint, and then asks for the payment status every 1.5 seconds, each time
-// on a worker so that a slow store never holds the window. It ends
-// with 1 once the order is paid, and with 0 when the user closes it, the service refuses, the code
+// with the pay method's logo and hint, the amount to pay and how long the code stays valid, and then asks for
+// the payment status every 1.5 seconds, each time on a worker so that a slow store never holds the window. It
+// ends with 1 once the order is paid, and with 0 when the user closes it, the service refuses, the code
 // cannot be fetched, or more than 60 whole seconds have passed since the code appeared.
 class CQrcodeDlg : public CDialogBase {
 public:
-    explicit CQrcodeDlg(HWND owner);
+    // `amount`: what the order costs, as its opener knows it.
+    CQrcodeDlg(HWND owner, float amount);
     ~CQrcodeDlg() override;
 
     static constexpr UINT kStatusTimer = 1298;
     static constexpr UINT kPollMs = 1500;
     static constexpr int kLimitSeconds = 60;
+    // Keeps the seconds left in step with the clock; the text changes once a second.
+    static constexpr UINT kCountdownTimer = 1299;
+    static constexpr UINT kCountdownMs = 250;
 
     // UI thread, from the fetch: the picture bytes become the code, and the status poll starts.
     void ShowQrCode(const std::string& picture);
@@ -42,6 +46,7 @@ private:
     // UI thread, from a poll: what the service said of the payment.
     void ApplyStatus(std::optional<std::int16_t> status);
     bool ExpiryReached() const;
+    void ShowSecondsLeft();
     void Expire();
     // Ends the dialog with `code` unless the fetch has ended it already.
     void EndByItself(UINT code);
@@ -52,6 +57,7 @@ private:
     bool busy_ = false;  // a poll is under way
     bool expiring_ = false;
     HWND owner_;
+    float amount_;
     std::string qrUrl_;
     std::string orderNo_;
     std::int64_t createdAt_;
@@ -63,7 +69,8 @@ inline constexpr const char* kPayDoneText = "付款完成，您可以下载游�
 inline constexpr const char* kPayExpiredText = "等待时间过长，二维码已经失效！";
 inline constexpr const char* kPayAlipayHint = "请使用支付宝扫码支付";
 inline constexpr const char* kPayWechatHint = "请使用微信扫码支付";
+inline constexpr const char* kPayCountdownFormat = "二维码将在 %d 秒后失效";
 
-// Pays the order of createReply in the payment dialog, modal over `owner`: 1 when it has been paid,
-// 0 otherwise. UI thread only.
-int RunPayment(HWND owner);
+// Pays the order of createReply, which costs `amount`, in the payment dialog, modal over `owner`: 1 when
+// it has been paid, 0 otherwise. UI thread only.
+int RunPayment(HWND owner, float amount);

@@ -265,9 +265,14 @@ TEST_F(GameOrdersTest, ClosingThePaymentChangesNothingElse) {
     PaymentScript store(server, {0});
     serveOrders({{"T0001", 0, 11}}, "https://" + server.hostPort() + "/pay/qr");
     showOrders();
-    watch.clickIn("payframe", "closebtn");
+    std::string amount;
+    watch.onWindow("payframe", [&](CWindowWnd* dialog) {
+        amount = textOf(findControl(dialog, "PayAmount"));
+        testing_support::click(findControl(dialog, "closebtn"));
+    });
     ASSERT_TRUE(testing_support::click(handle(0)));
     ASSERT_TRUE(waitUntil([&] { return watch.idle(); }));
+    EXPECT_EQ(amount, "30.00") << "the order's own price";
     ASSERT_TRUE(flushPostedEvents());
     ThreadPool::Destroy();  // the payment's jobs
     ASSERT_TRUE(flushPostedEvents());

@@ -66,7 +66,7 @@ TEST_F(PaymentDialogTest, ScannedThenPaidEndsWithOneOnTheFourthPoll) {
     PaymentScript store(server, {0, 1, 1, 2});
     order(store.createReply);
     recordProgress();
-    EXPECT_EQ(RunPayment(0), 1);
+    EXPECT_EQ(RunPayment(0, 30.0f), 1);
     EXPECT_EQ(store.polls(), 4u);
     EXPECT_TRUE(pictureShown);
     const std::vector<std::string> expected{"请在二维码失效前完成支付", kPayScannedText};
@@ -89,11 +89,55 @@ TEST_F(PaymentDialogTest, CodeNeverPaidEndsWithZeroAtTheFirstPollAfterSixtyOneSe
     order(store.createReply);
     std::vector<std::string> told;
     answerMessages(told);
-    EXPECT_EQ(RunPayment(0), 0);
+    EXPECT_EQ(RunPayment(0, 30.0f), 0);
     EXPECT_EQ(store.polls(), 2u);
     EXPECT_EQ(told, std::vector<std::string>{kPayExpiredText});
     settle();
     EXPECT_EQ(store.polls(), 2u);
+}
+
+// The amount is the opener's, in the price format; the seconds the code stays valid count down on the
+// dialog's clock from the moment the code appears, to 0 at the last second the poll still takes it.
+TEST_F(PaymentDialogTest, ShowsTheAmountAndCountsTheCodesSecondsDown) {
+    FakeSteadyClock clock;
+    PaymentScript store(server, {0});
+    order(store.createReply);
+    std::string amount;
+    std::vector<std::string> countdown;
+    watch.onWindow("payframe", [&](CWindowWnd* dialog) {
+        amount = textOf(findControl(dialog, "PayAmount"));
+        CControlUI* left = findControl(dialog, "QrCountdown");
+        ASSERT_NE(left, nullptr);
+        ASSERT_TRUE(waitUntil(
+            [&] { return dynamic_cast<CTabLayoutUI*>(findControl(dialog, "QrLayout"))->GetCurSel() == 1; }));
+        const struct {
+            std::chrono::milliseconds step;
+            const char* shown;
+        } steps[] = {
+            {0ms, "二维码将在 60 秒后失效"},     {999ms, "二维码将在 60 秒后失效"},
+            {1ms, "二维码将在 59 秒后失效"},     {14'500ms, "二维码将在 45 秒后失效"},
+            {45'000ms, "二维码将在 0 秒后失效"},
+        };
+        for (const auto& step : steps) {
+            clock.advance(step.step);
+            const std::int64_t read = clock.reads();
+            // Four reads of the clock after the step: the poll reads it at most twice a tick, so the
+            // countdown has seen the new time.
+            EXPECT_TRUE(waitUntil([&] { return clock.reads() >= read + 4 && textOf(left) == step.shown; }))
+                << step.shown << ", shows " << textOf(left);
+            countdown.push_back(textOf(left));
+        }
+        if (const char* folder = std::getenv("TAVRINEL_GRAB_DIR")) {
+            testing_support::grabToPng(dialog, std::filesystem::path(folder) / "payment-countdown.png");
+        }
+        testing_support::click(findControl(dialog, "closebtn"));
+    });
+    EXPECT_EQ(RunPayment(0, 128.5f), 0);
+    EXPECT_EQ(amount, "128.50");
+    EXPECT_EQ(countdown, (std::vector<std::string>{"二维码将在 60 秒后失效", "二维码将在 60 秒后失效",
+                                                   "二维码将在 59 秒后失效", "二维码将在 45 秒后失效",
+                                                   "二维码将在 0 秒后失效"}));
+    settle();
 }
 
 TEST_F(PaymentDialogTest, PayMethodChoosesHintAndLogo) {
@@ -119,7 +163,7 @@ TEST_F(PaymentDialogTest, PayMethodChoosesHintAndLogo) {
             logo = findControl(dialog, "PayLogo")->GetBkImage();
             testing_support::click(findControl(dialog, "closebtn"));
         });
-        EXPECT_EQ(RunPayment(0), 0) << c.payMethod;
+        EXPECT_EQ(RunPayment(0, 30.0f), 0) << c.payMethod;
         EXPECT_EQ(hint, c.hint) << c.payMethod;
         EXPECT_EQ(logo, c.logo) << c.payMethod;
     }
@@ -161,7 +205,7 @@ TEST_F(PaymentDialogTest, FetchThatFailsEndsWithZeroAndSaysWhy) {
             }
             testing_support::click(findControl(message, "confirm_btn"));
         });
-        EXPECT_EQ(RunPayment(0), 0) << c.name;
+        EXPECT_EQ(RunPayment(0, 30.0f), 0) << c.name;
         if (c.told != nullptr) {
             EXPECT_EQ(told, c.told) << c.name;
             EXPECT_EQ(owner, dialog) << c.name;
@@ -190,7 +234,7 @@ TEST_F(PaymentDialogTest, FailedPollIsReportedAndARefusalEndsWithZero) {
     });
     std::vector<std::string> told;
     answerMessages(told, 2);
-    EXPECT_EQ(RunPayment(0), 0);
+    EXPECT_EQ(RunPayment(0, 30.0f), 0);
     EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, "订单已取消"}));
     settle();
     EXPECT_EQ(polls->load(), 2);
@@ -221,7 +265,7 @@ TEST_F(PaymentDialogTest, StalledPollLeavesTheDialogResponsiveAndClosable) {
         ticksWhilePolling = pollEnded ? 0 : store.ticks() - before;
         testing_support::click(findControl(dialog, "closebtn"));
     });
-    EXPECT_EQ(RunPayment(0), 0);
+    EXPECT_EQ(RunPayment(0, 30.0f), 0);
     EXPECT_GT(ticksWhilePolling, 0) << "the UI thread waited for the store";
     EXPECT_EQ(server.requestsTo("/game/v2/status/SN1").size(), 1u) << "one poll at a time";
 }
@@ -245,7 +289,7 @@ TEST_F(PaymentDialogTest, UnreachableStoreIsToldOncePerOutage) {
     });
     std::vector<std::string> told;
     answerMessages(told, 4);
-    EXPECT_EQ(RunPayment(0), 1);
+    EXPECT_EQ(RunPayment(0, 30.0f), 1);
     EXPECT_EQ(polls->load(), 5);
     EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, store_text::kNetworkFailed}));
 }
@@ -256,7 +300,7 @@ TEST_F(PaymentDialogTest, UnreadablePictureStillPolls) {
     server.reply("/pay/qr", pictureReply("these bytes are not a picture"));
     order(store.createReply);
     recordProgress();
-    EXPECT_EQ(RunPayment(0), 1);
+    EXPECT_EQ(RunPayment(0, 30.0f), 1);
     EXPECT_FALSE(pictureShown);
     EXPECT_EQ(store.polls(), 1u);
 }

@@ -295,7 +295,7 @@ TEST_F(StorePagesTest, AgreementOpensOverTheMainWindowWhileThePaymentStaysOpen) 
         testing_support::pressKey(agreement, Qt::Key_Escape);
         watch.clickIn("payframe", "closebtn");
     });
-    EXPECT_EQ(RunPayment(frame->GetHWND()), 0);
+    EXPECT_EQ(RunPayment(frame->GetHWND(), 30.0f), 0);
     EXPECT_TRUE(paymentOpen);
     EXPECT_EQ(agreementOwner, frame->GetHWND());
 }
@@ -354,6 +354,49 @@ TEST_F(StorePagesTest, MembershipIsGrantedOnlyOncePaid) {
         CFrameWnd::Destroy();
     }
     EXPECT_EQ(server.requestsTo("/game/v2/createvip").size(), 2u);
+}
+
+// The payment dialog shows what the page that opened it asked for: the version with the ticked plugins,
+// or the membership's price.
+TEST_F(StorePagesTest, PaymentShowsWhatThePageAskedFor) {
+    const struct {
+        const char* what;
+        UINT message;
+        int32_t version;
+        bool alsoFirstPlugin;  // ticked on top of the one the game chooses
+        const char* page;
+        const char* amount;
+    } cases[] = {
+        {"standard with its plugin", frame_msg::kShowCreateOrder, 101, false, "CreateOrder", "39.90"},
+        {"deluxe with both plugins", frame_msg::kShowCreateOrder, 103, true, "CreateOrder", "74.85"},
+        {"membership", frame_msg::kShowMembership, 0, false, "PayMember", "99.00"},
+    };
+    PaymentScript store(server, {0});
+    game(details());
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        global().currentGameId = 11;
+        global().currentVersionId = c.version;
+        post(c.message, static_cast<WPARAM>(c.version));
+        if (c.alsoFirstPlugin) {
+            ASSERT_TRUE(testing_support::click(list("PluginList")->GetItemAt(0)->FindControl("Plugin")));
+            ASSERT_TRUE(flushPostedEvents());
+        }
+        std::string amount;
+        watch.onWindow("payframe", [&](CWindowWnd* dialog) {
+            amount = textOf(findControl(dialog, "PayAmount"));
+            testing_support::click(findControl(dialog, "closebtn"));
+        });
+        std::string told;
+        if (c.message == frame_msg::kShowMembership) {
+            answer(&told);  // the membership says that it was not paid
+        }
+        ASSERT_TRUE(testing_support::click(onPage(c.page, "PostOrder")));
+        ASSERT_TRUE(waitUntil([&] { return watch.idle(); }, 10s));
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(amount, c.amount);
+    }
 }
 
 TEST_F(StorePagesTest, RefusedMembershipOrderSaysTheNetworkFailed) {

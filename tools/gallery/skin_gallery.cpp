@@ -419,18 +419,23 @@ int main(int argc, char** argv) {
 
     renderMain();
     renderDialog("LoadingDlg.xml", "LoadingDlg");
-    renderDialog("QrcodeDlg.xml", "QrcodeDlg-fetching");
+    renderDialog("QrcodeDlg.xml", "QrcodeDlg-fetching",
+                 [](GalleryWindow& w) { w.SetText("PayAmount", "39.90"); });
     renderDialog("QrcodeDlg.xml", "QrcodeDlg", [](GalleryWindow& w) {
         w.GetManager().AddImage("QrcodeGraph.png", sampleQr());
         w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
         w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
+        w.SetText("PayAmount", "39.90");
         w.SetText("QrScaned", "扫码成功，请支付！");
+        w.SetText("QrCountdown", "二维码将在 47 秒后失效");
     });
     renderDialog("QrcodeDlg.xml", "QrcodeDlg-wechat", [](GalleryWindow& w) {
         w.GetManager().AddImage("QrcodeGraph.png", sampleQr());
         w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
         w.Find("PayLogo")->SetBkImage("file='Images/we.png'");
         w.SetText("PayText", "请使用微信扫码支付");
+        w.SetText("PayAmount", "99.00");
+        w.SetText("QrCountdown", "二维码将在 60 秒后失效");
         w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
     });
     renderDialog("OrderFiles.xml", "OrderFiles", [](GalleryWindow& w) {
