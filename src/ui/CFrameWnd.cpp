@@ -500,7 +500,10 @@ void CFrameWnd::OnMenuCommand(MenuCmd* command) {
     } else if (equalsIgnoringCase(name, "PauseAll")) {
         downloadView_.pauseAll();
     } else if (equalsIgnoringCase(name, "RemoveAll")) {
-        downloadView_.removeAll();
+        // Unfinished downloads lose what they had fetched: asked first, unless there is nothing to lose.
+        if (!downloadView_.hasTasks() || AskConfirm(kRemoveAllQuestion, GetHWND()) == IDYES) {
+            downloadView_.removeAll();
+        }
     }
 }
 

@@ -689,6 +689,14 @@ void CGameDownload::pauseAll() {
     KeepListCurrent();
 }
 
+bool CGameDownload::hasTasks() {
+    if (!rows_.empty()) {
+        return true;
+    }
+    std::lock_guard lock(taskLock);
+    return !taskMap.empty();
+}
+
 void CGameDownload::removeAll(bool clearRows) {
     {
         std::lock_guard lock(taskLock);

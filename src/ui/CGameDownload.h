@@ -76,6 +76,8 @@ public:
     // refresh. Returns whether tasks still wait.
     bool startWaiting();
     bool hasWaiting() const { return !queue_.empty(); }
+    // Whether there is any download to remove.
+    bool hasTasks();
     // Stops every task and deletes its temporary files; with `clearRows`, the rows go as well.
     void removeAll(bool clearRows = true);
     void openSaveFolder();

@@ -12,8 +12,8 @@
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 
-#include "scripted_engine.h"
 #include "download_list_rows.h"
+#include "scripted_engine.h"
 #include "store_ui_fixture.h"
 
 #include <algorithm>
@@ -468,12 +468,45 @@ TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
     EXPECT_EQ(rows(), 2);
     choose("ToOpenDir");
     EXPECT_EQ(opened, std::vector<std::string>{saveDir.string()});
+    answerMessages("confirm_btn", 1);
     choose("RemoveAll");
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kDelTemp), 2);
     EXPECT_EQ(engine.calls(kDelete), 2);
     view().pollTasks();
     EXPECT_EQ(taskPage(), 1);
+}
+
+// Removing every download costs the unfinished ones what they fetched: the user is asked first, and
+// only a yes removes anything. With nothing listed there is nothing to ask about.
+TEST_F(GameDownloadTest, RemoveAllAsksFirstAndRemovesOnlyOnConfirm) {
+    const auto removeAll = [&] {
+        frame->PostMessage(WM_MENUCLICK, reinterpret_cast<WPARAM>(new MenuCmd{"RemoveAll", "", "", false}));
+        ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
+    };
+    add("a.zip");
+    add("b.zip");
+    engine.status(1, kXlDownloading);
+    engine.status(2, kXlPaused);
+    const struct {
+        const char* answer;
+        int rows;
+    } cases[] = {{"cancel_btn", 2}, {"closebtn", 2}, {"confirm_btn", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        told.clear();
+        answerMessages(c.answer, 1);
+        removeAll();
+        EXPECT_EQ(told, std::vector<std::string>{kRemoveAllQuestion});
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(engine.calls(kDelete), 2 - c.rows);
+    }
+    EXPECT_EQ(engine.calls(kDelTemp), 2);
+
+    told.clear();
+    removeAll();
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(findWindow("msgframe"), nullptr);
 }
 
 TEST_F(GameDownloadTest, PageButtonsAreTakenWhateverTheCaseOfTheirNames) {
@@ -534,6 +567,9 @@ TEST_F(GameDownloadTest, MenuCommandsAreTakenWhateverTheCaseOfTheirNames) {
         ASSERT_EQ(engine.calls(kCreate), ++created);
         engine.status(created, c.status);
         const int expected = engine.calls(c.call) + (c.everyTask ? rows() : 1);
+        if (c.call == kDelete) {
+            answerMessages("confirm_btn", 1);  // removing every download is asked first
+        }
         frame->PostMessage(WM_MENUCLICK, reinterpret_cast<WPARAM>(new MenuCmd{c.command, file, "", false}));
         ASSERT_TRUE(flushPostedEvents());
         EXPECT_EQ(engine.calls(c.call), expected);
