@@ -1,7 +1,7 @@
 #include "download/saved_downloads.h"
 
-#include "download/file_name.h"
 #include "platform/atomic_file.h"
+#include "platform/plain_name.h"
 #include "platform/small_file.h"
 
 #include <system_error>
@@ -22,7 +22,7 @@ struct SavedDownloadList {
 };
 
 bool usable(const SavedDownload& download) {
-    return IsPlainFileName(download.fileName) && download.saveDir.find('\0') == std::string::npos &&
+    return isPlainFileName(download.fileName) && download.saveDir.find('\0') == std::string::npos &&
            fs::path(download.saveDir).is_absolute();
 }
 

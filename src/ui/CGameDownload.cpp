@@ -300,7 +300,7 @@ void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
     }
     const HWND mainWindow = MainWindowHandle();
     // The name comes from the store and becomes a path: anything but a plain name is refused.
-    if (!IsPlainFileName(request->fileName)) {
+    if (!isPlainFileName(request->fileName)) {
         ShowMessage(request->fileName + kBadFileNameText, mainWindow);
         return;
     }
@@ -419,7 +419,7 @@ void CGameDownload::pollTasks() {
                     // The engine's name of the file, read as the engine writes it; one that cannot be read
                     // (a damaged record) or that leaves the folder is taken to be the task's own.
                     std::string name = xldl::fieldToUtf8(info.fileName, kXlInfoNameChars).value_or("");
-                    if (!IsPlainFileName(name)) {
+                    if (!isPlainFileName(name)) {
                         name = task->fileName;
                     }
                     DownEngine::EngineTaskParams fresh{};

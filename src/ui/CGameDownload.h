@@ -2,9 +2,9 @@
 
 #include "download/CDownWrapper.h"
 #include "download/download_row.h"
-#include "download/file_name.h"
 #include "download/row_texts.h"
 #include "download/saved_downloads.h"
+#include "platform/plain_name.h"
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <cstdint>

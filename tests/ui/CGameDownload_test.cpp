@@ -172,7 +172,7 @@ TEST_F(GameDownloadTest, NamesThatAreNotPlainFileNamesAreRefusedWithoutATask) {
     EXPECT_EQ(told.size(), std::size(names));
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kCreate), 0);
-    EXPECT_TRUE(IsPlainFileName("星海远征 v1.2 (完整版).zip"));
+    EXPECT_TRUE(isPlainFileName("星海远征 v1.2 (完整版).zip"));
 }
 
 TEST_F(GameDownloadTest, ADownloadTheEngineRecordCannotHoldIsToldByName) {
