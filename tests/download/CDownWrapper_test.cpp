@@ -1,6 +1,7 @@
 #include "download/CDownWrapper.h"
 
 #include "engine_session.h"
+#include "support/record_field.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ using DownEngine::EngineTaskParams;
 
 namespace {
 
-std::u16string fieldText(const XlChar* field, size_t capacity) {
-    std::u16string text;
-    for (size_t i = 0; i < capacity && field[i] != 0; ++i) {
-        text += static_cast<char16_t>(field[i]);
-    }
-    return text;
-}
+using testing_support::fieldUnits;
 
 // Every call of a binding without its entry point is a failed call with no effect.
 void expectEveryCallFails(const CDownWrapper& wrapper, bool initWorks) {
@@ -90,7 +85,7 @@ TEST(TaskParams, RecordCarriesTheStringsAndFixedValuesAtTheirOffsets) {
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(params.get());
     auto textAt = [&](size_t offset, size_t capacity) {
-        return fieldText(reinterpret_cast<const XlChar*>(bytes + offset), capacity);
+        return fieldUnits(reinterpret_cast<const XlChar*>(bytes + offset), capacity);
     };
     EXPECT_EQ(textAt(4, 2084), u"https://files.example/a.zip");
     EXPECT_EQ(textAt(4172, 2048), u"https://files.example/getfiles");
@@ -116,7 +111,7 @@ TEST(TaskParams, RecordCarriesTheStringsAndFixedValuesAtTheirOffsets) {
 TEST(TaskParams, LongStringsAreCutWithTheTerminatorKept) {
     auto params = std::make_unique<EngineTaskParams>();
     EXPECT_FALSE(DownEngine::buildTaskParams(*params, std::string(2084, 'u'), "f", "/d"));
-    EXPECT_EQ(fieldText(params->url, kXlUrlChars).size(), 2083u);
+    EXPECT_EQ(fieldUnits(params->url, kXlUrlChars).size(), 2083u);
     EXPECT_TRUE(DownEngine::buildTaskParams(*params, std::string(2083, 'u'), "f", "/d"));
     EXPECT_FALSE(DownEngine::buildTaskParams(*params, "u", "f", "/" + std::string(391, 'd')));
     EXPECT_FALSE(DownEngine::setReferrer(*params, std::string(2048, 'r')));

@@ -1,4 +1,5 @@
 #include "xldl/xl_text.h"
+#include "support/record_field.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,7 @@
 
 namespace {
 
-std::u16string fieldText(const XlChar* field, size_t capacity) {
-    std::u16string text;
-    for (size_t i = 0; i < capacity && field[i] != 0; ++i) {
-        text += static_cast<char16_t>(field[i]);
-    }
-    return text;
-}
+using testing_support::fieldUnits;
 
 TEST(RecordText, DamagedFieldsAreRefusedRatherThanGuessed) {
     struct Case {
@@ -78,7 +73,7 @@ TEST(RecordText, TextIsWrittenWholeOrCutAtACharacterAndInvalidTextIsRefused) {
             EXPECT_EQ(field[0], 0x7777) << "a field of no room is left alone";
             continue;
         }
-        EXPECT_EQ(fieldText(field.data(), c.capacity), c.kept);
+        EXPECT_EQ(fieldUnits(field.data(), c.capacity), c.kept);
         EXPECT_EQ(field[c.kept.size()], 0) << "terminated";
         EXPECT_EQ(field[c.capacity], 0x7777) << "nothing written past the field";
     }
