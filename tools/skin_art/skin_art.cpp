@@ -1,6 +1,7 @@
 // Draws the skin's pictures, the loading animation and the completion sound into a skin folder:
 //   skin_art <src/skin>
-// Everything is drawn here from shapes and text; nothing is copied from elsewhere.
+// Everything is drawn here from shapes and text; nothing is copied from elsewhere. Each picture is drawn
+// twice: at its size, and at twice the pixels as "name@2x.png" for screens that have them.
 
 #include <QColor>
 #include <QFont>
@@ -36,9 +37,20 @@ const QColor kDanger(0xE5, 0x48, 0x4D);
 const char* kFamily = "Noto Sans CJK SC";
 
 fs::path root;
+// Pixels per unit of the pictures being drawn: 1, then 2.
+int scale = 1;
+
+fs::path scaledName(const std::string& name) {
+    fs::path file = root / name;
+    if (scale != 1) {
+        file.replace_filename(file.stem().string() + "@" + std::to_string(scale) + "x" +
+                              file.extension().string());
+    }
+    return file;
+}
 
 void save(const QImage& image, const std::string& name) {
-    const fs::path file = root / name;
+    const fs::path file = scaledName(name);
     fs::create_directories(file.parent_path());
     if (!image.save(QString::fromStdString(file.string()), "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
@@ -46,8 +58,10 @@ void save(const QImage& image, const std::string& name) {
     }
 }
 
+// A transparent picture of w x h units; painters draw on it in units.
 QImage canvas(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     return image;
 }
@@ -488,7 +502,7 @@ void le16(std::string& out, int value) {
 
 // A ring of twelve dots whose brightness runs round, on the panel colour (index 0 is transparent).
 void loadingGif() {
-    const int size = 64;
+    const int size = 64 * scale;
     const int frames = 12;
     const int levels = 255;
     std::string gif = "GIF89a";
@@ -511,6 +525,7 @@ void loadingGif() {
     gif += '\0';
     for (int f = 0; f < frames; ++f) {
         QImage frame(size, size, QImage::Format_ARGB32);
+        frame.setDevicePixelRatio(scale);
         frame.fill(Qt::transparent);
         {
             QPainter p(&frame);
@@ -546,7 +561,7 @@ void loadingGif() {
         writeLzw(gif, pixels, 8);
     }
     gif += '\x3B';
-    const fs::path file = root / "Images/Loading.gif";
+    const fs::path file = scaledName("Images/Loading.gif");
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << gif;
 }
@@ -603,16 +618,7 @@ void completionSound() {
     std::ofstream(file, std::ios::binary) << wav;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skin_art <skin folder>\n");
-        return 2;
-    }
-    QGuiApplication app(argc, argv);
-    root = argv[1];
-
+void drawPictures() {
     titleButton("Common/Close.png", iconClose, kDanger);
     titleButton("Common/Min.png", iconMin, kRaised);
     titleButton("Common/Menu.png", iconMenu, kRaised);
@@ -651,6 +657,21 @@ int main(int argc, char** argv) {
     warning();
     crown();
     loadingGif();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skin_art <skin folder>\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    root = argv[1];
+
+    for (scale = 1; scale <= 2; ++scale) {
+        drawPictures();
+    }
     completionSound();
     return 0;
 }

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 CGifAnimUI::CGifAnimUI() = default;
 
 CGifAnimUI::~CGifAnimUI() {
@@ -23,13 +26,23 @@ bool CGifAnimUI::Load() {
     if (!description) {
         return false;
     }
-    if (movie_ && loaded_ == description->file) {
+    const double wanted = HasWidget() && GetWidget()->devicePixelRatioF() > 1.0 ? 2.0 : 1.0;
+    if (movie_ && loaded_ == description->file && loadedFor_ == wanted) {
         return true;
     }
+    const bool wasRunning = IsPlaying();
     movie_.reset();
     buffer_.reset();
     bytes_.reset();
-    const auto content = CPaintManagerUI::LoadResource(description->file);
+    frameRatio_ = 1.0;
+    std::optional<std::string> content;
+    if (wanted > 1.0) {
+        content = CPaintManagerUI::LoadResource(HighResolutionName(description->file));
+        frameRatio_ = content ? 2.0 : 1.0;
+    }
+    if (!content) {
+        content = CPaintManagerUI::LoadResource(description->file);
+    }
     if (!content) {
         return false;
     }
@@ -42,10 +55,14 @@ bool CGifAnimUI::Load() {
         return false;
     }
     loaded_ = description->file;
+    loadedFor_ = wanted;
     // The movie belongs to the control and ends the connection with it; a control without a widget yet
     // (hidden) has nothing to repaint.
     QObject::connect(movie_.get(), &QMovie::frameChanged, [this](int) { Invalidate(); });
     movie_->jumpToFrame(0);
+    if (wasRunning) {
+        movie_->start();
+    }
     return true;
 }
 
@@ -98,11 +115,12 @@ void CGifAnimUI::PaintBkImage(QPainter& painter, const QRect& rect) {
         autoPlay_ = false;
         movie_->start();
     }
-    const QImage frame = movie_->currentImage();
+    QImage frame = movie_->currentImage();
     if (frame.isNull()) {
         return;
     }
-    const QSize size = frame.size().scaled(rect.size(), Qt::KeepAspectRatio);
+    frame.setDevicePixelRatio(frameRatio_);
+    const QSize size = frame.deviceIndependentSize().toSize().scaled(rect.size(), Qt::KeepAspectRatio);
     const QRect target(rect.left() + (rect.width() - size.width()) / 2,
                        rect.top() + (rect.height() - size.height()) / 2, size.width(), size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -9,7 +9,8 @@ class QByteArray;
 class QMovie;
 
 // An animated GIF from the skin ("bkimage" names the file), drawn centred at its own aspect ratio.
-// It plays from PlayGif until StopGif, or from the start with "autoplay".
+// It plays from PlayGif until StopGif, or from the start with "autoplay". On a screen of more than one
+// pixel per unit the skin's version at twice the pixels ("name@2x.gif") is played where there is one.
 class CGifAnimUI : public CControlUI {
 public:
     CGifAnimUI();
@@ -39,5 +40,9 @@ private:
     std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QMovie> movie_;
     std::string loaded_;
+    // The screen's pixels per unit the movie was chosen for, and those of the movie's own frames (2
+    // for the skin's version at twice the pixels).
+    double loadedFor_ = 1.0;
+    double frameRatio_ = 1.0;
     bool autoPlay_ = false;
 };

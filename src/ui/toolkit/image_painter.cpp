@@ -5,15 +5,22 @@
 #include "ui/toolkit/image_store.h"
 
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <string>
 
 namespace {
 
+QRectF inPixels(const QRect& units, qreal ratio) {
+    return QRectF(units.x() * ratio, units.y() * ratio, units.width() * ratio, units.height() * ratio);
+}
+
 // Nine-patch drawing: the corners keep their size, the edges stretch along one axis, the middle both.
+// `source` and `corner` are in the picture's units, `dest` in the painter's.
 void drawCornered(QPainter& painter, const QImage& image, const QRect& source, const QRect& dest,
                   const QMargins& corner) {
+    const qreal ratio = image.devicePixelRatio();
     const int sl = std::min(corner.left(), source.width());
     const int sr = std::min(corner.right(), source.width() - sl);
     const int st = std::min(corner.top(), source.height());
@@ -36,7 +43,7 @@ void drawCornered(QPainter& painter, const QImage& image, const QRect& source, c
             const QRect from(QPoint(sxs[column], sys[row]), QPoint(sxs[column + 1] - 1, sys[row + 1] - 1));
             const QRect to(QPoint(dxs[column], dys[row]), QPoint(dxs[column + 1] - 1, dys[row + 1] - 1));
             if (from.width() > 0 && from.height() > 0 && to.width() > 0 && to.height() > 0) {
-                painter.drawImage(to, image, from);
+                painter.drawImage(to, image, inPixels(from, ratio));
             }
         }
     }
@@ -44,7 +51,7 @@ void drawCornered(QPainter& painter, const QImage& image, const QRect& source, c
 
 }  // namespace
 
-const QImage* ResolveImage(std::string_view file, CPaintManagerUI* manager) {
+const QImage* ResolveImage(std::string_view file, CPaintManagerUI* manager, qreal devicePixelRatio) {
     if (manager != nullptr) {
         if (const QImage* named = manager->GetImage(file)) {
             return named;
@@ -53,7 +60,7 @@ const QImage* ResolveImage(std::string_view file, CPaintManagerUI* manager) {
     if (IsRemoteImage(file)) {
         return ImageStore::Instance().Remote(std::string(file));
     }
-    return ImageStore::Instance().Skin(file);
+    return ImageStore::Instance().Skin(file, devicePixelRatio);
 }
 
 bool DrawImageDescription(QPainter& painter, const QRect& controlRect, std::string_view description,
@@ -62,11 +69,14 @@ bool DrawImageDescription(QPainter& painter, const QRect& controlRect, std::stri
     if (!parsed || controlRect.isEmpty()) {
         return false;
     }
-    const QImage* image = ResolveImage(parsed->file, manager);
+    const qreal deviceRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage* image = ResolveImage(parsed->file, manager, deviceRatio);
     if (image == nullptr || image->isNull()) {
         return false;
     }
-    QRect source = parsed->source.value_or(image->rect()).intersected(image->rect());
+    const qreal imageRatio = image->devicePixelRatio();
+    const QRect units(QPoint(0, 0), image->deviceIndependentSize().toSize());
+    QRect source = parsed->source.value_or(units).intersected(units);
     if (source.isEmpty()) {
         return false;
     }
@@ -79,9 +89,11 @@ bool DrawImageDescription(QPainter& painter, const QRect& controlRect, std::stri
     }
     painter.save();
     painter.setOpacity(painter.opacity() * parsed->fade / 255.0);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, source.size() != dest.size());
+    // Compared in device pixels: a plain picture on a screen of two pixels per unit is scaled too.
+    const bool exact = qFuzzyCompare(deviceRatio, imageRatio) && source.size() == dest.size();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
     if (parsed->corner.isNull()) {
-        painter.drawImage(dest, *image, source);
+        painter.drawImage(dest, *image, inPixels(source, imageRatio));
     } else {
         drawCornered(painter, *image, source, dest, parsed->corner);
     }

@@ -70,6 +70,17 @@ QImage DecodePicture(std::string_view bytes) {
     return reader.read();
 }
 
+std::string HighResolutionName(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    const std::size_t stem =
+        dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ? path.size() : dot;
+    std::string name(path.substr(0, stem));
+    name += "@2x";
+    name += path.substr(stem);
+    return name;
+}
+
 ImageStore::ImageStore() : threads_(std::make_unique<QThreadPool>()) {}
 
 ImageStore::~ImageStore() {
@@ -83,7 +94,16 @@ ImageStore& ImageStore::Instance() {
     return store;
 }
 
-const QImage* ImageStore::Skin(std::string_view path) {
+const QImage* ImageStore::Skin(std::string_view path, qreal devicePixelRatio) {
+    if (devicePixelRatio > 1.0) {
+        if (const QImage* sharp = Decoded(HighResolutionName(path), 2.0)) {
+            return sharp;
+        }
+    }
+    return Decoded(path, 1.0);
+}
+
+const QImage* ImageStore::Decoded(std::string_view path, qreal imageRatio) {
     const std::string key = lowerKey(path);
     auto found = skin_.find(key);
     if (found == skin_.end()) {
@@ -91,6 +111,7 @@ const QImage* ImageStore::Skin(std::string_view path) {
         if (const auto bytes = CPaintManagerUI::LoadResource(path)) {
             if (const QImage image = DecodePicture(*bytes); !image.isNull()) {
                 decoded = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                decoded->setDevicePixelRatio(imageRatio);
             }
         }
         found = skin_.emplace(key, std::move(decoded)).first;

@@ -24,6 +24,8 @@ QByteArray PictureFormat(std::string_view bytes);
 // The picture in `bytes`, of a format named by its signature or else found by the toolkit; a null image
 // when it cannot be decoded.
 QImage DecodePicture(std::string_view bytes);
+// The name of a skin picture's version at twice the pixels: "Common/Close.png" -> "Common/Close@2x.png".
+std::string HighResolutionName(std::string_view path);
 
 // The decoded pictures every window shares: those of the skin archive and those fetched from http or
 // https addresses. Used on the UI thread only; fetches, and the decoding of what they bring, run on the
@@ -44,8 +46,10 @@ public:
 
     static ImageStore& Instance();
 
-    // A picture of the skin, decoded once; nullptr when it is missing or cannot be decoded.
-    const QImage* Skin(std::string_view path);
+    // A picture of the skin, decoded once; nullptr when it is missing or cannot be decoded. On a screen
+    // of more than one pixel per unit the skin's version at twice the pixels is taken where it has one
+    // (its device pixel ratio is 2, its size in units that of the plain picture).
+    const QImage* Skin(std::string_view path, qreal devicePixelRatio = 1.0);
     // The picture behind an address once it has arrived; nullptr while it is on its way and after a
     // failure. The first call asks for the fetch, which starts once the event loop runs again (so that a
     // paint that meets many new addresses is not held up starting them); a failed address is not
@@ -79,6 +83,7 @@ private:
         StopFlag stop = std::make_shared<std::atomic<bool>>(false);  // this fetch's own
     };
 
+    const QImage* Decoded(std::string_view path, qreal imageRatio);
     void StartFetches();
     // A fetched picture, decoded (null when the fetch or the decoding failed), on the UI thread; `fetch`
     // tells the fetch it came from, which may be one that has since been stopped.

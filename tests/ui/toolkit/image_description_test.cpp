@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/image_painter.h"
+#include "ui/toolkit/image_store.h"
 #include "ui_fixture.h"
 
 #include <QBuffer>
@@ -93,11 +94,13 @@ protected:
         QPainter(&framed).fillRect(2, 2, 6, 6, Qt::white);
         manager.AddImage("framed", framed);
     }
-    QImage draw(const char* description, QSize size = QSize(10, 10), bool* drawn = nullptr) {
-        QImage canvas(size, QImage::Format_ARGB32);
+    // `size` in units; the canvas has `ratio` pixels per unit, as a screen scaled by it would.
+    QImage draw(const char* description, QSize size = QSize(10, 10), bool* drawn = nullptr, qreal ratio = 1) {
+        QImage canvas(size * ratio, QImage::Format_ARGB32);
+        canvas.setDevicePixelRatio(ratio);
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
-        const bool result = DrawImageDescription(painter, canvas.rect(), description, &manager);
+        const bool result = DrawImageDescription(painter, QRect(QPoint(0, 0), size), description, &manager);
         if (drawn != nullptr) {
             *drawn = result;
         }
@@ -157,6 +160,110 @@ TEST_F(ImageDrawTest, MissingOrUndecodablePicturesDrawNothing) {
         EXPECT_FALSE(drawn) << description;
         EXPECT_EQ(out.pixelColor(5, 5).alpha(), 0) << description;
     }
+}
+
+std::string pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A skin picture with its version at twice the pixels: a sprite of two 10 x 10 states (red, green),
+// whose sharp version has a detail only it can show, a blue line one pixel wide at x = 21; and a white
+// square in a blue frame of 2 units (4 pixels in the sharp version).
+class SharpImageDrawTest : public ImageDrawTest {
+protected:
+    void SetUp() override {
+        ImageDrawTest::SetUp();
+        QImage sprite(20, 10, QImage::Format_ARGB32);
+        sprite.fill(Qt::red);
+        QPainter(&sprite).fillRect(10, 0, 10, 10, Qt::green);
+        QImage sharpSprite(40, 20, QImage::Format_ARGB32);
+        sharpSprite.fill(Qt::red);
+        {
+            QPainter painter(&sharpSprite);
+            painter.fillRect(20, 0, 20, 20, Qt::green);
+            painter.fillRect(21, 0, 1, 20, Qt::blue);
+        }
+        QImage sharpFramed(20, 20, QImage::Format_ARGB32);
+        sharpFramed.fill(Qt::blue);
+        QPainter(&sharpFramed).fillRect(4, 4, 12, 12, Qt::white);
+        QImage framed(10, 10, QImage::Format_ARGB32);
+        framed.fill(Qt::blue);
+        QPainter(&framed).fillRect(2, 2, 6, 6, Qt::white);
+        installFiles({{"Common/Sprite.png", pngBytes(sprite)},
+                      {"Common/Sprite@2x.png", pngBytes(sharpSprite)},
+                      {"Common/Framed.png", pngBytes(framed)},
+                      {"Common/Framed@2x.png", pngBytes(sharpFramed)},
+                      {"Common/Plain.png", pngBytes(framed)}});
+    }
+};
+
+TEST_F(SharpImageDrawTest, ScreensOfMorePixelsGetTheSharpVersion) {
+    struct Case {
+        const char* path;
+        qreal ratio;
+        QSize units;
+        qreal pixelsPerUnit;
+        QColor detail;  // pixel (21, 0)
+    };
+    const Case cases[] = {
+        {"Common/Sprite.png", 1, QSize(20, 10), 1, QColor()},
+        {"Common/Sprite.png", 2, QSize(20, 10), 2, Qt::blue},
+        {"Common/Sprite.png", 1.5, QSize(20, 10), 2, Qt::blue},
+        {"common/SPRITE.png", 2, QSize(20, 10), 2, Qt::blue},
+        {"Common/Plain.png", 2, QSize(10, 10), 1, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.ratio));
+        const QImage* image = ImageStore::Instance().Skin(c.path, c.ratio);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->deviceIndependentSize().toSize(), c.units);
+        EXPECT_EQ(image->devicePixelRatio(), c.pixelsPerUnit);
+        if (c.detail.isValid()) {
+            EXPECT_EQ(image->pixelColor(21, 0), c.detail);
+        }
+    }
+    EXPECT_EQ(HighResolutionName("Images/Logo.png"), "Images/Logo@2x.png");
+    EXPECT_EQ(HighResolutionName("v1.0/Logo"), "v1.0/Logo@2x");
+}
+
+// Drawn at two pixels per unit, a state of the sprite comes from the sharp version pixel for pixel:
+// its one-pixel line stays one pixel wide, next to unblurred neighbours.
+TEST_F(SharpImageDrawTest, SourceAndCornerCountInUnitsOfThePicture) {
+    const QImage state = draw("file='Common/Sprite.png' source='10,0,20,10'", QSize(10, 10), nullptr, 2);
+    ASSERT_EQ(state.size(), QSize(20, 20));
+    for (int y : {0, 10, 19}) {
+        EXPECT_EQ(state.pixelColor(0, y), QColor(Qt::green));
+        EXPECT_EQ(state.pixelColor(1, y), QColor(Qt::blue));
+        EXPECT_EQ(state.pixelColor(2, y), QColor(Qt::green));
+        EXPECT_EQ(state.pixelColor(19, y), QColor(Qt::green));
+    }
+    // At one pixel per unit the plain picture is drawn: the same state, without the detail.
+    const QImage plain = draw("file='Common/Sprite.png' source='10,0,20,10'");
+    EXPECT_EQ(plain.pixelColor(0, 5), QColor(Qt::green));
+    EXPECT_EQ(plain.pixelColor(1, 5), QColor(Qt::green));
+
+    // The frame keeps its 2 units, which are 4 pixels of the sharp version.
+    const QImage cornered = draw("file='Common/Framed.png' corner='2,2,2,2'", QSize(40, 20), nullptr, 2);
+    EXPECT_EQ(cornered.pixelColor(3, 20), QColor(Qt::blue));
+    EXPECT_EQ(cornered.pixelColor(4, 20), QColor(Qt::white));
+    EXPECT_EQ(cornered.pixelColor(75, 20), QColor(Qt::white));
+    EXPECT_EQ(cornered.pixelColor(76, 20), QColor(Qt::blue));
+    EXPECT_EQ(cornered.pixelColor(40, 3), QColor(Qt::blue));
+    EXPECT_EQ(cornered.pixelColor(40, 4), QColor(Qt::white));
+}
+
+// A picture without a sharp version, and one from the store, are scaled smoothly to the screen's
+// pixels rather than repeated pixel by pixel.
+TEST_F(SharpImageDrawTest, PlainPicturesAreScaledSmoothlyOnSharperScreens) {
+    const QImage out = draw("file='halves'", QSize(20, 10), nullptr, 2);
+    ASSERT_EQ(out.size(), QSize(40, 20));
+    const QColor edge = out.pixelColor(19, 10);
+    EXPECT_NE(edge, QColor(Qt::red)) << "the edge between the halves is blended";
+    EXPECT_EQ(out.pixelColor(5, 10), QColor(Qt::red));
+    EXPECT_EQ(out.pixelColor(35, 10), QColor(Qt::green));
 }
 
 }  // namespace
