@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/control_accessibility.h"
 #include "ui/toolkit/control_widgets.h"
 #include "ui/toolkit/image_painter.h"
 
@@ -119,19 +120,32 @@ QWidget* CControlUI::GetWidget() {
             widget->setVisible(visible_);
         }
         WidgetCreated();
+        AccessibleWidgetCreated(*this);
     }
     return widget_.data();
 }
 
 void CControlUI::SetText(std::string_view text) {
+    const bool changed = text_ != text;
     text_ = std::string(text);
     Invalidate();
+    if (changed) {
+        AccessibleNameChanged(*this);
+    }
 }
 
 void CControlUI::SetToolTip(std::string_view text) {
     toolTip_ = std::string(text);
     if (widget_) {
         widget_->setToolTip(QString::fromStdString(toolTip_));
+    }
+    AccessibleNameChanged(*this);
+}
+
+void CControlUI::SetAccessibleName(std::string_view name) {
+    if (accessibleName_ != name) {
+        accessibleName_ = std::string(name);
+        AccessibleNameChanged(*this);
     }
 }
 
@@ -300,6 +314,8 @@ void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
         SetText(value);
     } else if (name == "tooltip") {
         SetToolTip(value);
+    } else if (name == "accessiblename") {
+        SetAccessibleName(value);
     } else if (name == "visible") {
         SetVisible(ParseBool(value));
     } else if (name == "enabled") {

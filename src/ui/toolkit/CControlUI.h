@@ -38,6 +38,10 @@ public:
     virtual void SetText(std::string_view text);
     const std::string& GetToolTip() const { return toolTip_; }
     void SetToolTip(std::string_view text);
+    // What a screen reader calls the control where its text or tooltip would not do ("accessiblename");
+    // see control_accessibility.h.
+    const std::string& GetAccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(std::string_view name);
     bool IsVisible() const { return visible_; }
     virtual void SetVisible(bool visible = true);
     bool IsEnabled() const { return enabled_; }
@@ -138,6 +142,7 @@ protected:
     std::string name_;
     std::string text_;
     std::string toolTip_;
+    std::string accessibleName_;
     bool visible_ = true;
     bool enabled_ = true;
     std::uintptr_t tag_ = 0;

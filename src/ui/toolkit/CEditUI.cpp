@@ -1,6 +1,7 @@
 #include "ui/toolkit/CEditUI.h"
 
 #include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/control_accessibility.h"
 #include "ui/toolkit/control_widgets.h"
 
 #include <QKeyEvent>
@@ -144,6 +145,7 @@ void CEditUI::SetPromptText(std::string_view text) {
     if (QLineEdit* editor = Editor()) {
         editor->setPlaceholderText(toQString(promptText_));
     }
+    AccessibleNameChanged(*this);
 }
 
 void CEditUI::SetReadOnly(bool readOnly) {

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/control_accessibility.h"
 
 #include <QPainter>
 
@@ -46,6 +47,7 @@ void COptionUI::ChangeSelection(bool selected, bool notify, bool showPage) {
         }
     }
     Invalidate();
+    AccessibleCheckedChanged(*this);
     if (notify && manager != nullptr) {
         manager->SendNotify(this, "selectchanged");
     }

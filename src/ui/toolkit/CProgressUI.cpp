@@ -1,5 +1,7 @@
 #include "ui/toolkit/CProgressUI.h"
 
+#include "ui/toolkit/control_accessibility.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,8 +18,12 @@ void CProgressUI::SetMaxValue(int value) {
 }
 
 void CProgressUI::SetValue(int value) {
+    const int previous = value_;
     value_ = max_ > min_ ? std::clamp(value, min_, max_) : min_;
     Invalidate();
+    if (value_ != previous) {
+        AccessibleValueChanged(*this, value_);
+    }
 }
 
 void CProgressUI::SetForeColor(std::uint32_t argb) {

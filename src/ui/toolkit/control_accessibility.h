@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class CControlUI;
+
+// What screen readers learn about the controls, through Qt's accessibility: a role from the control's
+// kind (button, tick box, option, page tab, text, field, progress bar, list, list row) and a name from
+// the control itself, asked for whenever a reader asks, so it never lags behind what is shown.
+//
+// The name: the control's accessible name when the layout or the program gave one ("accessiblename");
+// else a field's prompt text; else a row's shown texts joined in reading order; else the control's own
+// text; else its tooltip, which is all a picture-only button has to say.
+
+// Lets Qt's accessibility ask the controls behind the toolkit's widgets. Called for every widget a
+// control makes; the first call installs the factory.
+void AccessibleWidgetCreated(CControlUI& control);
+
+QString AccessibleNameOf(const CControlUI& control);
+
+// Tell listening screen readers what changed. Each costs next to nothing while none listens.
+void AccessibleNameChanged(CControlUI& control);
+void AccessibleValueChanged(CControlUI& control, int value);
+// A tick box or option was ticked or unticked (and with it the row that holds it).
+void AccessibleCheckedChanged(CControlUI& control);
+
+class QAccessibleEvent;
+// Also hands every change told to readers to `observer`, listening or not (nullptr: none). Qt's
+// accessibility is only active with a reader's bridge, which not every platform has.
+void SetAccessibleEventObserver(void (*observer)(QAccessibleEvent* event));
