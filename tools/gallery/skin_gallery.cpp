@@ -75,7 +75,18 @@ void shoot(CWindowWnd& window, const std::string& name) {
     ++written;
 }
 
-// Sample art for the catalogue and the slide show: a colour field, soft shapes and a title.
+// Gives the control the keyboard as the Tab key would, once its window has been shown and activated
+// (which gives the keyboard to the window's first control).
+void focus(CControlUI* control) {
+    processEvents(std::chrono::milliseconds(30));
+    if (control != nullptr && control->GetWidget() != nullptr) {
+        control->GetWidget()->activateWindow();
+        control->GetWidget()->setFocus(Qt::TabFocusReason);
+    }
+}
+
+// Sample art for the catalogue and the slide show: a colour field, soft shapes and a title. Made at twice
+// the pixels of the place it is shown in, as a store's covers are, so that it is sharp at 200 % too.
 QImage sampleArt(int width, int height, int seed, const QString& title, bool big) {
     QRandomGenerator random(static_cast<quint32>(seed * 7919 + 17));
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -150,7 +161,7 @@ void fillMain(GalleryWindow& main) {
     if (auto* games = main.As<CListUI>("GameList")) {
         for (int i = 0; i < 10; ++i) {
             const std::string art = "sample/game" + std::to_string(i) + ".png";
-            pm.AddImage(art, sampleArt(200, 200, i, QString::fromUtf8(kGames[i]), false));
+            pm.AddImage(art, sampleArt(400, 400, i, QString::fromUtf8(kGames[i]), false));
             CControlUI* tile = buildRow(main, "GameItem.xml");
             tile->FindControl("Icon")->SetBkImage(art);
             tile->FindControl("Product")->SetText(kGames[i]);
@@ -253,7 +264,7 @@ void fillMain(GalleryWindow& main) {
     if (auto* slides = main.As<CTabLayoutUI>("GraphUI")) {
         for (int i = 0; i < 3; ++i) {
             const std::string art = "sample/slide" + std::to_string(i) + ".png";
-            pm.AddImage(art, sampleArt(576, 324, 3 + i, QString::fromUtf8("星海远征"), true));
+            pm.AddImage(art, sampleArt(1152, 648, 3 + i, QString::fromUtf8("星海远征"), true));
             auto* picture = new CContainerUI();
             picture->SetBkImage("file='" + art + "'");
             auto* page = new CHorizontalLayoutUI();
@@ -344,11 +355,19 @@ void renderMain() {
             games->RemoveAt(i);
         }
     }
-    main.SetText("SearchGame", search);
+    testing_support::typeText(main.Find("SearchGame"), search);
     shoot(main, "main-page0-search");
-    main.SetText("SearchGame", "赛车");
+    testing_support::typeText(main.Find("SearchGame"), "赛车");
     main.As<CTabLayoutUI>("GameFrame")->SelectItem(1);
     shoot(main, "main-page0-search-nothing");
+
+    // A control reached with the Tab key shows that it has the keyboard.
+    main.SetText("SearchGame", "");
+    main.As<CTabLayoutUI>("GameFrame")->SelectItem(0);
+    pages->SelectItem(1);
+    main.As<COptionUI>(navs[1])->Selected(true, false);
+    focus(main.Find("NavDownloads"));
+    shoot(main, "main-page1-focus");
 }
 
 void renderDialog(const char* file, const char* name, const std::function<void(GalleryWindow&)>& fill = {}) {
@@ -460,6 +479,10 @@ int main(int argc, char** argv) {
     });
     renderDialog("PromptDlg.xml", "PromptDlg",
                  [](GalleryWindow& w) { w.SetText("Output", "您确定退出程序吗 ？"); });
+    renderDialog("PromptDlg.xml", "PromptDlg-focus", [](GalleryWindow& w) {
+        w.SetText("Output", "您确定退出程序吗 ？");
+        focus(w.Find("cancel_btn"));
+    });
     renderDialog("Menu.xml", "Menu");
     renderDialog("OptionDlg.xml", "OptionDlg", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
@@ -469,6 +492,14 @@ int main(int argc, char** argv) {
         w.As<COptionUI>("KeepDownloads")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
         w.SetText("MaxDownloads", "3");
+    });
+    renderDialog("OptionDlg.xml", "OptionDlg-focus", [](GalleryWindow& w) {
+        w.SetText("SaveDir", "/home/player/Tavrinel");
+        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.SetText("SpeedLimit", "2048");
+        w.SetText("MaxDownloads", "3");
+        focus(w.Find("SpeedLimit"));
     });
     renderDialog("LicenseDlg.xml", "LicenseDlg", [](GalleryWindow& w) {
         LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf");
@@ -491,7 +522,7 @@ int main(int argc, char** argv) {
 
     renderRow("GameItem.xml", 200, [](CControlUI* row) {
         row->GetManager()->AddImage("sample/tile.png",
-                                    sampleArt(200, 200, 4, QString::fromUtf8(kGames[4]), false));
+                                    sampleArt(400, 400, 4, QString::fromUtf8(kGames[4]), false));
         row->FindControl("Icon")->SetBkImage("sample/tile.png");
         row->FindControl("Product")->SetText(kGames[4]);
     });
