@@ -2,7 +2,10 @@
 
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
+#include "ui/toolkit/see_through.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QWidget>
 
 namespace {
@@ -10,6 +13,19 @@ namespace {
 // Fits the window to the layout's settings and gives it the layout's controls.
 void attachBuilt(CWindowWnd& window, CPaintManagerUI& manager, CControlUI* root) {
     QWidget* widget = window.GetWidget();
+    if (manager.GetRoundCorner() > 0 && !WindowsCanBeSeeThrough()) {
+        // The corners outside the rounded panel would come out black: the panel fills the window.
+        // A see-through panel shows the window's own background, which takes the panel's colour.
+        manager.SetRoundCorner(0);
+        if (root != nullptr) {
+            root->SetBorderRound(0);
+            if (widget != nullptr && root->GetBkColor() != 0) {
+                QPalette palette = widget->palette();
+                palette.setColor(QPalette::Window, QColor::fromRgb(root->GetBkColor() | 0xFF000000u));
+                widget->setPalette(palette);
+            }
+        }
+    }
     if (widget != nullptr) {
         if (manager.GetRoundCorner() > 0) {
             widget->setAttribute(Qt::WA_TranslucentBackground);
