@@ -7,11 +7,11 @@
 #include "state/desktop_shortcut.h"
 #include "ui/CMessage.h"
 #include "ui/download_folder.h"
+#include "ui/folder_dialog.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
 
-#include <QFileDialog>
 #include <QString>
 
 #include <charconv>
@@ -23,15 +23,6 @@ namespace {
 COptionDlg::FolderChooser& folderChooser() {
     static COptionDlg::FolderChooser chooser;
     return chooser;
-}
-
-std::optional<std::string> askForFolder() {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("请选择您的配置存放文件夹:"));
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    return chosen.toStdString();
 }
 
 // Ticks or unticks the option called `name`, when there is one.
@@ -129,8 +120,10 @@ void COptionDlg::ChooseFolder() {
     if (saveDir_ == nullptr) {
         return;
     }
+    // The chooser opens where downloads go now.
+    const std::string current = saveDir_->GetText();
     const FolderChooser& chooser = folderChooser();
-    const std::optional<std::string> chosen = chooser ? chooser() : askForFolder();
+    const std::optional<std::string> chosen = chooser ? chooser(current) : AskForFolder(GetWidget(), current);
     if (!chosen) {
         return;
     }

@@ -20,7 +20,7 @@ public:
     COptionDlg();
 
     // Asks the user for a folder; nothing when the user cancels. Replaceable for tests.
-    using FolderChooser = std::function<std::optional<std::string>()>;
+    using FolderChooser = std::function<std::optional<std::string>(const std::string& startFolder)>;
     static void SetFolderChooser(FolderChooser chooser);
 
     // Opens the dialog modally over `owner` (the main window); returns its end code.

@@ -59,10 +59,11 @@ protected:
         EXPECT_TRUE(testing_support::tick(dynamic_cast<COptionUI*>(findControl(dialog, name)), on)) << name;
     }
 
-    // The folder chooser answers these, in order.
+    // The folder chooser answers these, in order, and notes where it was asked to open.
     void chooseFolders(std::deque<std::string> answers) {
         auto queue = std::make_shared<std::deque<std::string>>(std::move(answers));
-        COptionDlg::SetFolderChooser([queue]() -> std::optional<std::string> {
+        COptionDlg::SetFolderChooser([queue, this](const std::string& start) -> std::optional<std::string> {
+            chooserStarts.push_back(start);
             if (queue->empty()) {
                 return std::nullopt;
             }
@@ -79,6 +80,7 @@ protected:
     }
 
     scripted::ScriptedEngine engine;
+    std::vector<std::string> chooserStarts;
 };
 
 TEST_F(SettingsDialogTest, OpensWithTheStoredSettingsAndTheFreeSpaceOfTheFolder) {
@@ -305,6 +307,9 @@ TEST_F(SettingsDialogTest, ChosenFolderMustExistAndIsStoredOnApply) {
     EXPECT_EQ(afterChoice, chosen.string());
     EXPECT_EQ(space, "剩余: " + std::to_string(freeGigabytes(chosen)) + " GB");
     EXPECT_EQ(stored()->readText("SaveDir"), chosen.string());
+    // It opens where downloads go at that moment.
+    EXPECT_EQ(chooserStarts, (std::vector<std::string>{games().string(), games().string(), games().string(),
+                                                       chosen.string()}));
 }
 
 TEST_F(SettingsDialogTest, OpenSpaceOpensTheFolderShown) {

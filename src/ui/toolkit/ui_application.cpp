@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -10,6 +12,7 @@
 #include <QString>
 #include <QStyleOption>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <fontconfig/fontconfig.h>
 #include <sys/resource.h>
@@ -68,6 +71,24 @@ void StyleToolTips(QApplication& application) {
     QToolTip::setFont(font);
 }
 
+// Qt's own windows and dialogs (the folder chooser, message boxes, an edit's menu) speak the program's
+// language: Qt's translations for it, where the system has them.
+void LoadQtTranslations(QApplication& application) {
+    static bool loaded = false;  // UI thread
+    if (loaded) {
+        return;
+    }
+    loaded = true;
+    const QLocale language(QString::fromUtf8(kUiLanguage));
+    auto* translator = new QTranslator(&application);
+    if (translator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
 }  // namespace
 
 void StartFontSetup() {
@@ -91,6 +112,7 @@ void FinishFontSetup() {
 QApplication* EnsureUiApplication() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         StyleToolTips(*existing);
+        LoadQtTranslations(*existing);
         return existing;
     }
     // The toolkit's font database would otherwise read the font configuration a second time beside the
@@ -102,6 +124,7 @@ QApplication* EnsureUiApplication() {
     // Lives until the process ends, as the application object of a GUI program does.
     static QApplication* application = new QApplication(argc, argv);
     StyleToolTips(*application);
+    LoadQtTranslations(*application);
     return application;
 }
 
