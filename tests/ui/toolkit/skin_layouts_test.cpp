@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QMovie>
 
 #include <map>
@@ -320,6 +321,34 @@ TEST_F(SkinLayoutTest, EveryNamedPictureAndDocumentIsThere) {
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(title))) << document;
         EXPECT_GT(text.size(), 500) << document;
     }
+}
+
+// A picture at twice the pixels stands in for its plain version, whose units the layouts' source and
+// corner count in: it must be exactly twice its size, or a sprite's states would be cut in the wrong
+// places on a sharper screen.
+TEST_F(SkinLayoutTest, EverySharpPictureIsTwiceItsPlainVersion) {
+    const auto archive = SkinArchive::FromBytes(packed);
+    ASSERT_NE(archive, nullptr);
+    const auto size = [&](const std::string& name) {
+        QByteArray bytes = QByteArray::fromStdString(archive->Read(name).value_or(""));
+        QBuffer buffer(&bytes);
+        return QImageReader(&buffer).size();
+    };
+    int sharp = 0;
+    for (const std::string& name : archive->Names()) {
+        const std::size_t mark = name.rfind("@2x.");
+        if (mark == std::string::npos) {
+            continue;
+        }
+        const std::string plain = name.substr(0, mark) + name.substr(mark + 3);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(archive->Contains(plain)) << "no plain version";
+        const QSize plainSize = size(plain);
+        ASSERT_TRUE(plainSize.isValid());
+        EXPECT_EQ(size(name), plainSize * 2);
+        ++sharp;
+    }
+    EXPECT_GT(sharp, 0) << "skin_art draws every picture at twice the pixels too";
 }
 
 }  // namespace
