@@ -112,7 +112,8 @@ CFrameWnd::~CFrameWnd() {
 
 void CFrameWnd::InitFrame() {
     mainWindowHandle.store(GetHWND());
-    if (const QImage* icon = ImageStore::Instance().Skin("Images/Icon.png")) {
+    // The desktop draws the icon at sizes of its own: the sharpest version serves them all.
+    if (const QImage* icon = ImageStore::Instance().Skin("Images/Icon.png", 2.0)) {
         SetIcon(*icon);
     }
     CenterWindow();
