@@ -4,6 +4,7 @@
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CWindowWnd.h"
+#include "ui/toolkit/control_widgets.h"
 #include "ui/toolkit/ui_application.h"
 #include "ui/toolkit/ui_clock.h"
 
@@ -129,6 +130,23 @@ bool pressKey(CWindowWnd* window, int qtKey) {
     }
     QTest::keyClick(window->GetWidget(), static_cast<Qt::Key>(qtKey));
     return true;
+}
+
+bool pressKeyAtFocus(CWindowWnd* window, int qtKey, Qt::KeyboardModifiers modifiers) {
+    QWidget* host = window != nullptr ? window->GetWidget() : nullptr;
+    if (host == nullptr) {
+        return false;
+    }
+    QWidget* focus = host->focusWidget();
+    QTest::keyClick(focus != nullptr && focus->isVisible() ? focus : host, static_cast<Qt::Key>(qtKey),
+                    modifiers);
+    return true;
+}
+
+CControlUI* focusedControl(CWindowWnd* window) {
+    QWidget* host = window != nullptr ? window->GetWidget() : nullptr;
+    QWidget* focus = host != nullptr ? host->focusWidget() : nullptr;
+    return focus != nullptr && focus->hasFocus() ? ControlOfWidget(focus) : nullptr;
 }
 
 bool typeText(CControlUI* control, std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <Qt>
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +51,11 @@ bool click(CControlUI* control);
 bool tick(COptionUI* option, bool ticked);
 // A key press sent to the window.
 bool pressKey(CWindowWnd* window, int qtKey);
+// A key press as the keyboard delivers it: to the window's focused widget (the window itself while none
+// has the focus), from where Qt passes on what that widget leaves.
+bool pressKeyAtFocus(CWindowWnd* window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The control whose widget has the window's focus; nullptr for none.
+CControlUI* focusedControl(CWindowWnd* window);
 // Types `text` into the control's widget the way a user would, over all that it held (select all first).
 bool typeText(CControlUI* control, std::string_view text);
 std::string textOf(const CControlUI* control);

@@ -61,6 +61,10 @@ void CButtonUI::SetAttribute(std::string_view name, std::string_view value) {
         pushedTextColor_ = ParseColor(value);
     } else if (name == "hotbordercolor") {
         hotBorderColor_ = ParseColor(value);
+    } else if (name == "default") {
+        default_ = ParseBool(value);
+    } else if (name == "cancel") {
+        cancel_ = ParseBool(value);
     } else {
         CLabelUI::SetAttribute(name, value);
     }

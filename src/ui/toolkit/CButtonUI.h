@@ -3,7 +3,8 @@
 #include "ui/toolkit/CLabelUI.h"
 
 // A clickable label with a picture or colour per state: normal, hot (under the mouse), pushed and
-// disabled. A click sends "click".
+// disabled. A click sends "click". A layout may mark one button of a window as its default, pressed by
+// Enter, and one as its cancel, pressed by Escape.
 class CButtonUI : public CLabelUI {
 public:
     std::string_view GetClass() const override { return "ButtonUI"; }
@@ -21,6 +22,9 @@ public:
     void SetPushedImage(std::string_view description);
     const std::string& GetDisabledImage() const { return disabledImage_; }
     void SetDisabledImage(std::string_view description);
+
+    bool IsDefaultButton() const { return default_; }
+    bool IsCancelButton() const { return cancel_; }
 
     void SetAttribute(std::string_view name, std::string_view value) override;
 
@@ -43,4 +47,6 @@ protected:
     std::uint32_t hotTextColor_ = 0;
     std::uint32_t pushedTextColor_ = 0;
     std::uint32_t hotBorderColor_ = 0;
+    bool default_ = false;
+    bool cancel_ = false;
 };

@@ -5,6 +5,7 @@
 #include "ui/toolkit/control_accessibility.h"
 #include "ui/toolkit/control_widgets.h"
 #include "ui/toolkit/image_painter.h"
+#include "ui/toolkit/keyboard_focus.h"
 
 #include "platform/ascii_case.h"
 
@@ -86,6 +87,28 @@ QSize ParseSize(std::string_view value) {
 
 namespace {
 std::uint64_t nextSerial = 0;  // controls are made on the UI thread only
+
+// A fill in the accent's blues, on which a ring of the accent would not show.
+bool isAccentFill(std::uint32_t argb) {
+    const QColor color = QColor::fromRgba(argb);
+    return color.alpha() > 0x80 && color.blue() >= 0xC0 && color.red() < 0x70;
+}
+
+// Just inside the control's edge, following its rounded corners, over whatever the control drew.
+void paintFocusRing(QPainter& painter, const QRect& rect, int borderRound, std::uint32_t fill) {
+    const bool onAccent = isAccentFill(fill);
+    // On the accent the ring sits a little further in, so that a rim of the fill frames it.
+    const qreal inset = kFocusRingWidth / 2.0 + (onAccent ? 2 : 0);
+    const qreal radius = std::max(3.0, borderRound - inset);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor::fromRgba(onAccent ? kFocusRingOnAccentColor : kFocusRingColor));
+    pen.setWidthF(kFocusRingWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.restore();
+}
 }  // namespace
 
 CControlUI::CControlUI() : serial_(++nextSerial) {}
@@ -368,6 +391,9 @@ void CControlUI::DoPaint(QPainter& painter, const QRect& rect) {
     PaintText(painter, rect);
     painter.restore();
     PaintBorder(painter, rect);
+    if (ShowsFocusRing(widget_.data())) {
+        paintFocusRing(painter, rect, borderRound_, bkColor_);
+    }
 }
 
 void CControlUI::ClipToShape(QPainter& painter, const QRect& rect) const {

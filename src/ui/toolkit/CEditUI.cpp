@@ -3,6 +3,7 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/control_accessibility.h"
 #include "ui/toolkit/control_widgets.h"
+#include "ui/toolkit/keyboard_focus.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,6 +39,7 @@ protected:
     }
     // The border shows where the focus is.
     void focusInEvent(QFocusEvent* event) override {
+        NoteFocusIn(this, event->reason());
         QLineEdit::focusInEvent(event);
         update();
     }

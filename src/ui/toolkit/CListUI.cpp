@@ -2,6 +2,9 @@
 
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/control_widgets.h"
+#include "ui/toolkit/keyboard_focus.h"
+
+#include <QApplication>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,6 +73,8 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setWidgetResizable(false);
         setAttribute(Qt::WA_NoSystemBackground);
+        // The rows and tiles take the focus, not the list around them.
+        setFocusPolicy(Qt::NoFocus);
         viewport()->setAutoFillBackground(false);
         // On the scroll bar alone: a style sheet on the area would restyle every row's widget, which
         // makes each row added to a long list cost many times what it otherwise does.
@@ -313,6 +318,7 @@ void CListUI::SetTileCount(int count) {
         return;
     }
     tileCount_ = std::max(0, count);
+    focusEntry_ = -1;
     MeasureRows();
     for (const auto& [index, tile] : shown_) {
         if (index < tileCount_) {
@@ -323,6 +329,7 @@ void CListUI::SetTileCount(int count) {
 }
 
 void CListUI::DropTiles() {
+    focusEntry_ = -1;
     shown_.clear();
     spare_.clear();
     source_ = {};
@@ -333,6 +340,95 @@ void CListUI::DropTiles() {
 CControlUI* CListUI::GetTile(int index) const {
     const auto found = shown_.find(index);
     return found != shown_.end() ? found->second : nullptr;
+}
+
+bool CListUI::IsTileGrid() const {
+    return hasSource_ && itemSize_.isValid() && !itemSize_.isEmpty();
+}
+
+int CListUI::TileIndexOf(const CControlUI& control) const {
+    const CControlUI* tile = &control;
+    while (tile != nullptr && tile->GetParent() != this) {
+        tile = tile->GetParent();
+    }
+    for (const auto& [index, shown] : shown_) {
+        if (shown == tile) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+CControlUI* CListUI::TabStopTile() {
+    if (const CControlUI* focus = ControlOfWidget(QApplication::focusWidget())) {
+        if (const int index = TileIndexOf(*focus); index >= 0) {
+            focusEntry_ = index;
+            return GetTile(index);
+        }
+    }
+    const int top = GetScrollPos();
+    const int bottom = top + static_cast<QScrollArea*>(GetWidget())->viewport()->height();
+    const auto inView = [&](CControlUI* tile) {
+        return tile != nullptr && tile->HasWidget() && tile->GetWidget()->geometry().top() >= top &&
+               tile->GetWidget()->geometry().bottom() < bottom;
+    };
+    if (inView(GetTile(focusEntry_))) {
+        return GetTile(focusEntry_);
+    }
+    // The first in view; in a view shorter than a tile, the one at its top.
+    int first = -1;
+    int atTop = -1;
+    for (const auto& [index, tile] : shown_) {
+        if (inView(tile) && (first < 0 || index < first)) {
+            first = index;
+        }
+        if (tile->HasWidget() && tile->GetWidget()->geometry().bottom() >= top &&
+            (atTop < 0 || index < atTop)) {
+            atTop = index;
+        }
+    }
+    return GetTile(first >= 0 ? first : atTop);
+}
+
+bool CListUI::MoveTileFocus(const CControlUI& from, int qtKey) {
+    const int index = TileIndexOf(from);
+    if (!IsTileGrid() || index < 0) {
+        return false;
+    }
+    const int columns = TileColumns(InnerRect());
+    const int last = tileCount_ - 1;
+    int target = index;
+    switch (qtKey) {
+        case Qt::Key_Left:
+            target = std::max(0, index - 1);
+            break;
+        case Qt::Key_Right:
+            target = std::min(last, index + 1);
+            break;
+        case Qt::Key_Up:
+            target = index >= columns ? index - columns : index;
+            break;
+        case Qt::Key_Down:
+            // From the row above a shorter last row, down reaches that row's last tile.
+            if (index + columns <= last) {
+                target = index + columns;
+            } else if (index / columns < last / columns) {
+                target = last;
+            }
+            break;
+        default:
+            return false;
+    }
+    if (target == index) {
+        return true;
+    }
+    focusEntry_ = target;
+    EnsureVisible(target);
+    const std::vector<QWidget*> stops = TabStops(GetTile(target));
+    if (!stops.empty()) {
+        FocusFromKeyboard(stops.front());
+    }
+    return true;
 }
 
 int CListUI::GetShownTileCount() {
@@ -392,9 +488,16 @@ bool CListUI::SelectItem(int index, bool notify) {
 void CListUI::EnsureVisible(int index) {
     if (hasSource_) {
         if (index >= 0 && index < tileCount_) {
+            // Exactly: the scroll area's own way, around the centre, may leave the last line cut off.
             const QRect tile = TileRect(InnerRect(), index);
-            static_cast<QScrollArea*>(GetWidget())
-                ->ensureVisible(tile.center().x(), tile.center().y(), tile.width() / 2, tile.height() / 2);
+            auto* area = static_cast<QScrollArea*>(GetWidget());
+            const int top = area->verticalScrollBar()->value();
+            const int height = area->viewport()->height();
+            if (tile.top() < top) {
+                area->verticalScrollBar()->setValue(tile.top());
+            } else if (tile.bottom() >= top + height) {
+                area->verticalScrollBar()->setValue(tile.bottom() + 1 - height);
+            }
         }
         return;
     }

@@ -62,6 +62,14 @@ public:
     // The tile that shows entry `index` now; nullptr while it is out of reach.
     CControlUI* GetTile(int index) const;
 
+    // Keyboard use of the grid form with a tile source. Tab stops at one tile: the one holding the focus,
+    // else the one that last held it while it is in view, else the first in view. The arrows move the focus
+    // from tile to tile (left and right along the entries, up and down by a row), scrolling the tile they
+    // reach into view; true when the key was the grid's, even at its edge.
+    bool IsTileGrid() const;
+    CControlUI* TabStopTile();
+    bool MoveTileFocus(const CControlUI& from, int qtKey);
+
     void SetAttribute(std::string_view name, std::string_view value) override;
 
 protected:
@@ -75,6 +83,8 @@ private:
     QRect TileRect(const QRect& inner, int index) const;
     QSize TileSize(const QRect& inner) const;
     int TileColumns(const QRect& inner) const;
+    // The entry whose tile holds `control`; -1 when none does.
+    int TileIndexOf(const CControlUI& control) const;
     void DropTiles();
     // For rows without a height given: the height of the first one made, once there is an entry.
     void MeasureRows();
@@ -88,6 +98,7 @@ private:
     QSize itemSize_;
     int contentHeight_ = 0;
     int current_ = -1;
+    int focusEntry_ = -1;  // the entry whose tile last held the focus
     bool laying_ = false;
     bool scrollBar_ = true;
 };

@@ -1,6 +1,7 @@
 #include "ui/toolkit/CWindowWnd.h"
 
 #include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/keyboard_focus.h"
 #include "ui/toolkit/window_host.h"
 
 #include <QApplication>
@@ -345,6 +346,15 @@ LRESULT CWindowWnd::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM) {
             return 0;
         case WM_NCHITTEST:
             return HTCLIENT;
+        case WM_KEYDOWN:
+            // As in a dialog box: Enter presses the default button, Escape the cancel button.
+            if (paintManager_ != nullptr && wParam == VK_RETURN) {
+                return PressDefaultButton(paintManager_->GetRoot()) ? 1 : 0;
+            }
+            if (paintManager_ != nullptr && wParam == VK_ESCAPE) {
+                return PressCancelButton(paintManager_->GetRoot()) ? 1 : 0;
+            }
+            return 0;
         default:
             return 0;
     }

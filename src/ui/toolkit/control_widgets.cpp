@@ -1,9 +1,13 @@
 #include "ui/toolkit/control_widgets.h"
 
 #include "ui/toolkit/CControlUI.h"
+#include "ui/toolkit/CListUI.h"
+#include "ui/toolkit/keyboard_focus.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariant>
 
@@ -76,4 +80,35 @@ bool ButtonWidget::event(QEvent* event) {
             break;
     }
     return QAbstractButton::event(event);
+}
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
+    CControlUI* control = ControlOfWidget(this);
+    const int key = event->key();
+    if (control != nullptr && event->modifiers() == Qt::NoModifier) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ShowsFocusRing(this) &&
+            !control->IsKindOf("Option")) {
+            click();
+            return;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+            for (CControlUI* parent = control->GetParent(); parent != nullptr; parent = parent->GetParent()) {
+                auto* grid = dynamic_cast<CListUI*>(parent);
+                if (grid != nullptr && grid->IsTileGrid() && grid->MoveTileFocus(*control, key)) {
+                    return;
+                }
+            }
+        }
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ButtonWidget::focusInEvent(QFocusEvent* event) {
+    NoteFocusIn(this, event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void ButtonWidget::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
 }

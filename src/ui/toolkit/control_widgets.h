@@ -21,7 +21,9 @@ protected:
 };
 
 // The widget behind buttons and options: Qt's button gives the hot and pushed states, keyboard use
-// and the click rules; the click itself is handed to the control.
+// and the click rules; the click itself is handed to the control. Besides Space, Enter presses a button
+// that shows the focus ring (an option leaves Enter to the window's default button), and in a grid of
+// tiles the arrows move to the neighbouring tile.
 class ButtonWidget : public QAbstractButton {
 public:
     ButtonWidget();
@@ -29,4 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };

@@ -2,6 +2,9 @@
 
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CWindowWnd.h"
+#include "ui/toolkit/keyboard_focus.h"
+
+#include <QApplication>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -82,6 +85,20 @@ void WindowHost::keyPressEvent(QKeyEvent* event) {
         return;
     }
     window_->Dispatch(WM_KEYDOWN, key, 0);
+}
+
+bool WindowHost::focusNextPrevChild(bool next) {
+    if (window_ == nullptr || window_->paintManager_ == nullptr) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    // The focused widget is being hidden (a tile handed to another game as the list scrolls): the
+    // focus rests on the window rather than jumping to a control the user did not choose.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->window() == this && !focus->isVisibleTo(this)) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return MoveFocusByTab(window_->paintManager_->GetRoot(), next);
 }
 
 bool WindowHost::event(QEvent* event) {
