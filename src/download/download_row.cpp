@@ -12,8 +12,12 @@ int progressValue(const EngineTaskInfo& info) {
     return static_cast<int>(std::clamp(info.progress, 0.0f, 1.0f) * 100);
 }
 
+std::string pausedState(const EngineTaskInfo& info) {
+    return info.pauseReason == kXlPausedDiskFull ? "磁盘空间不足，已暂停" : "已暂停";
+}
+
 std::string pausedText(const EngineTaskInfo& info) {
-    std::string text = info.pauseReason == kXlPausedDiskFull ? "磁盘空间不足，已暂停" : "已暂停";
+    std::string text = pausedState(info);
     if (info.fileSize > 0) {
         text += " · " + FormatDoneOfTotal(info.doneBytes, info.fileSize);
     }
@@ -30,6 +34,7 @@ DownloadRowView NewRowView(const std::string& icon, const std::string& fileName,
     row.startedAt = startedAt;
     row.size = "准备就绪";
     row.speed = "0 KB/s";
+    row.state = row.size;
     return row;
 }
 
@@ -37,26 +42,31 @@ void ShowTaskState(DownloadRowView& row, const EngineTaskInfo& info) {
     switch (info.status) {
         case kXlPaused:
             row.size = pausedText(info);
+            row.state = pausedState(info);
             row.speed.clear();
             row.pauseLook = false;
             row.progress = progressValue(info);
             break;
         case kXlDownloading:
             row.pauseLook = true;
+            row.state = "下载中";
             row.size = FormatDoneOfTotal(info.doneBytes, info.fileSize);
             row.speed = SpeedText(info.doneBytes, info.fileSize, info.speed);
             row.progress = progressValue(info);
             break;
         case kXlStarting:
             row.size = "正在启动任务";
+            row.state = row.size;
             row.speed.clear();
             break;
         case kXlStopping:
             row.size = "正在停止任务";
+            row.state = row.size;
             row.speed.clear();
             break;
         default:
             row.size = "未知状态";
+            row.state = row.size;
             row.speed.clear();
             break;
     }
@@ -64,6 +74,7 @@ void ShowTaskState(DownloadRowView& row, const EngineTaskInfo& info) {
 
 void ShowWaitingRow(DownloadRowView& row, const EngineTaskInfo& info) {
     row.size = kWaitingText;
+    row.state = row.size;
     row.speed.clear();
     row.pauseLook = true;
     row.progress = progressValue(info);
@@ -72,7 +83,12 @@ void ShowWaitingRow(DownloadRowView& row, const EngineTaskInfo& info) {
 void ShowFinishedRow(DownloadRowView& row) {
     row.pauseLook = false;
     row.size = "已完成";
+    row.state = row.size;
     row.speed.clear();
     row.finished = true;
     row.progress = 100;
+}
+
+std::string SpokenRowName(const DownloadRowView& row) {
+    return row.fileName + "，" + row.state + "，" + std::to_string(row.progress) + "%";
 }

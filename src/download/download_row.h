@@ -14,6 +14,7 @@ struct DownloadRowView {
     std::string startedAt;
     std::string size;
     std::string speed;
+    std::string state;  // in a word, for those who hear the row rather than see it: "下载中", "已暂停" ...
     int progress = 0;
     bool pauseLook = true;  // the button pauses; otherwise it resumes
     bool finished = false;  // the state in gold
@@ -33,3 +34,6 @@ void ShowWaitingRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info
 
 // Done: in gold, full, without a speed.
 void ShowFinishedRow(DownloadRowView& row);
+
+// What a screen reader says for the row: its file, state and progress, "game.zip，下载中，45%".
+std::string SpokenRowName(const DownloadRowView& row);

@@ -96,6 +96,8 @@ void CGameCenter::FillCatalogue() {
         if (CControlUI* icon = tile.FindControl("Icon")) {
             icon->SetBkImage(game.logo);
             icon->SetTag(static_cast<std::uintptr_t>(static_cast<std::intptr_t>(game.id)));
+            // The logo is what takes the click and the focus: it says which game it opens.
+            icon->SetAccessibleName(game.product);
         }
         if (CControlUI* product = tile.FindControl("Product")) {
             product->SetText(game.product);

@@ -200,6 +200,8 @@ void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& ke
     if (auto* progress = dynamic_cast<CProgressUI*>(row.FindControl("Progress"))) {
         progress->SetValue(view.progress);
     }
+    // Set every refresh, but a reader hears of it only when it says something new.
+    row.SetAccessibleName(SpokenRowName(view));
     if (auto* button = dynamic_cast<CButtonUI*>(row.FindControl("Control"))) {
         const char* const(&look)[2] = view.pauseLook ? kPauseLook : kResumeLook;
         button->SetNormalImage(look[0]);

@@ -114,6 +114,8 @@ void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool altern
     if (CControlUI* handle = row.FindControl("Handle")) {
         SetTagId(handle, order.index);
         handle->SetText(paid ? "下载" : "支付");
+        // Among many rows' buttons a reader tells them apart by their order.
+        handle->SetAccessibleName(handle->GetText() + "，" + OrderTitle(order));
         handle->SetName(paid ? "Download" : "Payoff");
         if (membershipOrder && CGlobal::Instance()->homeReply.data.advanced == 1) {
             handle->SetName("NoAction");

@@ -130,6 +130,7 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
         }
         if (CControlUI* tick = row->FindControl("IsDown")) {
             SetTagId(tick, file.index);
+            tick->SetAccessibleName(file.name);
         }
         if (fileList_->Add(row)) {
             ++count;

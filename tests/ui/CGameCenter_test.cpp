@@ -5,9 +5,11 @@
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/keyboard_focus.h"
 
 #include "store_ui_fixture.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <memory>
@@ -78,6 +80,29 @@ TEST_F(GameCenterTest, FailedDetailsTellTheUserOverTheMainWindowAndStayOnTheCata
     EXPECT_EQ(page(), CFrameWnd::kCataloguePage);
     EXPECT_EQ(global().currentGameId, 13);
     EXPECT_TRUE(global().gameCache.empty());
+}
+
+// A tile is heard as its game, both the tile and the logo that takes the click; the logo's tooltip
+// says what the click does.
+TEST_F(GameCenterTest, ReaderHearsEachTileAsItsGame) {
+    const struct {
+        int index;
+        const char* game;
+    } cases[] = {{0, "星海远征"}, {3, "雾都侦探"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        CControlUI* icon = tile(c.index);
+        ASSERT_NE(icon, nullptr);
+        QAccessibleInterface* logo = QAccessible::queryAccessibleInterface(icon->GetWidget());
+        QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(icon->GetParent()->GetWidget());
+        ASSERT_NE(logo, nullptr);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(logo->role(), QAccessible::Button);
+        EXPECT_EQ(logo->text(QAccessible::Name).toStdString(), c.game);
+        EXPECT_EQ(logo->text(QAccessible::Description).toStdString(), "查看详情");
+        EXPECT_EQ(whole->role(), QAccessible::ListItem);
+        EXPECT_EQ(whole->text(QAccessible::Name).toStdString(), c.game);
+    }
 }
 
 TEST_F(GameCenterTest, TileWithoutAPositiveIdDoesNothing) {
@@ -226,13 +251,15 @@ TEST_F(CatalogueSearchTest, EscapeClearsTheSearchAndShowsEveryGame) {
     EXPECT_EQ(pages->GetCurSel(), 0);
 }
 
+constexpr const char* kStarlightDetails =
+    R"({"code":200,"message":"ok","data":{"id":23,"product":"STARLIGHT 传说",)"
+    R"("visible":true,"logo":"","icon":"","game":{"title":"STARLIGHT 传说",)"
+    R"("score":"8","slides":[],"items":[{"id":301,"product":"标准版",)"
+    R"("price":30}],"plugins":[]}}})";
+
 // A tile of a search opens the game it shows, not the game at that place in the whole catalogue.
 TEST_F(CatalogueSearchTest, ATileOfASearchOpensItsOwnGame) {
-    server.reply("/game/v2/game",
-                 jsonReply(R"({"code":200,"message":"ok","data":{"id":23,"product":"STARLIGHT 传说",)"
-                           R"("visible":true,"logo":"","icon":"","game":{"title":"STARLIGHT 传说",)"
-                           R"("score":"8","slides":[],"items":[{"id":301,"product":"标准版",)"
-                           R"("price":30}],"plugins":[]}}})"));
+    server.reply("/game/v2/game", jsonReply(kStarlightDetails));
     ASSERT_TRUE(testing_support::typeText(box, "传说"));
     ASSERT_EQ(shown(), std::vector<std::string>{"STARLIGHT 传说"});
     ASSERT_TRUE(testing_support::click(list->GetTile(0)->FindControl("Icon")));
@@ -242,6 +269,45 @@ TEST_F(CatalogueSearchTest, ATileOfASearchOpensItsOwnGame) {
     const auto requests = server.requestsTo("/game/v2/game");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests.front().body.find("gameid=23"), std::string::npos) << requests.front().body;
+}
+
+// From the search box Tab reaches the tiles the search kept, the arrows go from one to the next and stop
+// at the last, and Enter opens the game as a click does; Escape then goes back to the catalogue.
+TEST_F(CatalogueSearchTest, TilesOfASearchAreReachedAndOpenedFromTheKeyboard) {
+    using testing_support::pressKeyAtFocus;
+    server.reply("/game/v2/game", jsonReply(kStarlightDetails));
+    frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return frame->GetWidget()->isActiveWindow(); }));
+    ASSERT_TRUE(testing_support::typeText(box, "star"));
+    ASSERT_EQ(shown(), (std::vector<std::string>{"Star Drift 星际漂移", "STARLIGHT 传说"}));
+    const auto focusedGame = [&]() -> std::string {
+        CControlUI* focused = testing_support::focusedControl(frame);
+        return focused != nullptr && focused->GetName() == "Icon"
+                   ? textOf(focused->GetParent()->FindControl("Product"))
+                   : "(not a tile)";
+    };
+    FocusFromKeyboard(box->GetWidget());
+    pressKeyAtFocus(frame, Qt::Key_Tab);
+    EXPECT_EQ(focusedGame(), "Star Drift 星际漂移");
+    const struct {
+        Qt::Key key;
+        const char* game;
+    } moves[] = {
+        {Qt::Key_Right, "STARLIGHT 传说"},   {Qt::Key_Right, "STARLIGHT 传说"},
+        {Qt::Key_Down, "STARLIGHT 传说"},    {Qt::Key_Left, "Star Drift 星际漂移"},
+        {Qt::Key_Up, "Star Drift 星际漂移"}, {Qt::Key_Right, "STARLIGHT 传说"},
+    };
+    for (const auto& move : moves) {
+        pressKeyAtFocus(frame, move.key);
+        EXPECT_EQ(focusedGame(), move.game) << "key " << move.key;
+    }
+    pressKeyAtFocus(frame, Qt::Key_Return);
+    auto* mainPages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
+    ASSERT_TRUE(waitUntil([&] { return mainPages->GetCurSel() == CFrameWnd::kDetailsPage; }));
+    EXPECT_EQ(global().currentGameId, 23);
+    pressKeyAtFocus(frame, Qt::Key_Escape);
+    EXPECT_EQ(mainPages->GetCurSel(), CFrameWnd::kCataloguePage);
+    EXPECT_EQ(box->GetText(), "star") << "the search is kept";
 }
 
 // Searching ten thousand games hands the tiles that exist from game to game: whatever the search keeps,

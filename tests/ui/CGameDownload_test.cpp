@@ -11,10 +11,13 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/control_accessibility.h"
 
 #include "download_list_rows.h"
 #include "scripted_engine.h"
 #include "store_ui_fixture.h"
+
+#include <QAccessible>
 
 #include <algorithm>
 #include <cstring>
@@ -261,6 +264,53 @@ TEST_F(GameDownloadTest, RowFollowsTheEngineStatus) {
     engine.state(1, {kXlFinished, MiB, MiB, 1.0f, 524288});
     view().pollTasks();
     EXPECT_EQ(rowText(0, "Speed"), "");
+}
+
+// A screen reader hears a row as its file, its state in a word and its progress, and hears again only
+// when one of them changes, not at every refresh of the list.
+TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
+    add("a.zip");
+    auto spoken = [&](CControlUI* control) {
+        QAccessibleInterface* accessible =
+            control != nullptr ? QAccessible::queryAccessibleInterface(control->GetWidget()) : nullptr;
+        return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(nothing)";
+    };
+    EXPECT_EQ(spoken(&row(0)), "a.zip，准备就绪，0%");
+    EXPECT_EQ(spoken(row(0).FindControl("Control")), "任务操作");
+    EXPECT_EQ(spoken(row(0).FindControl("Progress")), "下载进度");
+
+    constexpr std::int64_t MiB = 1 << 20;
+    const struct {
+        State state;
+        const char* name;
+    } cases[] = {
+        {{kXlDownloading, MiB, MiB / 2, 0.5f, 524288}, "a.zip，下载中，50%"},
+        {{kXlDownloading, MiB, 3 * MiB / 4, 0.75f, 524288}, "a.zip，下载中，75%"},
+        {{kXlPaused, MiB, 3 * MiB / 4, 0.75f}, "a.zip，已暂停，75%"},
+        {{kXlStarting}, "a.zip，正在启动任务，75%"},
+        {{kXlFinished, MiB, MiB, 1.0f}, "a.zip，已完成，100%"},
+    };
+    for (const auto& c : cases) {
+        engine.state(1, c.state);
+        view().pollTasks();
+        EXPECT_EQ(spoken(&row(0)), c.name);
+    }
+
+    static QObject* watched = nullptr;
+    static int nameChanges = 0;
+    add("b.zip");
+    watched = row(1).GetWidget();
+    nameChanges = 0;
+    SetAccessibleEventObserver([](QAccessibleEvent* event) {
+        nameChanges += event->object() == watched && event->type() == QAccessible::NameChanged ? 1 : 0;
+    });
+    engine.state(2, {kXlDownloading, MiB, MiB / 4, 0.25f, 1024});
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        view().pollTasks();
+    }
+    SetAccessibleEventObserver(nullptr);
+    EXPECT_EQ(spoken(&row(1)), "b.zip，下载中，25%");
+    EXPECT_EQ(nameChanges, 1);
 }
 
 TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {

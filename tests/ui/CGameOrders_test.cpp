@@ -11,6 +11,8 @@
 #include "payment_fixture.h"
 #include "stalled_store.h"
 
+#include <QAccessible>
+
 namespace {
 
 using namespace store_ui;
@@ -123,6 +125,28 @@ TEST_F(GameOrdersTest, RowsAlternateAndSayWhatWasBoughtAndWhatCanBeDone) {
     EXPECT_EQ(handle(2)->GetName(), "NoAction");
     EXPECT_FALSE(handle(2)->IsVisible());
     EXPECT_EQ(handle(0)->GetName(), "Payoff");
+}
+
+// A reader hears a row as what it shows, and each row's button together with the order it acts on, so
+// that a list of 支付 buttons can be told apart.
+TEST_F(GameOrdersTest, ReaderHearsEachOrderAndWhatItsButtonActsOn) {
+    serveOrders({{"T0001", 0, 11}, {"T0002", 2, 11}});
+    showOrders();
+    ASSERT_EQ(rows()->GetCount(), 2);
+    const auto spoken = [](CControlUI* control) {
+        return QAccessible::queryAccessibleInterface(control->GetWidget())
+            ->text(QAccessible::Name)
+            .toStdString();
+    };
+    const struct {
+        const char* status;
+        const char* button;
+    } expected[] = {{"未支付", "支付，星海远征 标准版"}, {"已支付", "下载，星海远征 标准版"}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(spoken(rows()->GetItemAt(i)),
+                  "星海远征 标准版，" + textOf(inRow(i, "CreateAt")) + "，" + expected[i].status);
+        EXPECT_EQ(spoken(handle(i)), expected[i].button);
+    }
 }
 
 // A row whose button is hidden (the membership once it is held) keeps its date and state under those of

@@ -8,6 +8,7 @@
 #include "stalled_store.h"
 #include "store_ui_fixture.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QWidget>
 
@@ -176,6 +177,30 @@ TEST_F(OrderFilesTest, ClickingAFilesNameOrItsRowTicksIt) {
     EXPECT_EQ(code, 1u);
     EXPECT_TRUE(waitUntil([&] { return downloads().size() == 2; }));
     EXPECT_EQ(downloads(), (std::vector<std::string>{"a.zip", "c.zip"}));
+}
+
+// A reader hears each file's row and tick box by the file's name, and whether it is ticked.
+TEST_F(OrderFilesTest, ReaderHearsEachFileAndWhetherItIsTicked) {
+    server.reply("/game/v2/download", jsonReply(kThreeFiles));
+    server.reply("/game/v2/startdl", jsonReply(kStarted));
+    const UINT code = run(1, 0, [&](CWindowWnd* window) {
+        ASSERT_TRUE(waitUntil([&] { return fileList(window)->GetCount() == 3; }));
+        CControlUI* row = fileList(window)->GetItemAt(1);
+        QAccessibleInterface* line = QAccessible::queryAccessibleInterface(row->GetWidget());
+        QAccessibleInterface* box =
+            QAccessible::queryAccessibleInterface(row->FindControl("IsDown")->GetWidget());
+        EXPECT_EQ(line->role(), QAccessible::ListItem);
+        EXPECT_EQ(line->text(QAccessible::Name).toStdString(), "补丁");
+        EXPECT_EQ(box->role(), QAccessible::CheckBox);
+        EXPECT_EQ(box->text(QAccessible::Name).toStdString(), "补丁");
+        EXPECT_FALSE(line->state().checked);
+        testing_support::click(row->FindControl("IsDown"));
+        EXPECT_TRUE(flushPostedEvents());
+        EXPECT_TRUE(line->state().checked);
+        EXPECT_TRUE(box->state().checked);
+        testing_support::click(findControl(window, "CreateTask"));
+    });
+    EXPECT_EQ(code, 1u);
 }
 
 // With files to choose from and none chosen, the user is told so over the window, which stays open for
