@@ -11,6 +11,8 @@
 #include "scripted_engine.h"
 #include "store_ui_fixture.h"
 
+#include <QAccessible>
+
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -147,6 +149,33 @@ TEST_F(SettingsDialogTest, ApplyStoresTheChoicesAndTheyHoldAtOnce) {
     EXPECT_EQ(global().settings.close, 1u);
     EXPECT_EQ(global().settings.keepDownloads, 0u);
     EXPECT_EQ(engine.speedLimit(), 512);
+}
+
+// A reader hears each setting by what it is: the number fields by the label beside them, which the
+// fields themselves do not show.
+TEST_F(SettingsDialogTest, ReaderHearsWhatEachSettingIs) {
+    store(0, 0, 0, games().string(), 1, 77);
+    run([&](CWindowWnd* dialog) {
+        const struct {
+            const char* control;
+            QAccessible::Role role;
+            const char* name;
+        } cases[] = {
+            {"SpeedLimit", QAccessible::EditableText, "下载限速（KB/s）"},
+            {"MaxDownloads", QAccessible::EditableText, "同时下载任务数"},
+            {"ToClose", QAccessible::RadioButton, "退出程序"},
+            {"AutoRun", QAccessible::CheckBox, "开机自动启动"},
+            {"closebtn", QAccessible::Button, "关闭"},
+        };
+        for (const auto& c : cases) {
+            CControlUI* control = findControl(dialog, c.control);
+            ASSERT_NE(control, nullptr) << c.control;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control->GetWidget());
+            EXPECT_EQ(accessible->role(), c.role) << c.control;
+            EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name) << c.control;
+        }
+        click(dialog, "Cancal");
+    });
 }
 
 TEST_F(SettingsDialogTest, SpeedLimitFieldTakesWholeKilobytesPerSecond) {
