@@ -213,8 +213,13 @@ TEST_F(DialogKeysTest, EnterPressesTheDefaultButtonOrTheOneTabReached) {
                     break;
                 }
             }
-            ASSERT_EQ(focusName(window), dialog.other);
-            ASSERT_TRUE(ShowsFocusRing(window->GetWidget()->focusWidget()));
+            EXPECT_EQ(focusName(window), dialog.other);
+            EXPECT_TRUE(ShowsFocusRing(window->GetWidget()->focusWidget()));
+            if (focusName(window) != dialog.other) {
+                // Ends the dialog all the same, so that a failure does not leave the test waiting.
+                EXPECT_TRUE(testing_support::click(findControl(window, "closebtn")));
+                return;
+            }
             pressKeyAtFocus(window, Qt::Key_Return);
         });
         EXPECT_EQ(otherCode, dialog.otherCode) << dialog.other;
