@@ -73,6 +73,8 @@ private:
             } else if (attribute.name() == u"caption") {
                 const QMargins m = ui_attr::ParseMargins(value);
                 manager_->SetCaptionRect(CaptionArea{m.left(), m.top(), m.right(), m.bottom()});
+            } else if (attribute.name() == u"title") {
+                manager_->SetTitle(value);
             } else if (attribute.name() == u"roundcorner") {
                 manager_->SetRoundCorner(ui_attr::ParseInt(value));
             } else if (attribute.name() == u"defaultfontcolor") {

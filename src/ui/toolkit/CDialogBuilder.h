@@ -9,7 +9,7 @@ class CPaintManagerUI;
 
 // Builds controls from our XML layout format:
 //
-//   <Window size="380,200" caption="0,0,0,40" roundcorner="10">      (optional, for windows)
+//   <Window size="380,200" caption="0,0,0,40" roundcorner="10" title="设置">   (optional, for windows)
 //     <Font id="10" name="Noto Sans CJK SC" size="13" bold="true"/>
 //     <VerticalLayout bkcolor="#FF202126"> <Label name="Output" text="..."/> ... </VerticalLayout>
 //   </Window>

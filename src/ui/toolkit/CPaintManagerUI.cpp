@@ -243,6 +243,7 @@ void CPaintManagerUI::TakeLayoutSettings(const CPaintManagerUI& other) {
     initSize_ = other.initSize_;
     caption_ = other.caption_;
     roundCorner_ = other.roundCorner_;
+    title_ = other.title_;
 }
 
 QFont CPaintManagerUI::GetFont(int id) const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CControlUI;
@@ -96,9 +97,12 @@ public:
     void SetCaptionRect(const CaptionArea& caption) { caption_ = caption; }
     int GetRoundCorner() const { return roundCorner_; }
     void SetRoundCorner(int radius) { roundCorner_ = radius; }
+    // The window's title: what the desktop's window list and screen readers call it.
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
 
-    // Takes the window settings a layout gave another manager: fonts, default text colour, size, caption
-    // and corner radius.
+    // Takes the window settings a layout gave another manager: fonts, default text colour, size, caption,
+    // corner radius and title.
     void TakeLayoutSettings(const CPaintManagerUI& other);
 
     // The caption rule: the point lies in the caption area and the control under it is neither a
@@ -116,4 +120,5 @@ private:
     QSize initSize_;
     CaptionArea caption_;
     int roundCorner_ = 0;
+    std::string title_;
 };

@@ -27,6 +27,9 @@ void attachBuilt(CWindowWnd& window, CPaintManagerUI& manager, CControlUI* root)
         }
     }
     if (widget != nullptr) {
+        if (!manager.GetTitle().empty()) {
+            widget->setWindowTitle(QString::fromStdString(manager.GetTitle()));
+        }
         if (manager.GetRoundCorner() > 0) {
             widget->setAttribute(Qt::WA_TranslucentBackground);
         }

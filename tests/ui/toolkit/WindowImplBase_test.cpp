@@ -91,7 +91,7 @@ TEST_F(CaptionTest, MissingLayoutLeavesAnEmptyWindow) {
 class PreparedLayoutTest : public UiTest {};
 
 TEST_F(PreparedLayoutTest, WindowTakesTheLayoutBuiltAheadOfIt) {
-    constexpr const char* kRound = R"(<Window size="240,120" roundcorner="6" caption="0,0,0,30">
+    constexpr const char* kRound = R"(<Window size="240,120" roundcorner="6" caption="0,0,0,30" title="预先">
   <Font id="3" name="Sans" size="19" bold="true"/>
   <VerticalLayout><Label name="Title" text="ahead" font="3" height="30"/><Control name="Rest"/></VerticalLayout>
 </Window>)";
@@ -110,6 +110,7 @@ TEST_F(PreparedLayoutTest, WindowTakesTheLayoutBuiltAheadOfIt) {
     EXPECT_EQ(window.GetWidget()->size(), QSize(240, 120));
     EXPECT_EQ(window.GetManager().GetRoundCorner(), 6);
     EXPECT_EQ(window.GetManager().GetFont(3).pixelSize(), 19);
+    EXPECT_EQ(window.GetWidget()->windowTitle().toStdString(), "预先");
     EXPECT_TRUE(window.GetManager().IsCaptionPoint(QPoint(100, 10)));
     EXPECT_TRUE(title->GetWidget()->isVisible());
     EXPECT_EQ(title->GetWidget()->window(), window.GetWidget());
@@ -125,6 +126,7 @@ TEST_F(PreparedLayoutTest, WindowTakesTheLayoutBuiltAheadOfIt) {
     EXPECT_NE(plain.GetManager().GetRoot(), unused);
     EXPECT_NE(plain.GetManager().FindControl("Output"), nullptr);
     EXPECT_EQ(plain.GetWidget()->size(), QSize(300, 200));
+    EXPECT_EQ(plain.GetWidget()->windowTitle().toStdString(), "plain") << "a layout without a title";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/toolkit/skin_archive.h"
 #include "ui_fixture.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -349,6 +350,29 @@ TEST_F(SkinLayoutTest, EverySharpPictureIsTwiceItsPlainVersion) {
         ++sharp;
     }
     EXPECT_GT(sharp, 0) << "skin_art draws every picture at twice the pixels too";
+}
+
+// The desktop's window list and screen readers call each dialog by the title it shows, not by the name
+// the program finds it by.
+TEST_F(SkinLayoutTest, EveryDialogHasTheTitleItShows) {
+    const struct {
+        const char* layout;
+        const char* title;
+    } cases[] = {
+        {"MessageDlg.xml", "提示"},         {"PromptDlg.xml", "提示"},     {"OptionDlg.xml", "设置"},
+        {"OrderFiles.xml", "选择下载文件"}, {"QrcodeDlg.xml", "扫码支付"}, {"LicenseDlg.xml", "用户协议"},
+        {"LoadingDlg.xml", "正在加载"},
+    };
+    for (const auto& c : cases) {
+        LayoutWindow window(c.layout);
+        ASSERT_NE(window.Create(0, "frame", WS_POPUP, 0), 0u) << c.layout;
+        EXPECT_EQ(window.GetWidget()->windowTitle().toStdString(), c.title) << c.layout;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(window.GetWidget());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), c.title) << c.layout;
+        EXPECT_EQ(window.GetWidget()->objectName().toStdString(), "frame") << "still found by its name";
+        window.DestroyWindow();
+    }
 }
 
 }  // namespace
