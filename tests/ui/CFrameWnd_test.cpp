@@ -546,6 +546,34 @@ TEST_F(FrameTest, MenuSitsUnderItsButtonAndPostsItsCommands) {
     EXPECT_TRUE(frame->IsWindow());
 }
 
+// The settings are reached from the keyboard alone: Tab to the menu button, Enter, Down to 设置, Enter.
+TEST_F(FrameTest, MenuOpensAndChoosesFromTheKeyboard) {
+    open();
+    frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return frame->GetWidget()->isActiveWindow(); }));
+    // The focus the window comes up with is not the user's: Tab until the button has it from the keyboard.
+    for (int tab = 0; tab < 40; ++tab) {
+        testing_support::pressKeyAtFocus(frame, Qt::Key_Tab);
+        if (testing_support::focusedControl(frame) == control("menubtn")) {
+            break;
+        }
+    }
+    ASSERT_EQ(testing_support::focusedControl(frame), control("menubtn"));
+    testing_support::pressKeyAtFocus(frame, Qt::Key_Return);
+    CWindowWnd* menu = testing_support::waitForWindow("menu");
+    ASSERT_NE(menu, nullptr);
+
+    bool settingsOpened = false;
+    watch.onWindow("optionframe", [&](CWindowWnd* dialog) {
+        settingsOpened = true;
+        testing_support::click(findControl(dialog, "Cancal"));
+    });
+    testing_support::pressKeyAtFocus(frame, Qt::Key_Down);
+    EXPECT_TRUE(findControl(menu, "OpenOption")->GetWidget()->underMouse()) << "lit";
+    testing_support::pressKeyAtFocus(frame, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return settingsOpened && findWindow("menu") == nullptr; }));
+}
+
 TEST_F(FrameTest, MenuClosesWithoutACommandWhenTheUserPressesElsewhere) {
     open();
     ASSERT_TRUE(testing_support::click(control("menubtn")));

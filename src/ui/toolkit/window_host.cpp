@@ -4,15 +4,17 @@
 #include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/keyboard_focus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <vector>
 
 void WindowHost::Detach() {
     window_ = nullptr;
@@ -36,7 +38,60 @@ bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
         // Posted: the press belongs to another window and must reach it undisturbed.
         window_->PostMessage(WM_KILLFOCUS);
     }
+    if (event->type() == QEvent::KeyPress && widget != nullptr && widget->window() != this) {
+        return MenuKey(*static_cast<QKeyEvent*>(event));
+    }
     return false;
+}
+
+bool WindowHost::MenuKey(const QKeyEvent& key) {
+    if (window_->paintManager_ == nullptr || key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) {
+        return false;
+    }
+    const std::vector<QWidget*> items = TabStops(window_->paintManager_->GetRoot());
+    const auto lit =
+        std::find_if(items.begin(), items.end(), [](const QWidget* item) { return item->underMouse(); });
+    int step = 0;
+    switch (key.key()) {
+        case Qt::Key_Escape:
+            // Posted, as for a click elsewhere: the window goes once the key is handled.
+            window_->PostMessage(WM_KILLFOCUS);
+            return true;
+        case Qt::Key_Down:
+        case Qt::Key_Tab:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Backtab:
+            step = -1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (lit != items.end()) {
+                // On the next turn: choosing an item closes the menu, and this window with it.
+                if (auto* button = qobject_cast<QAbstractButton*>(*lit)) {
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+                }
+            }
+            return true;
+        default:
+            return false;
+    }
+    if (items.empty()) {
+        return true;
+    }
+    // The first Down lights the first item, the first Up the last; then round the ends.
+    const auto count = static_cast<std::ptrdiff_t>(items.size());
+    std::ptrdiff_t next = step > 0 ? 0 : count - 1;
+    if (lit != items.end()) {
+        next = ((lit - items.begin()) + step + count) % count;
+    }
+    LosePointer();
+    QWidget* item = items[static_cast<std::size_t>(next)];
+    item->setAttribute(Qt::WA_UnderMouse, true);
+    item->update();
+    return true;
 }
 
 void WindowHost::LosePointer() {

@@ -18,7 +18,9 @@ public:
     explicit WindowHost(CWindowWnd* window) : window_(window) {}
     void Detach();
     // A window shown without activation (a menu) loses the focus when the user presses the mouse in
-    // any other window of the program.
+    // any other window of the program. The keys the user presses meanwhile are the menu's: Down and Up
+    // (Tab and Shift+Tab) light the next and previous item, Enter or Space chooses the lit one, Escape
+    // closes the menu.
     void WatchOutsideClicks();
     // The pointer has gone to a window that takes the input (a modal dialog), or this window is hidden:
     // nothing in it is under the pointer any more, whether or not Qt told its widgets they were left.
@@ -42,6 +44,7 @@ protected:
 
 private:
     bool HitsCaption(QMouseEvent* event);
+    bool MenuKey(const QKeyEvent& key);
 
     CWindowWnd* window_;
     bool watchingOutside_ = false;

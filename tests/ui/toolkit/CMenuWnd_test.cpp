@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,68 @@ TEST_F(MenuTest, EscapeAndLostFocusCloseWithoutACommand) {
     ASSERT_TRUE(waitUntil([&] { return !second->IsWindow(); }));
     ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(commands().empty());
+}
+
+// The menu does not take the focus from the window it opened over; the keys pressed there are the
+// menu's while it is open.
+TEST_F(MenuTest, KeysPressedInTheOpenerLightAndChooseItems) {
+    const struct {
+        std::vector<Qt::Key> keys;
+        const char* chosen;  // nullptr: the menu closes without a command
+        const char* what;
+    } cases[] = {
+        {{Qt::Key_Down, Qt::Key_Return}, "PauseAll", "the first Down lights the first item"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, "RemoveAll", "Enter of the keypad too"},
+        {{Qt::Key_Up, Qt::Key_Return}, "ToOpenDir", "the first Up lights the last item"},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+         "PauseAll",
+         "round the end"},
+        {{Qt::Key_Up, Qt::Key_Up, Qt::Key_Space}, "RemoveAll", "Space chooses as well"},
+        {{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return}, "PauseAll", "Tab and Shift+Tab"},
+        {{Qt::Key_Return, Qt::Key_Escape}, nullptr, "Enter with nothing lit chooses nothing"},
+        {{Qt::Key_Down, Qt::Key_Escape}, nullptr, "Escape closes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+        for (const Qt::Key key : c.keys) {
+            QTest::keyClick(main->GetWidget(), key);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow(); }));
+        ASSERT_TRUE(flushPostedEvents());
+        const auto got = commands();
+        if (c.chosen == nullptr) {
+            EXPECT_TRUE(got.empty());
+        } else {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].szName, c.chosen);
+        }
+    }
+    // Closed, the menu leaves the keys to the window again.
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    menu.reset();
+    QTest::keyClick(main->GetWidget(), Qt::Key_Down);
+    QTest::keyClick(main->GetWidget(), Qt::Key_Return);
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(MenuTest, TheLitItemIsDrawnHotAndOnlyOneIs) {
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    CPaintManagerUI& items = menu->GetManager();
+    QTest::keyClick(main->GetWidget(), Qt::Key_Down);
+    QTest::keyClick(main->GetWidget(), Qt::Key_Down);
+    std::vector<std::string> hot;
+    for (const char* name : {"PauseAll", "RemoveAll", "ToOpenDir"}) {
+        if (items.FindControl(name)->GetWidget()->underMouse()) {
+            hot.push_back(name);
+        }
+    }
+    EXPECT_EQ(hot, std::vector<std::string>{"RemoveAll"});
+    // Drawn with the menu's hot colour (right of the text).
+    const QImage picture = testing_support::grab(menu.get());
+    const QRect lit = items.FindControl("RemoveAll")->GetPos();
+    EXPECT_EQ(picture.pixelColor(lit.right() - 4, lit.center().y()).rgb() & 0xFFFFFF, 0x2A2B31u);
 }
 
 TEST_F(MenuTest, PressingAnywhereElseClosesItWithoutACommand) {
