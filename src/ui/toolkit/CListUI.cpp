@@ -241,6 +241,14 @@ void CListUI::UpdateTiles(const QRect& inner) {
     std::vector<CControlUI*> free;
     for (auto it = shown_.begin(); it != shown_.end();) {
         if (it->first < first || it->first >= end) {
+            // A tile is handed to another entry as it leaves: the focus it held must not go along to a
+            // game the user did not choose. The window keeps it, and Tab finds the entry again.
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus != nullptr && it->second->HasWidget() &&
+                (it->second->GetWidget() == focus || it->second->GetWidget()->isAncestorOf(focus))) {
+                focusEntry_ = it->first;
+                GetWidget()->window()->setFocus(Qt::OtherFocusReason);
+            }
             if (source_.hide) {
                 source_.hide(*it->second, it->first);
             }

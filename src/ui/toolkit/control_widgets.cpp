@@ -85,7 +85,8 @@ bool ButtonWidget::event(QEvent* event) {
 void ButtonWidget::keyPressEvent(QKeyEvent* event) {
     CControlUI* control = ControlOfWidget(this);
     const int key = event->key();
-    if (control != nullptr && event->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter and arrows carry the keypad's modifier; they are the same keys.
+    if (control != nullptr && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ShowsFocusRing(this) &&
             !control->IsKindOf("Option")) {
             click();

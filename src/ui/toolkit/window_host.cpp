@@ -27,6 +27,7 @@ void WindowHost::Detach() {
 void WindowHost::WatchOutsideClicks() {
     QCoreApplication::instance()->installEventFilter(this);
     watchingOutside_ = true;
+    opener_ = QApplication::activeWindow();
 }
 
 bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
@@ -38,8 +39,19 @@ bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
         // Posted: the press belongs to another window and must reach it undisturbed.
         window_->PostMessage(WM_KILLFOCUS);
     }
-    if (event->type() == QEvent::KeyPress && widget != nullptr && widget->window() != this) {
-        return MenuKey(*static_cast<QKeyEvent*>(event));
+    // Another window comes to the front (a dialog over the opener, say): the menu is done.
+    if (event->type() == QEvent::WindowActivate && widget != nullptr && widget->isWindow() &&
+        widget != this && opener_ != nullptr && widget != opener_) {
+        window_->PostMessage(WM_KILLFOCUS);
+    }
+    // Only the keys meant for the window the menu opened over are the menu's, and only while that
+    // window takes the input.
+    if (event->type() == QEvent::KeyPress && widget != nullptr && opener_ != nullptr &&
+        widget->window() == opener_ && !opener_->isHidden()) {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == opener_) {
+            return MenuKey(*static_cast<QKeyEvent*>(event));
+        }
     }
     return false;
 }
@@ -130,7 +142,10 @@ void WindowHost::closeEvent(QCloseEvent* event) {
 
 void WindowHost::keyPressEvent(QKeyEvent* event) {
     WPARAM key = 0;
-    if (event->key() == Qt::Key_Escape) {
+    // Enter and Escape alone (Enter of the keypad too); with Ctrl, Alt or Shift they are other keys.
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        key = 0;
+    } else if (event->key() == Qt::Key_Escape) {
         key = VK_ESCAPE;
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         key = VK_RETURN;
@@ -146,10 +161,11 @@ bool WindowHost::focusNextPrevChild(bool next) {
     if (window_ == nullptr || window_->paintManager_ == nullptr) {
         return QWidget::focusNextPrevChild(next);
     }
-    // The focused widget is being hidden (a tile handed to another game as the list scrolls): the
-    // focus rests on the window rather than jumping to a control the user did not choose.
+    // The focused widget is being hidden or disabled (a tile handed to another game as the list
+    // scrolls, a button turned off): the focus rests on the window rather than jumping to a control
+    // the user did not choose.
     const QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && focus->window() == this && !focus->isVisibleTo(this)) {
+    if (focus != nullptr && focus->window() == this && (!focus->isVisibleTo(this) || !focus->isEnabled())) {
         setFocus(Qt::OtherFocusReason);
         return true;
     }

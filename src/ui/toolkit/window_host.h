@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class CWindowWnd;
@@ -48,6 +49,7 @@ private:
 
     CWindowWnd* window_;
     bool watchingOutside_ = false;
+    QPointer<QWidget> opener_;  // the window that was in front when the menu opened
     bool dragging_ = false;
     QPoint dragOffset_;
 };

@@ -16,6 +16,9 @@ using testing_support::flushPostedEvents;
 using testing_support::waitUntil;
 
 constexpr const char* kMain = R"(<Window size="400,300"><VerticalLayout/></Window>)";
+constexpr const char* kDialog = R"(<Window size="200,100"><VerticalLayout>
+  <Button name="Ok" text="确定" default="true" height="30"/>
+</VerticalLayout></Window>)";
 constexpr const char* kMenu = R"(<Window size="160,0">
   <Menu inset="4,4,4,4" itemheight="32" itemtextcolor="#FFE8E8EA" itemhotbkcolor="#FF2A2B31">
     <MenuElement name="PauseAll" text="全部暂停"/>
@@ -28,9 +31,12 @@ class MenuTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        installFiles({{"Main.xml", kMain}, {"DownMenu.xml", kMenu}});
+        installFiles({{"Main.xml", kMain}, {"DownMenu.xml", kMenu}, {"Dialog.xml", kDialog}});
         main = std::make_unique<LayoutWindow>("Main.xml");
         ASSERT_NE(main->Create(0, "main", WS_POPUP | WS_VISIBLE, 0), 0u);
+        // Menus open over the window in front, as from a click in it.
+        main->GetWidget()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return main->GetWidget()->isActiveWindow(); }));
     }
     // The commands that reached the main window, freed as the receiver must.
     std::vector<MenuCmd> commands() {
@@ -113,6 +119,8 @@ TEST_F(MenuTest, KeysPressedInTheOpenerLightAndChooseItems) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        main->GetWidget()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return main->GetWidget()->isActiveWindow(); }));
         std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
         for (const Qt::Key key : c.keys) {
             QTest::keyClick(main->GetWidget(), key);
@@ -134,6 +142,25 @@ TEST_F(MenuTest, KeysPressedInTheOpenerLightAndChooseItems) {
     QTest::keyClick(main->GetWidget(), Qt::Key_Return);
     ASSERT_TRUE(flushPostedEvents());
     EXPECT_TRUE(commands().empty());
+}
+
+// A dialog that comes up over the opener while the menu is open (a message posted meanwhile) takes the
+// front and its own keys: the menu closes without a command.
+TEST_F(MenuTest, AnotherWindowInFrontClosesTheMenuAndKeepsItsKeys) {
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    LayoutWindow dialog("Dialog.xml");
+    ASSERT_NE(dialog.Create(main->GetHWND(), "dialog", WS_POPUP | WS_VISIBLE, 0), 0u);
+    dialog.GetWidget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return dialog.GetWidget()->isActiveWindow(); }));
+    ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow(); }));
+
+    QTest::keyClick(dialog.GetWidget(), Qt::Key_Down);
+    QTest::keyClick(dialog.GetWidget(), Qt::Key_Return);
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_TRUE(commands().empty());
+    ASSERT_EQ(dialog.notes.size(), 1u);
+    EXPECT_EQ(dialog.notes[0].sender, "Ok") << "Enter was the dialog's";
+    dialog.DestroyWindow();
 }
 
 TEST_F(MenuTest, TheLitItemIsDrawnHotAndOnlyOneIs) {

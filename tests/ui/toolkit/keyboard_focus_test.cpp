@@ -114,10 +114,18 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonOrTheDefaultAndEscapeTheCancel)
         Focus how;
         Qt::Key key;
         const char* clicked;  // nullptr: nothing
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     } cases[] = {
         {"Field", Focus::Keyboard, Qt::Key_Return, "Ok"},
         {"Other", Focus::Keyboard, Qt::Key_Return, "Other"},
         {"Other", Focus::Keyboard, Qt::Key_Enter, "Other"},
+        // The keypad's Enter comes with the keypad's modifier and is the same key.
+        {"Cancel", Focus::Keyboard, Qt::Key_Enter, "Cancel", Qt::KeypadModifier},
+        {"Field", Focus::Keyboard, Qt::Key_Enter, "Ok", Qt::KeypadModifier},
+        // With Ctrl or Alt it is another key, for no button.
+        {"Cancel", Focus::Keyboard, Qt::Key_Return, nullptr, Qt::ControlModifier},
+        {"Field", Focus::Keyboard, Qt::Key_Return, nullptr, Qt::AltModifier},
+        {"Field", Focus::Keyboard, Qt::Key_Escape, nullptr, Qt::ControlModifier},
         {"Cancel", Focus::Keyboard, Qt::Key_Return, "Cancel"},
         // Without the ring the user cannot see which button has the focus: Enter is the default's.
         {"Other", Focus::Program, Qt::Key_Return, "Ok"},
@@ -142,10 +150,12 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonOrTheDefaultAndEscapeTheCancel)
         } else if (QWidget* focus = window->GetWidget()->focusWidget()) {
             focus->clearFocus();
         }
-        pressKeyAtFocus(window.get(), c.key);
-        const std::vector<std::string> expected{c.clicked};
-        EXPECT_EQ(clicks(), expected) << (c.focused ? c.focused : "no focus") << " key " << c.key;
-        EXPECT_EQ(tick->IsSelected(), std::string(c.clicked) == "Tick") << c.key;
+        pressKeyAtFocus(window.get(), c.key, c.modifiers);
+        const std::vector<std::string> expected =
+            c.clicked != nullptr ? std::vector<std::string>{c.clicked} : std::vector<std::string>{};
+        EXPECT_EQ(clicks(), expected) << (c.focused ? c.focused : "no focus") << " key " << c.key
+                                      << " modifiers " << c.modifiers.toInt();
+        EXPECT_EQ(tick->IsSelected(), c.clicked != nullptr && std::string(c.clicked) == "Tick") << c.key;
     }
 }
 
@@ -157,6 +167,34 @@ TEST_F(KeyboardTest, EnterAndEscapeDoNothingWhenTheirButtonIsHiddenOrDisabled) {
     pressKeyAtFocus(window.get(), Qt::Key_Return);
     pressKeyAtFocus(window.get(), Qt::Key_Escape);
     EXPECT_TRUE(clicks().empty());
+}
+
+// A button turned off or hidden under the focus: the focus rests on the window, not on a control the
+// user did not choose (where Enter would then press something else).
+TEST_F(KeyboardTest, TheFocusRestsOnTheWindowWhenItsControlIsTurnedOffOrHidden) {
+    const struct {
+        Qt::FocusReason reason;
+        bool hide;
+    } cases[] = {
+        {Qt::TabFocusReason, false},
+        {Qt::MouseFocusReason, false},
+        {Qt::TabFocusReason, true},
+    };
+    for (const auto& c : cases) {
+        open(kForm);
+        QWidget* other = widgetOf("Other");
+        other->setFocus(c.reason);
+        ASSERT_TRUE(other->hasFocus());
+        if (c.hide) {
+            findControl(window.get(), "Other")->SetVisible(false);
+        } else {
+            findControl(window.get(), "Other")->SetEnabled(false);
+        }
+        EXPECT_EQ(focusedControl(window.get()), nullptr) << "reason " << c.reason << " hide " << c.hide;
+        window->notes.clear();
+        pressKeyAtFocus(window.get(), Qt::Key_Space);
+        EXPECT_TRUE(clicks().empty()) << "reason " << c.reason << " hide " << c.hide;
+    }
 }
 
 TEST_F(KeyboardTest, FocusRingShowsForKeyboardFocusOnly) {
@@ -200,6 +238,7 @@ TEST_F(KeyboardTest, FocusRingShowsForKeyboardFocusOnly) {
 
 class GridKeyboardTest : public KeyboardTest {
 protected:
+    // Tiles leaving the view are handed to the entries coming in, as the catalogue's are.
     void fill(int count) {
         open(kGrid);
         grid = findControlAs<CListUI>(window.get(), "Grid");
@@ -281,6 +320,20 @@ TEST_F(GridKeyboardTest, TabStopsOnceInTheGridAtTheTileLastFocused) {
     EXPECT_EQ(walk(1), (Names{"After"}));
     EXPECT_EQ(walk(1, true), (Names{"Tile"}));
     EXPECT_EQ(focusedEntry(), 5) << "back where the arrows left it";
+}
+
+// The focused tile scrolled far out of reach (the mouse wheel) is handed to another game: the focus does
+// not go with it, so Enter cannot open a game the user never chose.
+TEST_F(GridKeyboardTest, AFocusedTileHandedToAnotherEntryLeavesTheFocusBehind) {
+    fill(400);
+    focusTile(0);
+    grid->SetScrollPos(60 * 110);
+    testing_support::processEvents();
+    ASSERT_EQ(grid->GetTile(0), nullptr) << "the first entry is out of reach";
+    EXPECT_EQ(focusedEntry(), -1);
+    window->notes.clear();
+    pressKeyAtFocus(window.get(), Qt::Key_Space);
+    EXPECT_TRUE(clicks().empty());
 }
 
 }  // namespace
