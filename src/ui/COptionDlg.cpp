@@ -123,8 +123,10 @@ void COptionDlg::ChooseFolder() {
     // The chooser opens where downloads go now.
     const std::string current = saveDir_->GetText();
     const FolderChooser& chooser = folderChooser();
+    const HWND self = GetHWND();
     const std::optional<std::string> chosen = chooser ? chooser(current) : AskForFolder(GetWidget(), current);
-    if (!chosen) {
+    // The dialog may have gone while the user chose (the program was asked to end).
+    if (!chosen || !::IsWindow(self)) {
         return;
     }
     switch (checkDownloadFolder(*chosen)) {

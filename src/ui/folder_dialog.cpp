@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 
 #include <system_error>
@@ -80,9 +81,16 @@ std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const fs::path& st
 }
 
 std::optional<std::string> AskForFolder(QWidget* owner, const fs::path& start) {
-    const std::unique_ptr<QFileDialog> dialog = MakeFolderDialog(owner, start);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    // The owner deletes the dialog with itself when it goes while the dialog is open (the program is
+    // asked to end): the dialog is watched, not owned, meanwhile.
+    const QPointer<QFileDialog> dialog = MakeFolderDialog(owner, start).release();
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (dialog.isNull()) {
         return std::nullopt;
     }
-    return dialog->selectedFiles().constFirst().toStdString();
+    const std::unique_ptr<QFileDialog> done(dialog.data());
+    if (!accepted || done->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return done->selectedFiles().constFirst().toStdString();
 }

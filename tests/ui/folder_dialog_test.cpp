@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPalette>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,15 @@ TEST_F(FolderDialogTest, SpeaksChineseInTheSkinsDarkColours) {
     EXPECT_LT(dialog->palette().color(QPalette::Base).lightness(), 48);
     EXPECT_GT(dialog->palette().color(QPalette::Text).lightness(), 200);
     dialog->hide();
+}
+
+// The window the chooser is open over goes meanwhile (the program is asked to end): the chooser goes
+// with it, and what asked for it learns that nothing was chosen.
+TEST_F(FolderDialogTest, AnOwnerThatGoesWhileTheChooserIsOpenTakesItAlong) {
+    auto* owner = new QWidget;
+    owner->show();
+    QTimer::singleShot(0, owner, [owner] { owner->deleteLater(); });
+    EXPECT_EQ(AskForFolder(owner, home.path()), std::nullopt);
 }
 
 }  // namespace
