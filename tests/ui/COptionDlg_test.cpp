@@ -169,8 +169,12 @@ TEST_F(SettingsDialogTest, ReaderHearsWhatEachSettingIs) {
         };
         for (const auto& c : cases) {
             CControlUI* control = findControl(dialog, c.control);
-            ASSERT_NE(control, nullptr) << c.control;
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control->GetWidget());
+            QAccessibleInterface* accessible =
+                control != nullptr ? QAccessible::queryAccessibleInterface(control->GetWidget()) : nullptr;
+            if (accessible == nullptr) {
+                ADD_FAILURE() << c.control << " is not there for readers";
+                continue;
+            }
             EXPECT_EQ(accessible->role(), c.role) << c.control;
             EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name) << c.control;
         }

@@ -128,9 +128,16 @@ protected:
     UINT run(const Dialog& dialog, std::function<void(CWindowWnd*)> act) {
         watch.onWindow(dialog.window, [act = std::move(act)](CWindowWnd* window) {
             window->GetWidget()->activateWindow();
-            ASSERT_TRUE(waitUntil([&] { return window->GetWidget()->isActiveWindow(); }));
+            bool ready = waitUntil([&] { return window->GetWidget()->isActiveWindow(); });
+            EXPECT_TRUE(ready) << "the dialog came to the front";
             if (auto* files = dynamic_cast<CContainerUI*>(findControl(window, "FileList"))) {
-                ASSERT_TRUE(waitUntil([&] { return files->GetCount() == 2; }));
+                ready = ready && waitUntil([&] { return files->GetCount() == 2; });
+                EXPECT_TRUE(ready) << "the files are listed";
+            }
+            if (!ready) {
+                // Ends the dialog all the same, so that the failure does not leave the test waiting.
+                EXPECT_TRUE(testing_support::click(findControl(window, "closebtn")));
+                return;
             }
             act(window);
         });
@@ -189,7 +196,7 @@ TEST_F(DialogKeysTest, EnterPressesTheDefaultButtonOrTheOneTabReached) {
             if (dialog.enter) {
                 stayedOpen = !waitUntil([&] { return CWindowWnd::FromHandle(handle) == nullptr; });
             } else {
-                ASSERT_TRUE(flushPostedEvents());
+                EXPECT_TRUE(flushPostedEvents());
                 stayedOpen = CWindowWnd::FromHandle(handle) != nullptr;
             }
             if (stayedOpen) {

@@ -9,8 +9,10 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -44,10 +46,19 @@ public:
             "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-nolisten",
                                                       "tcp", "-screen", "0", "64x64x24"});
         ::close(fds[1]);
-        // The server writes its display number once it takes connections; nothing when it fails.
+        // The server writes its display number once it takes connections; nothing when it fails. A
+        // server that does neither within the limit counts as not started.
         std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') {
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
+                ::read(fds[0], &c, 1) != 1 || c == '\n') {
+                break;
+            }
             number += c;
         }
         ::close(fds[0]);
