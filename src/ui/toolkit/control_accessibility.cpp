@@ -191,7 +191,8 @@ public:
         }
         if (const CListUI* list = listOfRow(*control)) {
             state.selectable = true;
-            state.selected = list->GetCurSel() >= 0 && list->GetItemIndex(control) == list->GetCurSel();
+            // The selected row itself, not a search through every row on each question.
+            state.selected = list->GetCurSel() >= 0 && list->GetItemAt(list->GetCurSel()) == control;
             if (const COptionUI* tickBox = rowTickBox(*control)) {
                 state.checkable = true;
                 state.checked = tickBox->IsSelected();
