@@ -4,7 +4,7 @@
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/COptionUI.h"
 
-#include "scripted_engine.h"
+#include "one_order_fixture.h"
 #include "stalled_store.h"
 #include "store_ui_fixture.h"
 
@@ -25,20 +25,13 @@ constexpr const char* kThreeFiles =
     R"({"name":"插件","url":"https://files.test/c.zip","file":"c.zip"}]}})";
 constexpr const char* kStarted = R"({"code":200,"message":"ok"})";
 
-class OrderFilesTest : public StoreUiTest {
+class OrderFilesTest : public OneOrderTest {
 protected:
     void SetUp() override {
-        StoreUiTest::SetUp();
-        ASSERT_NE(engine.set, nullptr);
-        engine.reset();
-        SetEngineBinding(
-            std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
-        global().settings.saveDir = (home.path() / "Games").string();
-        std::filesystem::create_directories(global().settings.saveDir);
-        json::decode(catalogueReply({{11, "星海远征"}}), global().homeReply);
-        global().ordersReply.data.orders.resize(1);
-        global().ordersReply.data.orders[0].index = 1;
-        global().ordersReply.data.orders[0].order = "T0001";
+        OneOrderTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         frame = openFrame();
     }
 
@@ -71,7 +64,6 @@ protected:
         });
     }
 
-    scripted::ScriptedEngine engine;
     CFrameWnd* frame = nullptr;
     std::vector<std::string> told;
 };

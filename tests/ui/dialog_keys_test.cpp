@@ -9,8 +9,8 @@
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/keyboard_focus.h"
 
+#include "one_order_fixture.h"
 #include "payment_fixture.h"
-#include "scripted_engine.h"
 
 #include <QWidget>
 
@@ -28,20 +28,13 @@ constexpr const char* kTwoFiles =
     R"({"name":"本体","url":"https://files.test/a.zip","file":"a.zip"},)"
     R"({"name":"补丁","url":"https://files.test/b.zip","file":"b.zip"}]}})";
 
-class DialogKeysTest : public StoreUiTest {
+class DialogKeysTest : public OneOrderTest {
 protected:
     void SetUp() override {
-        StoreUiTest::SetUp();
-        ASSERT_NE(engine.set, nullptr);
-        engine.reset();
-        SetEngineBinding(
-            std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(SCRIPTED_ENGINE_PATH)));
-        global().settings.saveDir = (home.path() / "Games").string();
-        std::filesystem::create_directories(global().settings.saveDir);
-        json::decode(catalogueReply({{11, "星海远征"}}), global().homeReply);
-        global().ordersReply.data.orders.resize(1);
-        global().ordersReply.data.orders[0].index = 1;
-        global().ordersReply.data.orders[0].order = "T0001";
+        OneOrderTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         server.reply("/game/v2/download", jsonReply(kTwoFiles));
         server.reply("/game/v2/startdl", jsonReply(R"({"code":200,"message":"ok"})"));
         payment = std::make_unique<PaymentScript>(server, std::vector<int>{0});
@@ -150,7 +143,6 @@ protected:
         return focused != nullptr ? focused->GetName() : std::string("(none)");
     }
 
-    scripted::ScriptedEngine engine;
     std::unique_ptr<PaymentScript> payment;
     CFrameWnd* frame = nullptr;
 };
