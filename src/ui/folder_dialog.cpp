@@ -1,5 +1,7 @@
 #include "ui/folder_dialog.h"
 
+#include "ui/skin_palette.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFileDialog>
@@ -17,39 +19,39 @@ constexpr const char* kTitle = "请选择您的配置存放文件夹:";
 
 // The skin's colours for Qt's own dialog.
 QPalette darkPalette() {
-    const QColor window(0x20, 0x21, 0x26);
-    const QColor base(0x17, 0x18, 0x1C);
-    const QColor raised(0x2A, 0x2B, 0x31);
-    const QColor text(0xE8, 0xE8, 0xEA);
-    const QColor secondary(0x9A, 0x9C, 0xA3);
-    const QColor disabled(0x5C, 0x5E, 0x66);
-    const QColor accent(0x3D, 0x7B, 0xF7);
+    const QColor window = QColor::fromRgba(palette::kPanel);
+    const QColor base = QColor::fromRgba(palette::kWindow);
+    const QColor raised = QColor::fromRgba(palette::kRaised);
+    const QColor text = QColor::fromRgba(palette::kText);
+    const QColor secondary = QColor::fromRgba(palette::kSecondaryText);
+    const QColor disabled = QColor::fromRgba(palette::kDisabledText);
+    const QColor accent = QColor::fromRgba(palette::kAccent);
 
-    QPalette palette;
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, raised);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::PlaceholderText, secondary);
-    palette.setColor(QPalette::Button, raised);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::Highlight, accent);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, accent);
-    palette.setColor(QPalette::ToolTipBase, raised);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Light, raised.lighter(130));
-    palette.setColor(QPalette::Midlight, raised.lighter(115));
-    palette.setColor(QPalette::Mid, QColor(0x33, 0x34, 0x3A));
-    palette.setColor(QPalette::Dark, base.darker(120));
-    palette.setColor(QPalette::Shadow, Qt::black);
+    QPalette colours;
+    colours.setColor(QPalette::Window, window);
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::Base, base);
+    colours.setColor(QPalette::AlternateBase, raised);
+    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::PlaceholderText, secondary);
+    colours.setColor(QPalette::Button, raised);
+    colours.setColor(QPalette::ButtonText, text);
+    colours.setColor(QPalette::BrightText, Qt::white);
+    colours.setColor(QPalette::Highlight, accent);
+    colours.setColor(QPalette::HighlightedText, Qt::white);
+    colours.setColor(QPalette::Link, accent);
+    colours.setColor(QPalette::ToolTipBase, raised);
+    colours.setColor(QPalette::ToolTipText, text);
+    colours.setColor(QPalette::Light, raised.lighter(130));
+    colours.setColor(QPalette::Midlight, raised.lighter(115));
+    colours.setColor(QPalette::Mid, QColor::fromRgba(palette::kHairline));
+    colours.setColor(QPalette::Dark, base.darker(120));
+    colours.setColor(QPalette::Shadow, Qt::black);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(QPalette::Disabled, role, disabled);
+        colours.setColor(QPalette::Disabled, role, disabled);
     }
-    palette.setColor(QPalette::Disabled, QPalette::Highlight, raised);
-    return palette;
+    colours.setColor(QPalette::Disabled, QPalette::Highlight, raised);
+    return colours;
 }
 
 }  // namespace
