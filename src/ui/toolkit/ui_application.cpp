@@ -54,11 +54,6 @@ public:
 };
 
 void StyleToolTips(QApplication& application) {
-    static bool styled = false;  // UI thread
-    if (styled) {
-        return;
-    }
-    styled = true;
     // The proxy takes the style the application chose (the platform's, or one named by the user).
     application.setStyle(new SkinStyle(application.style()->name()));
     QPalette palette = QToolTip::palette();
@@ -74,11 +69,6 @@ void StyleToolTips(QApplication& application) {
 // Qt's own windows and dialogs (the folder chooser, message boxes, an edit's menu) speak the program's
 // language: Qt's translations for it, where the system has them.
 void LoadQtTranslations(QApplication& application) {
-    static bool loaded = false;  // UI thread
-    if (loaded) {
-        return;
-    }
-    loaded = true;
     const QLocale language(QString::fromUtf8(kUiLanguage));
     auto* translator = new QTranslator(&application);
     if (translator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -87,6 +77,17 @@ void LoadQtTranslations(QApplication& application) {
     } else {
         delete translator;
     }
+}
+
+// The program's look and language, given to the application object once.
+void DressApplication(QApplication& application) {
+    static bool dressed = false;  // UI thread
+    if (dressed) {
+        return;
+    }
+    dressed = true;
+    StyleToolTips(application);
+    LoadQtTranslations(application);
 }
 
 }  // namespace
@@ -111,8 +112,7 @@ void FinishFontSetup() {
 
 QApplication* EnsureUiApplication() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        StyleToolTips(*existing);
-        LoadQtTranslations(*existing);
+        DressApplication(*existing);
         return existing;
     }
     // The toolkit's font database would otherwise read the font configuration a second time beside the
@@ -123,8 +123,7 @@ QApplication* EnsureUiApplication() {
     static char* argv[] = {name, nullptr};
     // Lives until the process ends, as the application object of a GUI program does.
     static QApplication* application = new QApplication(argc, argv);
-    StyleToolTips(*application);
-    LoadQtTranslations(*application);
+    DressApplication(*application);
     return application;
 }
 
