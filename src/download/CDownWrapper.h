@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/download_engine.h"
 #include "xldl/xldl.h"
 
 #include <filesystem>
@@ -15,13 +16,13 @@ using TaskHandle = ::XlTaskHandle;
 // The download engine, loaded at run time. An entry point that could not be resolved (or a library
 // that could not be loaded) leaves its field null, and calling it is a failed call: no effect, and a
 // failure result (0, false or a null handle).
-class CDownWrapper {
+class CDownWrapper : public DownloadEngine {
 public:
     // Loads libxldl.so from the folder of the running executable.
     CDownWrapper();
     // Loads the engine from this absolute path.
     explicit CDownWrapper(const std::filesystem::path& library);
-    virtual ~CDownWrapper();
+    ~CDownWrapper() override;
     CDownWrapper(const CDownWrapper&) = delete;
     CDownWrapper& operator=(const CDownWrapper&) = delete;
 
@@ -33,13 +34,13 @@ public:
 
     bool init() const;
     void unInit() const;
-    TaskHandle createTask(const EngineTaskParams& params) const;
-    void deleteTask(TaskHandle task) const;
-    bool startTask(TaskHandle task) const;
-    void stopTask(TaskHandle task) const;
-    bool forceStopTask(TaskHandle task) const;
-    bool queryTaskInfoEx(TaskHandle task, EngineTaskInfo& info) const;
-    void delTempFile(const EngineTaskParams& params) const;
+    TaskHandle createTask(const EngineTaskParams& params) const override;
+    void deleteTask(TaskHandle task) const override;
+    bool startTask(TaskHandle task) const override;
+    void stopTask(TaskHandle task) const override;
+    bool forceStopTask(TaskHandle task) const override;
+    bool queryTaskInfoEx(TaskHandle task, EngineTaskInfo& info) const override;
+    void delTempFile(const EngineTaskParams& params) const override;
     bool setSpeedLimit(int kibPerSecond) const;
     bool setUserAgent(std::string_view userAgent) const;
 

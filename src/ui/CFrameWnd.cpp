@@ -363,9 +363,6 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
             UpdateMembershipTexts();
             ShowOrdersPage();
             return 0;
-        case frame_msg::kAddDownload:
-            downloadView_.addTask(std::unique_ptr<AddTaskRequest>(reinterpret_cast<AddTaskRequest*>(wParam)));
-            return 0;
         case frame_msg::kShowDownloads:
             SelectPage(kDownloadsPage);
             return 0;

@@ -1,17 +1,13 @@
 #include "ui/CGameDownload.h"
 
-#include "download/download_row.h"
+#include "download/CDownWrapper.h"
 #include "download/engine_binding.h"
 #include "download/saved_downloads.h"
 #include "platform/ascii_case.h"
-#include "platform/atomic_file.h"
-#include "platform/drives.h"
-#include "platform/folders.h"
-#include "platform/small_file.h"
-#include "platform/sound.h"
 #include "service/store_settings.h"
 #include "state/CGlobal.h"
 #include "ui/CMessage.h"
+#include "ui/completion_sound.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/shell_open.h"
@@ -24,90 +20,20 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
-#include "xldl/xl_text.h"
+#include "ui/ui_thread.h"
 
 #include <QCursor>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <optional>
-#include <vector>
 
 namespace {
-
-using DownEngine::EngineTaskInfo;
 
 // The task menu's icons, beside those of the general menu.
 constexpr const char* kPauseIcon = "file='Menu/PauseAll.png'";
 constexpr const char* kStartIcon = "file='Menu/Start.png'";
 constexpr const char* kDeleteIcon = "file='Menu/Delete.png'";
 constexpr const char* kLocateIcon = "file='Menu/Locate.png'";
-
-std::function<void()>& completionSound() {
-    static std::function<void()> player;
-    return player;
-}
-
-}  // namespace
-
-std::filesystem::path CompletionSoundFile() {
-    const std::optional<std::string> sound = CPaintManagerUI::LoadResource("Sounds/download-complete.wav");
-    if (!sound || sound->empty()) {
-        return {};
-    }
-    const std::filesystem::path file = cacheHome() / "Tavrinel2" / "Sounds" / "download-complete.wav";
-    // Whatever stands at that path in the user's cache (a pipe, a huge file) is read without a wait.
-    const SmallFile cached = readSmallFile(file, sound->size());
-    if (cached.result == SmallFileRead::Ok && cached.content == *sound) {
-        return file;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    return writeFileAtomically(file, *sound, 0644) ? file : std::filesystem::path();
-}
-
-namespace {
-
-void playCompletionSound() {
-    if (completionSound()) {
-        completionSound()();
-        return;
-    }
-    if (const std::filesystem::path file = CompletionSoundFile(); !file.empty()) {
-        playSoundFile(file);
-    }
-}
-
-namespace fs = std::filesystem;
-
-// The folder of the settings, which new tasks are created with.
-std::string currentSaveDir() {
-    return CGlobal::Instance()->settings.saveDir;
-}
-
-std::string pathIn(const std::string& folder, const std::string& fileName) {
-    return (fs::path(folder) / fileName).string();
-}
-
-fs::path savedListFile() {
-    return SavedDownloadsFile(CGlobal::Instance()->settingsFile);
-}
-
-void revealPath(const std::string& path) {
-    ShellReveal(path);
-}
-
-std::string localTimeText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
 
 std::string iconOf(std::int32_t gameId) {
     for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
@@ -118,51 +44,15 @@ std::string iconOf(std::int32_t gameId) {
     return {};
 }
 
-// What the task still needs from its folder's disk: the bytes not downloaded yet, less what its part
-// file already has reserved; 0 while the total is not known.
-std::uint64_t bytesStillNeeded(const DownloadTask& task) {
-    const EngineTaskInfo& info = task.engineInfo;
-    const auto reserved = static_cast<std::int64_t>(std::min<std::uint64_t>(
-        allocatedBytes(fs::path(task.saveDir) / (task.fileName + ".part")), INT64_MAX));
-    const std::int64_t held = std::max({info.doneBytes, reserved, std::int64_t{0}});
-    return info.fileSize > held ? static_cast<std::uint64_t>(info.fileSize - held) : 0;
-}
-
-// Whether the task's folder has room for what it still needs, as far as that is known; if not, says so.
-bool hasRoomFor(const DownloadTask& task) {
-    const std::uint64_t needed = bytesStillNeeded(task);
-    std::uint64_t available = 0;
-    if (needed == 0 || !freeBytesAvailable(task.saveDir, available) || available >= needed) {
-        return true;
-    }
-    ShowMessage(DiskFullText(task.fileName, task.saveDir, needed, available), MainWindowHandle());
-    return false;
-}
-
-// After a start that failed: whether it failed because another download has the file, in which case
-// the file is the other download's and must not be deleted.
-bool startFoundFileInUse(DownEngine::TaskHandle handle) {
-    EngineTaskInfo info{};
-    return EngineBinding().queryTaskInfoEx(handle, info) && info.status == kXlFailed &&
-           info.failureCode == kXlFileInUse;
-}
-
-// A task for the engine, created and not started: nothing is downloaded until XL_StartTask.
-std::unique_ptr<DownloadTask> createTask(const SavedDownload& what) {
-    auto task = std::make_unique<DownloadTask>();
-    task->engineInfo.status = kXlPaused;
-    if (DownEngine::buildTaskParams(task->engineParams, what.downloadUrl, what.fileName, what.saveDir) &&
-        DownEngine::setReferrer(task->engineParams, "https://" + filesHost() + "/getfiles")) {
-        task->engineHandle = EngineBinding().createTask(task->engineParams);
-    }
-    task->gameId = what.gameId;
-    task->versionId = what.versionId;
-    task->displayName = what.displayName;
-    task->fileName = what.fileName;
-    task->downloadUrl = what.downloadUrl;
-    task->saveDir = what.saveDir;
-    task->startedAt = what.startedAt;
-    return task;
+DownloadSettings currentSettings() {
+    const CGlobal& global = *CGlobal::Instance();
+    DownloadSettings settings;
+    settings.saveDir = global.settings.saveDir;
+    settings.maxDownloads = global.settings.maxDownloads;
+    settings.keepDownloads = global.settings.keepDownloads != 0;
+    settings.listFile = SavedDownloadsFile(global.settingsFile);
+    settings.referrer = "https://" + filesHost() + "/getfiles";
+    return settings;
 }
 
 // The row's pause or resume button, in its normal and hot looks, and the gold of a finished row.
@@ -213,12 +103,10 @@ void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& ke
 
 }  // namespace
 
-CGameDownload::CGameDownload() = default;
+CGameDownload::CGameDownload() : list_(EngineBinding(), systemDownloadClock(), *this) {}
 
-CGameDownload::~CGameDownload() = default;
-
-void CGameDownload::SetCompletionSound(std::function<void()> player) {
-    completionSound() = std::move(player);
+CGameDownload::~CGameDownload() {
+    *self_ = nullptr;
 }
 
 void CGameDownload::SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback) {
@@ -231,20 +119,20 @@ bool CGameDownload::OnNotifyMap(TNotifyUI& msg) {
     return DispatchNotifyMap(this, map, msg);
 }
 
-CListUI* CGameDownload::List() const {
-    return manager_ != nullptr ? dynamic_cast<CListUI*>(manager_->FindControl("DownloadList")) : nullptr;
+DownloadList& CGameDownload::List() {
+    // Read at every call: a change in the settings holds for what the list does next.
+    list_.setSettings(currentSettings());
+    return list_;
 }
 
-DownloadRowView* CGameDownload::RowView(const std::string& key) {
-    const auto found =
-        std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == key; });
-    return found != rows_.end() ? &found->view : nullptr;
+CListUI* CGameDownload::ListControl() const {
+    return manager_ != nullptr ? dynamic_cast<CListUI*>(manager_->FindControl("DownloadList")) : nullptr;
 }
 
 void CGameDownload::ShowRow(const std::string& key) {
     const auto found =
         std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == key; });
-    CListUI* list = List();
+    CListUI* list = ListControl();
     if (found == rows_.end() || list == nullptr) {
         return;
     }
@@ -253,18 +141,8 @@ void CGameDownload::ShowRow(const std::string& key) {
     }
 }
 
-void CGameDownload::AddRow(const std::string& key, DownloadRowView view) {
-    rows_.push_back({key, std::move(view)});
-    ShowRows();
-}
-
-void CGameDownload::RemoveRow(const std::string& key) {
-    std::erase_if(rows_, [&](const Row& row) { return row.key == key; });
-    ShowRows();
-}
-
 void CGameDownload::ShowRows() {
-    CListUI* list = List();
+    CListUI* list = ListControl();
     if (list == nullptr) {
         return;
     }
@@ -291,558 +169,153 @@ void CGameDownload::ShowRows() {
         source.reuse = false;
         list->SetTileSource(count, std::move(source));
     }
+    ShowEmptyPage();
+}
+
+void CGameDownload::ShowEmptyPage() {
     if (auto* frame = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("TaskFrame"))) {
         frame->SelectItem(rows_.empty() ? 1 : 0);
     }
 }
 
-void CGameDownload::addTask(std::unique_ptr<AddTaskRequest> request) {
-    if (request == nullptr) {
+void CGameDownload::taskAdded(const DownloadTask& task) {
+    DownloadRowView view = task.row;
+    view.icon = iconOf(task.gameId);
+    rows_.push_back({task.fileName, std::move(view)});
+    ShowRows();
+}
+
+void CGameDownload::taskChanged(const DownloadTask& task) {
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == task.fileName; });
+    if (found == rows_.end()) {
         return;
     }
-    const HWND mainWindow = MainWindowHandle();
-    // The name comes from the store and becomes a path: anything but a plain name is refused.
-    if (!isPlainFileName(request->fileName)) {
-        ShowMessage(request->fileName + kBadFileNameText, mainWindow);
-        return;
+    std::string icon = std::move(found->view.icon);
+    found->view = task.row;
+    found->view.icon = std::move(icon);
+    ShowRow(task.fileName);
+}
+
+void CGameDownload::taskRemoved(const std::string& key) {
+    std::erase_if(rows_, [&](const Row& row) { return row.key == key; });
+    ShowRows();
+}
+
+void CGameDownload::listCleared() {
+    rows_.clear();
+    if (CListUI* list = ListControl()) {
+        list->RemoveAll();
     }
-    {
-        std::lock_guard lock(taskLock);
-        if (taskMap.count(request->fileName) != 0) {
-            return;
+    ShowRows();
+}
+
+void CGameDownload::tellUser(const std::string& text) {
+    Post({text, {}});
+}
+
+void CGameDownload::offerFile(const std::string& text, const std::string& path) {
+    Post({text, path});
+}
+
+void CGameDownload::fileFinished(const DownloadTask&) {
+    PlayCompletionSound();
+}
+
+void CGameDownload::Post(Message message) {
+    posted_.push_back(std::move(message));
+    if (showPosted_ || showing_) {
+        return;  // shown after those before it
+    }
+    showPosted_ = true;
+    // After the list's call has returned: a message's dialog runs a loop of its own, in which the list
+    // goes on (refreshes, clicks) and must not be in the middle of something.
+    RunOnUiThread([self = std::weak_ptr<CGameDownload*>(self_)] {
+        if (const auto page = self.lock(); page != nullptr && *page != nullptr) {
+            (*page)->ShowPosted();
+        }
+    });
+}
+
+void CGameDownload::ShowPosted() {
+    showPosted_ = false;
+    showing_ = true;
+    const std::weak_ptr<CGameDownload*> self = self_;
+    while (!posted_.empty()) {
+        const Message message = std::move(posted_.front());
+        posted_.pop_front();
+        if (message.reveal.empty()) {
+            ShowMessage(message.text, MainWindowHandle());
+        } else if (AskConfirm(message.text, MainWindowHandle()) == IDYES) {
+            ShellReveal(message.reveal);
+        }
+        if (const auto page = self.lock(); page == nullptr || *page == nullptr) {
+            return;  // the page went while the message was up
         }
     }
-    const std::string folder = currentSaveDir();
-    // The engine's record holds the address, the name and the folder in fields of fixed size; a task
-    // whose record could not hold them would not be made, and nothing else would say why.
-    DownEngine::EngineTaskParams record{};
-    if (!DownEngine::buildTaskParams(record, request->downloadUrl, request->fileName, folder)) {
-        ShowMessage(request->fileName + kTaskDoesNotFitText, mainWindow);
+    showing_ = false;
+}
+
+void CGameDownload::addTask(const AddTaskRequest& request) {
+    // Without the list there is nowhere to show a download.
+    if (ListControl() == nullptr) {
         return;
     }
-    const std::string path = pathIn(folder, request->fileName);
-    std::error_code error;
-    if (fs::exists(path, error)) {
-        if (AskConfirm(request->fileName + kAlreadyDownloadedText, mainWindow) == IDYES) {
-            revealPath(path);
-        }
-        return;
+    if (List().add(request)) {
+        ::PostMessage(MainWindowHandle(), frame_msg::kShowDownloads);
     }
-    if (List() == nullptr) {
-        return;
-    }
-    const std::string startedAt = localTimeText();
-    DownloadRowView row = NewRowView(iconOf(request->gameId), request->fileName, startedAt);
-    std::unique_ptr<DownloadTask> task =
-        createTask({request->gameId, request->versionId, request->displayName, request->fileName,
-                    request->downloadUrl, folder, startedAt});
-    bool fileInUse = false;
-    if (task->engineHandle != nullptr) {
-        // A task that finds what an earlier one left of the file knows what it still needs: when the disk
-        // cannot hold that, it is listed paused instead of started.
-        const bool known = EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo) &&
-                           task->engineInfo.status == kXlPaused;
-        bool listed = false;
-        bool waits = false;
-        if (known && !hasRoomFor(*task)) {
-            ShowTaskState(row, task->engineInfo);
-            listed = true;
-        } else if (RunningTasks() >= CGlobal::Instance()->settings.maxDownloads) {
-            listed = true;
-            waits = true;
-        } else if (EngineBinding().startTask(task->engineHandle)) {
-            task->engineInfo.status = kXlStarting;
-            listed = true;
-        } else {
-            fileInUse = startFoundFileInUse(task->engineHandle);
-        }
-        if (listed) {
-            DownloadTask& added = *task;
-            {
-                std::lock_guard lock(taskLock);
-                taskMap[request->fileName] = std::move(task);
-            }
-            AddRow(request->fileName, std::move(row));
-            if (waits) {
-                PutInQueue(request->fileName, added);
-            }
-            listChanged_ = true;
-        } else {
-            EngineBinding().deleteTask(task->engineHandle);
-        }
-    }
-    if (fileInUse) {
-        ShowMessage(request->fileName + kFileInUseText, mainWindow);
-    }
-    ::PostMessage(mainWindow, frame_msg::kShowDownloads);
 }
 
 void CGameDownload::pollTasks() {
-    CListUI* list = List();
-    if (manager_ == nullptr || list == nullptr) {
+    if (manager_ == nullptr || ListControl() == nullptr) {
         return;
     }
-    if (auto* frame = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("TaskFrame"))) {
-        frame->SelectItem(rows_.empty() ? 1 : 0);
-    }
-    // Collected first: a failure removes its row, and its message may run a nested loop.
-    std::vector<std::string> keys;
-    keys.reserve(rows_.size());
-    for (const Row& row : rows_) {
-        keys.push_back(row.key);
-    }
-    for (const std::string& key : keys) {
-        DownloadRowView* row = RowView(key);
-        DownloadTask* task = nullptr;
-        {
-            std::lock_guard lock(taskLock);
-            const auto found = taskMap.find(key);
-            task = found != taskMap.end() ? found->second.get() : nullptr;
-        }
-        // A waiting task has not been started: what the engine says of it is not what its row shows.
-        if (row == nullptr || task == nullptr || task->waiting ||
-            !EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo)) {
-            continue;
-        }
-        const EngineTaskInfo& info = task->engineInfo;
-        const bool diskFull = info.status == kXlPaused && info.pauseReason == kXlPausedDiskFull;
-        if (!diskFull) {
-            task->diskFullTold = false;
-        }
-        switch (info.status) {
-            case kXlFailed: {
-                if (task->handled != 0) {
-                    break;
-                }
-                task->handled = 1;
-                EngineBinding().deleteTask(task->engineHandle);
-                // Another download's file is not this task's to delete.
-                if (info.failureCode != kXlFileInUse) {
-                    // The engine's name of the file, read as the engine writes it; one that cannot be read
-                    // (a damaged record) or that leaves the folder is taken to be the task's own.
-                    std::string name = xldl::fieldToUtf8(info.fileName, kXlInfoNameChars).value_or("");
-                    if (!isPlainFileName(name)) {
-                        name = task->fileName;
-                    }
-                    DownEngine::EngineTaskParams fresh{};
-                    if (DownEngine::buildTaskParams(fresh, task->downloadUrl, name, task->saveDir)) {
-                        EngineBinding().delTempFile(fresh);
-                    }
-                }
-                const std::string message =
-                    task->fileName + kDownloadFailedText + DownEngine::failureText(info.failureCode);
-                RemoveRow(key);
-                {
-                    std::lock_guard lock(taskLock);
-                    taskMap.erase(key);
-                }
-                listChanged_ = true;
-                ShowMessage(message, MainWindowHandle());
-                break;
-            }
-            case kXlFinished:
-                if (task->handled != 0) {
-                    break;
-                }
-                task->handled = 1;
-                listChanged_ = true;
-                playCompletionSound();
-                ShowFinishedRow(*row);
-                ShowRow(key);
-                break;
-            default:
-                ShowTaskState(*row, info);
-                ShowRow(key);
-                if (diskFull && !task->diskFullTold) {
-                    task->diskFullTold = true;
-                    std::uint64_t available = 0;
-                    freeBytesAvailable(task->saveDir, available);
-                    // The last use of the task here: the message's loop may see it removed.
-                    ShowMessage(
-                        DiskFullText(task->fileName, task->saveDir, bytesStillNeeded(*task), available),
-                        MainWindowHandle());
-                }
-                break;
-        }
-    }
-    StartWaiting();
-    KeepListCurrent();
-}
-
-std::uint32_t CGameDownload::RunningTasks() {
-    std::lock_guard lock(taskLock);
-    return static_cast<std::uint32_t>(std::count_if(taskMap.begin(), taskMap.end(), [](const auto& entry) {
-        const DownloadTask& task = *entry.second;
-        const int status = task.engineInfo.status;
-        return !task.waiting && task.handled == 0 &&
-               (status == kXlStarting || status == kXlDownloading || status == kXlStopping);
-    }));
-}
-
-void CGameDownload::StartWaiting() {
-    // The setting is read each time: a change applies to the next task that starts, and running tasks
-    // above a lowered number go on to their end.
-    while (!queue_.empty() && RunningTasks() < CGlobal::Instance()->settings.maxDownloads) {
-        const std::string key = queue_.front();
-        queue_.pop_front();
-        DownloadTask* task = nullptr;
-        {
-            std::lock_guard lock(taskLock);
-            const auto found = taskMap.find(key);
-            task = found != taskMap.end() ? found->second.get() : nullptr;
-        }
-        if (task == nullptr) {
-            continue;
-        }
-        task->waiting = false;
-        listChanged_ = true;
-        Launch(key, *task);
-    }
+    ShowEmptyPage();
+    List().poll();
 }
 
 bool CGameDownload::startWaiting() {
-    if (queue_.empty()) {
-        return false;
-    }
-    {
-        std::lock_guard lock(taskLock);
-        for (const auto& [key, task] : taskMap) {
-            const int status = task->engineInfo.status;
-            if (!task->waiting && task->handled == 0 &&
-                (status == kXlStarting || status == kXlDownloading || status == kXlStopping)) {
-                EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo);
-            }
-        }
-    }
-    // The rows of the tasks that ended, and the kept list, follow at the refresh.
-    StartWaiting();
-    return !queue_.empty();
-}
-
-void CGameDownload::PutInQueue(const std::string& key, DownloadTask& task) {
-    if (!task.waiting) {
-        task.waiting = true;
-        queue_.push_back(key);
-        listChanged_ = true;
-    }
-    if (DownloadRowView* row = RowView(key)) {
-        ShowWaitingRow(*row, task.engineInfo);
-        ShowRow(key);
-    }
-}
-
-void CGameDownload::TakeFromQueue(const std::string& key, DownloadTask& task) {
-    if (task.waiting) {
-        task.waiting = false;
-        std::erase(queue_, key);
-        listChanged_ = true;
-    }
-}
-
-void CGameDownload::HoldWaiting(const std::string& key, DownloadTask& task) {
-    TakeFromQueue(key, task);
-    if (DownloadRowView* row = RowView(key)) {
-        EngineTaskInfo paused = task.engineInfo;
-        paused.status = kXlPaused;
-        paused.pauseReason = kXlPausedByCaller;
-        ShowTaskState(*row, paused);
-        ShowRow(key);
-    }
-}
-
-void CGameDownload::Launch(const std::string& key, DownloadTask& task) {
-    // What did not start shows paused, for the user to start again.
-    const auto showPaused = [&] {
-        if (DownloadRowView* row = RowView(key)) {
-            EngineTaskInfo paused = task.engineInfo;
-            paused.status = kXlPaused;
-            ShowTaskState(*row, paused);
-            ShowRow(key);
-        }
-    };
-    if (!hasRoomFor(task)) {
-        showPaused();
-        return;
-    }
-    if (EngineBinding().startTask(task.engineHandle)) {
-        // Counted as running from now on; the next poll shows what it does.
-        task.engineInfo.status = kXlStarting;
-        if (DownloadRowView* row = RowView(key)) {
-            ShowTaskState(*row, task.engineInfo);
-            row->pauseLook = true;
-            ShowRow(key);
-        }
-        return;
-    }
-    if (!startFoundFileInUse(task.engineHandle)) {
-        showPaused();
-        return;
-    }
-    // Another download took the file while this one was not running: it goes on there, and this row goes.
-    const std::string fileName = task.fileName;
-    EngineBinding().deleteTask(task.engineHandle);
-    RemoveRow(key);
-    {
-        std::lock_guard lock(taskLock);
-        taskMap.erase(key);
-    }
-    listChanged_ = true;
-    KeepListCurrent();
-    ShowMessage(fileName + kFileInUseText, MainWindowHandle());
-}
-
-DownloadTask* CGameDownload::QueriedTask(const std::string& key) {
-    DownloadTask* task = nullptr;
-    {
-        std::lock_guard lock(taskLock);
-        const auto found = taskMap.find(key);
-        task = found != taskMap.end() ? found->second.get() : nullptr;
-    }
-    if (task == nullptr || task->engineHandle == nullptr ||
-        !EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo)) {
-        return nullptr;
-    }
-    return task;
+    return List().startWaiting();
 }
 
 void CGameDownload::pauseTask(const std::string& key) {
-    DownloadTask* task = QueriedTask(key);
-    if (task != nullptr && task->waiting) {
-        HoldWaiting(key, *task);
-        KeepListCurrent();
-        return;
-    }
-    if (task == nullptr || task->engineInfo.status != kXlDownloading) {
-        return;
-    }
-    EngineBinding().stopTask(task->engineHandle);
-    if (DownloadRowView* row = RowView(key)) {
-        row->pauseLook = false;
-        ShowRow(key);
-    }
+    List().pause(key);
 }
 
 void CGameDownload::startTask(const std::string& key) {
-    DownloadTask* task = QueriedTask(key);
-    if (task == nullptr || task->waiting || task->engineInfo.status != kXlPaused) {
-        return;
-    }
-    if (RunningTasks() >= CGlobal::Instance()->settings.maxDownloads) {
-        PutInQueue(key, *task);
-        KeepListCurrent();
-        return;
-    }
-    Launch(key, *task);
+    List().start(key);
 }
 
 void CGameDownload::deleteTask(const std::string& key) {
-    DownloadTask* task = QueriedTask(key);
-    if (task == nullptr) {
-        return;
-    }
-    // A task still starting, or waiting to try its server again, holds its file as much as one that
-    // downloads: stopped first, its files can go.
-    const int status = task->engineInfo.status;
-    if (!task->waiting && (status == kXlDownloading || status == kXlStarting || status == kXlStopping)) {
-        EngineBinding().forceStopTask(task->engineHandle);
-    }
-    TakeFromQueue(key, *task);
-    EngineBinding().delTempFile(task->engineParams);
-    EngineBinding().deleteTask(task->engineHandle);
-    if (RowView(key) != nullptr && List() != nullptr) {
-        RemoveRow(key);
-        std::lock_guard lock(taskLock);
-        taskMap.erase(key);
-    }
-    listChanged_ = true;
-    KeepListCurrent();
+    List().remove(key);
 }
 
 void CGameDownload::revealFile(const std::string& key) {
-    DownloadTask* task = QueriedTask(key);
-    if (task != nullptr && task->engineInfo.status == kXlFinished) {
-        revealPath(pathIn(task->saveDir, task->fileName));
+    if (const std::string file = List().finishedFile(key); !file.empty()) {
+        ShellReveal(file);
     }
 }
 
 void CGameDownload::pauseAll() {
-    {
-        std::lock_guard lock(taskLock);
-        for (const auto& [key, task] : taskMap) {
-            if (task->engineHandle != nullptr) {
-                EngineBinding().forceStopTask(task->engineHandle);
-            }
-        }
-    }
-    // Waiting ones too: otherwise they would take the places the paused ones leave.
-    const std::deque<std::string> waiting = queue_;
-    for (const std::string& key : waiting) {
-        DownloadTask* task = nullptr;
-        {
-            std::lock_guard lock(taskLock);
-            const auto found = taskMap.find(key);
-            task = found != taskMap.end() ? found->second.get() : nullptr;
-        }
-        if (task != nullptr) {
-            HoldWaiting(key, *task);
-        }
-    }
-    queue_.clear();
-    KeepListCurrent();
+    List().pauseAll();
 }
 
-bool CGameDownload::hasTasks() {
-    if (!rows_.empty()) {
-        return true;
-    }
-    std::lock_guard lock(taskLock);
-    return !taskMap.empty();
-}
-
-void CGameDownload::removeAll(bool clearRows) {
-    {
-        std::lock_guard lock(taskLock);
-        for (const auto& [key, task] : taskMap) {
-            if (task->engineHandle != nullptr && EngineBinding().forceStopTask(task->engineHandle)) {
-                EngineBinding().delTempFile(task->engineParams);
-                EngineBinding().deleteTask(task->engineHandle);
-            }
-        }
-        taskMap.clear();
-    }
-    queue_.clear();
-    if (CListUI* list = clearRows ? List() : nullptr) {
-        rows_.clear();
-        list->RemoveAll();
-        ShowRows();
-        listChanged_ = true;
-        KeepListCurrent();
-    }
+void CGameDownload::removeAll() {
+    List().removeAll();
 }
 
 void CGameDownload::openSaveFolder() {
-    ShellOpen(currentSaveDir());
+    ShellOpen(CGlobal::Instance()->settings.saveDir);
 }
 
 void CGameDownload::saveOrRemoveAll() {
-    const fs::path file = savedListFile();
-    if (CGlobal::Instance()->settings.keepDownloads == 0) {
-        removeAll(false);
-        SaveDownloads(file, {});
-        return;
-    }
-    if (!restored_) {
-        return;  // nothing was brought back, so nothing can have changed: the list stays as it is
-    }
-    // In the order of the rows, which the next start shows again.
-    const std::vector<std::string> keys = KeysInRowOrder();
-    std::vector<SavedDownload> kept = notRestored_;
-    {
-        std::lock_guard lock(taskLock);
-        for (const std::string& key : keys) {
-            const auto found = taskMap.find(key);
-            if (found == taskMap.end() || found->second->engineHandle == nullptr) {
-                continue;
-            }
-            DownloadTask& task = *found->second;
-            EngineBinding().queryTaskInfoEx(task.engineHandle, task.engineInfo);
-            const int status = task.engineInfo.status;
-            if (status != kXlFinished && status != kXlFailed) {
-                // Once stopped, the engine has the part file and its state on disk for the next start.
-                EngineBinding().forceStopTask(task.engineHandle);
-                EngineBinding().deleteTask(task.engineHandle);
-                kept.push_back({task.gameId, task.versionId, task.displayName, task.fileName,
-                                task.downloadUrl, task.saveDir, task.startedAt, task.waiting});
-            } else if (EngineBinding().forceStopTask(task.engineHandle)) {
-                EngineBinding().delTempFile(task.engineParams);
-                EngineBinding().deleteTask(task.engineHandle);
-            }
-        }
-        taskMap.clear();
-    }
-    queue_.clear();
-    if (!SaveDownloads(file, kept)) {
-        std::fprintf(stderr, "downloads: the list could not be saved to %s\n", file.c_str());
-    }
-}
-
-std::vector<std::string> CGameDownload::KeysInRowOrder() {
-    std::vector<std::string> keys;
-    if (List() != nullptr) {
-        for (const Row& row : rows_) {
-            keys.push_back(row.key);
-        }
-    }
-    std::lock_guard lock(taskLock);
-    for (const auto& [key, task] : taskMap) {
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            keys.push_back(key);
-        }
-    }
-    return keys;
-}
-
-void CGameDownload::KeepListCurrent() {
-    if (!listChanged_ || !restored_ || CGlobal::Instance()->settings.keepDownloads == 0) {
-        return;
-    }
-    listChanged_ = false;
-    const std::vector<std::string> keys = KeysInRowOrder();
-    std::vector<SavedDownload> unfinished = notRestored_;
-    {
-        std::lock_guard lock(taskLock);
-        for (const std::string& key : keys) {
-            const auto found = taskMap.find(key);
-            if (found == taskMap.end() || found->second->handled != 0) {
-                continue;  // gone, finished or failed
-            }
-            const DownloadTask& task = *found->second;
-            unfinished.push_back({task.gameId, task.versionId, task.displayName, task.fileName,
-                                  task.downloadUrl, task.saveDir, task.startedAt, task.waiting});
-        }
-    }
-    SaveDownloads(savedListFile(), unfinished);
+    List().saveOrRemoveAll();
 }
 
 void CGameDownload::restoreDownloads() {
-    if (List() == nullptr) {
-        return;
+    if (ListControl() != nullptr) {
+        List().restore();
     }
-    for (const SavedDownload& saved : TakeSavedDownloads(savedListFile())) {
-        {
-            std::lock_guard lock(taskLock);
-            if (taskMap.count(saved.fileName) != 0) {
-                continue;
-            }
-        }
-        // A download that finished after all (its file is there) needs no row.
-        std::error_code error;
-        if (fs::exists(pathIn(saved.saveDir, saved.fileName), error)) {
-            continue;
-        }
-        std::unique_ptr<DownloadTask> task = createTask(saved);
-        if (task->engineHandle == nullptr) {
-            notRestored_.push_back(saved);
-            continue;
-        }
-        EngineBinding().queryTaskInfoEx(task->engineHandle, task->engineInfo);
-        DownloadRowView row = NewRowView(iconOf(saved.gameId), saved.fileName, saved.startedAt);
-        ShowTaskState(row, task->engineInfo);
-        DownloadTask& listed = *task;
-        {
-            std::lock_guard lock(taskLock);
-            taskMap[saved.fileName] = std::move(task);
-        }
-        AddRow(saved.fileName, std::move(row));
-        // Its turn comes with the next poll, after those that were waiting before it.
-        if (saved.waiting) {
-            PutInQueue(saved.fileName, listed);
-        }
-    }
-    // Taken out of the file when read: written again for the rows now shown.
-    restored_ = true;
-    listChanged_ = true;
-    KeepListCurrent();
 }
 
 void CGameDownload::OnClick(TNotifyUI& msg) {
@@ -872,12 +345,10 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
     if (CWindowWnd* main = CWindowWnd::FromHandle(MainWindowHandle())) {
         main->ShowWindow(true, true);
     }
-    DownloadTask* task = QueriedTask(key);
-    if (task == nullptr) {
+    const std::optional<int> status = List().menuStatus(key);
+    if (!status) {
         return;
     }
-    // A waiting task offers what a running one does: it can be paused before its turn, or deleted.
-    const int status = task->waiting ? kXlDownloading : task->engineInfo.status;
     OpenMenu(false);
     CMenuUI* menu = menu_ != nullptr ? menu_->GetMenuUI() : nullptr;
     if (menu == nullptr) {
@@ -889,7 +360,7 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
             item->SetIcon(icon);
         }
     };
-    switch (status) {
+    switch (*status) {
         case kXlDownloading:
             add("PauseTask", "暂停任务", kPauseIcon);
             add("DeleteTask", "删除任务", kDeleteIcon);

@@ -4,9 +4,8 @@
 #include "state/CGlobal.h"
 #include "store/files_requests.h"
 #include "tasks/thread_pool.h"
-#include "ui/CGameDownload.h"
+#include "ui/CFrameWnd.h"
 #include "ui/CMessage.h"
-#include "ui/frame_messages.h"
 #include "ui/list_rows.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/CContainerUI.h"
@@ -53,11 +52,12 @@ public:
         });
     }
     void addDownload(int32_t gameId, int32_t versionId, const OrderFile& file) override {
-        auto request = new AddTaskRequest{gameId, versionId, file.name, file.file, file.url};
-        // The main window owns the request once the message is posted.
-        if (!::PostMessage(MainWindowHandle(), frame_msg::kAddDownload, reinterpret_cast<WPARAM>(request))) {
-            delete request;
-        }
+        // To the download list on the UI thread, where it lives; nothing once the main window is gone.
+        RunOnUiThread([request = AddTaskRequest{gameId, versionId, file.name, file.file, file.url}] {
+            if (auto* frame = dynamic_cast<CFrameWnd*>(CWindowWnd::FromHandle(MainWindowHandle()))) {
+                frame->Downloads().addTask(request);
+            }
+        });
     }
 
     bool endByWindow() { return window_->endByWindow(); }

@@ -12,7 +12,6 @@ inline constexpr UINT kShowDetails = 1384;      // of currentGameId
 inline constexpr UINT kShowCreateOrder = 1385;  // wParam: the version id, already in currentVersionId
 inline constexpr UINT kShowMembership = 1392;
 inline constexpr UINT kShowOrders = 1393;
-inline constexpr UINT kAddDownload = 1394;  // wParam: a download request the main window takes over
 inline constexpr UINT kShowDownloads = 1395;
 }  // namespace frame_msg
 

@@ -465,11 +465,10 @@ TEST_F(FrameTest, PageMessagesSelectTheirPages) {
     EXPECT_EQ(global().currentGameId, 999);
     EXPECT_TRUE(dynamic_cast<COptionUI*>(control("Alipay2"))->IsSelected());
 
-    // Unused numbers and a download request without a record change nothing.
-    for (UINT unused : {1386u, 1388u, 1391u, 1396u, 1500u}) {
+    // Unused numbers change nothing.
+    for (UINT unused : {1386u, 1388u, 1391u, 1394u, 1396u, 1500u}) {
         post(unused);
     }
-    post(frame_msg::kAddDownload, 0);
     EXPECT_EQ(page(), CFrameWnd::kMembershipPage);
     EXPECT_TRUE(frame->IsWindow());
 }

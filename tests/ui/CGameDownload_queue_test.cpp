@@ -3,6 +3,7 @@
 // of them complete.
 
 #include "ui/CGameDownload.h"
+#include "ui/completion_sound.h"
 
 #include "file_digest.h"
 #include "ui/frame_messages.h"
@@ -82,21 +83,21 @@ protected:
         saveDir = home.path() / "Games";
         fs::create_directories(saveDir);
         global().settings.saveDir = saveDir.string();
-        CGameDownload::SetCompletionSound([] {});
+        SetCompletionSoundPlayer([] {});
         frame = openFrame();
     }
     void TearDown() override {
         StoreUiTest::TearDown();
-        CGameDownload::SetCompletionSound({});
+        SetCompletionSoundPlayer({});
     }
 
     void add(const std::string& file) {
-        auto request = std::make_unique<AddTaskRequest>();
-        request->gameId = 11;
-        request->displayName = file;
-        request->fileName = file;
-        request->downloadUrl = server.url("/files/" + file);
-        frame->Downloads().addTask(std::move(request));
+        AddTaskRequest request;
+        request.gameId = 11;
+        request.displayName = file;
+        request.fileName = file;
+        request.downloadUrl = server.url("/files/" + file);
+        frame->Downloads().addTask(request);
     }
     CListUI* list() { return download_list_rows::downloadList(frame); }
     CControlUI* row(int index) { return download_list_rows::shownRow(frame, index); }

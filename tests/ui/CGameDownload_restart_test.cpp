@@ -2,6 +2,7 @@
 // is unfinished when the client quits is there again at the next start and completes.
 
 #include "ui/CGameDownload.h"
+#include "ui/completion_sound.h"
 
 #include "file_digest.h"
 #include "support/nginx_server.h"
@@ -34,22 +35,22 @@ protected:
         fs::create_directories(saveDir);
         global().settings.saveDir = saveDir.string();
         global().settings.keepDownloads = 1;
-        CGameDownload::SetCompletionSound([] {});
+        SetCompletionSoundPlayer([] {});
         frame = openFrame();
     }
     void TearDown() override {
         StoreUiTest::TearDown();
-        CGameDownload::SetCompletionSound({});
+        SetCompletionSoundPlayer({});
     }
 
     void add(const std::string& file, const std::string& url) {
-        auto request = std::make_unique<AddTaskRequest>();
-        request->gameId = 11;
-        request->versionId = 101;
-        request->displayName = file;
-        request->fileName = file;
-        request->downloadUrl = url;
-        frame->Downloads().addTask(std::move(request));
+        AddTaskRequest request;
+        request.gameId = 11;
+        request.versionId = 101;
+        request.displayName = file;
+        request.fileName = file;
+        request.downloadUrl = url;
+        frame->Downloads().addTask(request);
     }
     CListUI* list() { return download_list_rows::downloadList(frame); }
     CControlUI* row(int index) { return download_list_rows::shownRow(frame, index); }

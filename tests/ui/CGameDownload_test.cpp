@@ -1,7 +1,10 @@
 #include "ui/CGameDownload.h"
 
+#include "ui/completion_sound.h"
+
 #include "download/download_row.h"
 #include "download/saved_downloads.h"
+#include "platform/plain_name.h"
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
@@ -41,23 +44,23 @@ protected:
         std::filesystem::create_directories(saveDir);
         global().settings.saveDir = saveDir.string();
         json::decode(catalogueReply({{11, "星海远征"}}), global().homeReply);
-        CGameDownload::SetCompletionSound([this] { ++sounds; });
+        SetCompletionSoundPlayer([this] { ++sounds; });
         frame = openFrame();
     }
     void TearDown() override {
         StoreUiTest::TearDown();
-        CGameDownload::SetCompletionSound({});
+        SetCompletionSoundPlayer({});
     }
 
     CGameDownload& view() { return frame->Downloads(); }
     void add(const std::string& file) {
-        auto request = std::make_unique<AddTaskRequest>();
-        request->gameId = 11;
-        request->versionId = 101;
-        request->displayName = "本体 " + file;
-        request->fileName = file;
-        request->downloadUrl = "https://files.test/" + file;
-        view().addTask(std::move(request));
+        AddTaskRequest request;
+        request.gameId = 11;
+        request.versionId = 101;
+        request.displayName = "本体 " + file;
+        request.fileName = file;
+        request.downloadUrl = "https://files.test/" + file;
+        view().addTask(request);
     }
     CListUI* list() { return download_list_rows::downloadList(frame); }
     // An empty row stands in for one that is not shown, and fails the test.
@@ -94,7 +97,7 @@ protected:
     void answerMessages(const char* button, int count) {
         for (int i = 0; i < count; ++i) {
             watch.onWindow("msgframe", [this, button](CWindowWnd* message) {
-                told.push_back(textOf(findControl(message, "Output")));
+                told_.push_back(textOf(findControl(message, "Output")));
                 testing_support::click(findControl(message, button));
             });
         }
@@ -111,7 +114,12 @@ protected:
     std::filesystem::path saveDir;
     CFrameWnd* frame = nullptr;
     int sounds = 0;
-    std::vector<std::string> told;
+    // The texts of the messages shown, once those the list posted have been shown.
+    const std::vector<std::string>& told() {
+        EXPECT_TRUE(flushPostedEvents());
+        return told_;
+    }
+    std::vector<std::string> told_;
     std::unique_ptr<CContainerUI> missing;
 };
 
@@ -149,8 +157,8 @@ TEST_F(GameDownloadTest, FileAlreadySavedAsksAndShowsOnlyThatFileWhenConfirmed) 
     testing_support::writeFile(saveDir / "a.zip", "done");
     answerMessages("confirm_btn", 1);
     add("a.zip");
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], std::string("a.zip") + kAlreadyDownloadedText);
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0], std::string("a.zip") + kAlreadyDownloadedText);
     EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "a.zip").string()});
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(rows(), 0);
@@ -158,7 +166,7 @@ TEST_F(GameDownloadTest, FileAlreadySavedAsksAndShowsOnlyThatFileWhenConfirmed) 
 
     answerMessages("cancel_btn", 1);
     add("a.zip");
-    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(told().size(), 2u);
     EXPECT_EQ(revealed.size(), 1u);
     EXPECT_EQ(rows(), 0);
 }
@@ -172,7 +180,7 @@ TEST_F(GameDownloadTest, NamesThatAreNotPlainFileNamesAreRefusedWithoutATask) {
     for (const std::string& name : names) {
         add(name);
     }
-    EXPECT_EQ(told.size(), std::size(names));
+    EXPECT_EQ(told().size(), std::size(names));
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kCreate), 0);
     EXPECT_TRUE(isPlainFileName("星海远征 v1.2 (完整版).zip"));
@@ -200,15 +208,15 @@ TEST_F(GameDownloadTest, ADownloadTheEngineRecordCannotHoldIsToldByName) {
     answerMessages("confirm_btn", static_cast<int>(std::size(cases)));
     for (const Case& c : cases) {
         global().settings.saveDir = c.folder.string();
-        auto request = std::make_unique<AddTaskRequest>();
-        request->gameId = 11;
-        request->fileName = c.file;
-        request->downloadUrl = c.url;
-        view().addTask(std::move(request));
-        ASSERT_FALSE(told.empty()) << c.what;
-        EXPECT_EQ(told.back(), c.file + kTaskDoesNotFitText) << c.what;
+        AddTaskRequest request;
+        request.gameId = 11;
+        request.fileName = c.file;
+        request.downloadUrl = c.url;
+        view().addTask(request);
+        ASSERT_FALSE(told().empty()) << c.what;
+        EXPECT_EQ(told().back(), c.file + kTaskDoesNotFitText) << c.what;
     }
-    EXPECT_EQ(told.size(), std::size(cases));
+    EXPECT_EQ(told().size(), std::size(cases));
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kCreate), 0);
 
@@ -332,8 +340,8 @@ TEST_F(GameDownloadTest, FailedTaskIsToldOnceRemovedAndCanBeAskedForAgain) {
     answerMessages("confirm_btn", 1);
     view().pollTasks();
     view().pollTasks();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0],
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0],
               std::string("a.zip") + kDownloadFailedText + DownEngine::failureText(kXlInvalidAddress));
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(rowText(0, "Filename"), "b.zip");
@@ -381,7 +389,7 @@ TEST_F(GameDownloadTest, FailedTaskLeavesNoPartFileWhateverNameTheEngineReports)
         EXPECT_EQ(rows(), 0);
         std::filesystem::remove(saveDir / (file + ".part"));
     }
-    EXPECT_EQ(told.size(), std::size(cases));
+    EXPECT_EQ(told().size(), std::size(cases));
 }
 
 TEST_F(GameDownloadTest, EmptyListShowsTheEmptyPage) {
@@ -544,18 +552,18 @@ TEST_F(GameDownloadTest, RemoveAllAsksFirstAndRemovesOnlyOnConfirm) {
     } cases[] = {{"cancel_btn", 2}, {"closebtn", 2}, {"confirm_btn", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        told.clear();
+        told_.clear();
         answerMessages(c.answer, 1);
         removeAll();
-        EXPECT_EQ(told, std::vector<std::string>{kRemoveAllQuestion});
+        EXPECT_EQ(told(), std::vector<std::string>{kRemoveAllQuestion});
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(engine.calls(kDelete), 2 - c.rows);
     }
     EXPECT_EQ(engine.calls(kDelTemp), 2);
 
-    told.clear();
+    told_.clear();
     removeAll();
-    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(told().empty());
     EXPECT_EQ(findWindow("msgframe"), nullptr);
 }
 
@@ -791,7 +799,7 @@ TEST_F(GameDownloadTest, EngineThatFailsToStartCostsNoKeptDownload) {
     ASSERT_TRUE(waitUntil([&] { return !frame->IsWindow(); })) << "the window closes after telling the user";
     CFrameWnd::Destroy();
     frame = nullptr;
-    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told().size(), 1u);
     EXPECT_EQ(testing_support::readFile(savedList()), kept) << "the next start may bring them back";
 }
 
@@ -834,9 +842,9 @@ TEST_F(GameDownloadTest, FullDiskIsToldOnceEachTimeAndTheRowStaysPausedAndResuma
     answerMessages("confirm_btn", 2);
     view().pollTasks();
     view().pollTasks();
-    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told().size(), 1u);
     for (const std::string& part : {std::string("a.zip"), saveDir.string(), std::string("还需 2.00 GB")}) {
-        EXPECT_NE(told[0].find(part), std::string::npos) << part;
+        EXPECT_NE(told()[0].find(part), std::string::npos) << part;
     }
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(rowText(0, "Size"), "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB");
@@ -844,18 +852,18 @@ TEST_F(GameDownloadTest, FullDiskIsToldOnceEachTimeAndTheRowStaysPausedAndResuma
     EXPECT_EQ(progress(0), 33);
     EXPECT_EQ(engine.calls(kDelTemp), 0);
 
-    // Resumed after space was freed, it fills the disk again: told again.
+    // Resumed after space was freed, it fills the disk again: told() again.
     engine.state(1, {kXlDownloading, 3 * GiB, GiB, 0.3334f, 1 << 20});
     view().pollTasks();
     engine.state(1, full);
     view().pollTasks();
-    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(told().size(), 2u);
 
     // With what is left small enough for the disk, the menu's start continues it.
     engine.state(1, {.status = kXlPaused, .size = GiB + 4096, .done = GiB, .pauseReason = kXlPausedDiskFull});
     view().startTask("a.zip");
     EXPECT_EQ(engine.calls(kStart), 2);
-    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(told().size(), 2u);
 }
 
 TEST_F(GameDownloadTest, NotEnoughSpaceForWhatIsLeftIsToldInsteadOfStarting) {
@@ -866,15 +874,15 @@ TEST_F(GameDownloadTest, NotEnoughSpaceForWhatIsLeftIsToldInsteadOfStarting) {
     answerMessages("confirm_btn", 2);
     view().startTask("a.zip");
     EXPECT_EQ(engine.calls(kStart), 1);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("a.zip"), std::string::npos);
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_NE(told()[0].find("a.zip"), std::string::npos);
 
     // A new task that finds what an earlier one left knows its size before it starts: listed paused.
     engine.state(2, huge);
     add("b.zip");
     EXPECT_EQ(engine.calls(kStart), 1);
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_NE(told[1].find("b.zip"), std::string::npos);
+    ASSERT_EQ(told().size(), 2u);
+    EXPECT_NE(told()[1].find("b.zip"), std::string::npos);
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(rowText(1, "Size").rfind("已暂停", 0), 0u);
     EXPECT_NE(control(1)->GetNormalImage().find("Resume.png"), std::string::npos);
@@ -885,8 +893,8 @@ TEST_F(GameDownloadTest, FileThatAnotherDownloadHasIsToldAndGetsNoRowNorLosesIts
     engine.failStartWith(kXlFileInUse);
     answerMessages("confirm_btn", 2);
     add("a.zip");
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], std::string("a.zip") + kFileInUseText);
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0], std::string("a.zip") + kFileInUseText);
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kDelete), 1);
     EXPECT_EQ(engine.calls(kDelTemp), 0);
@@ -898,8 +906,8 @@ TEST_F(GameDownloadTest, FileThatAnotherDownloadHasIsToldAndGetsNoRowNorLosesIts
     engine.state(2, {kXlPaused});
     engine.failStartWith(kXlFileInUse);
     view().startTask("b.zip");
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1], std::string("b.zip") + kFileInUseText);
+    ASSERT_EQ(told().size(), 2u);
+    EXPECT_EQ(told()[1], std::string("b.zip") + kFileInUseText);
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(engine.calls(kDelTemp), 0);
     EXPECT_TRUE(std::filesystem::exists(saveDir / "b.zip.part"));
@@ -967,7 +975,7 @@ TEST_F(GameDownloadTest, APlaceThatFreesIsFilledBeforeTheNextRefresh) {
     answerMessages("confirm_btn", 1);
     view().pollTasks();
     EXPECT_EQ(sounds, 1);
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(told().size(), 1u);
 
     // With the main window's timers running, a waiting task starts without anyone refreshing.
     add("f.zip");

@@ -1,0 +1,545 @@
+#include "download/download_list.h"
+
+#include "download/CDownWrapper.h"
+#include "download/row_texts.h"
+#include "platform/drives.h"
+#include "platform/plain_name.h"
+#include "xldl/xl_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SystemDownloadClock : public DownloadClock {
+public:
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
+};
+
+std::string pathIn(const std::string& folder, const std::string& fileName) {
+    return (fs::path(folder) / fileName).string();
+}
+
+bool isRunning(const DownloadTask& task) {
+    const int status = task.engineInfo.status;
+    return !task.waiting && task.handled == 0 &&
+           (status == kXlStarting || status == kXlDownloading || status == kXlStopping);
+}
+
+// What the task still needs from its folder's disk: the bytes not downloaded yet, less what its part
+// file already has reserved; 0 while the total is not known.
+std::uint64_t bytesStillNeeded(const DownloadTask& task) {
+    const EngineTaskInfo& info = task.engineInfo;
+    const auto reserved = static_cast<std::int64_t>(std::min<std::uint64_t>(
+        allocatedBytes(fs::path(task.saveDir) / (task.fileName + ".part")), INT64_MAX));
+    const std::int64_t held = std::max({info.doneBytes, reserved, std::int64_t{0}});
+    return info.fileSize > held ? static_cast<std::uint64_t>(info.fileSize - held) : 0;
+}
+
+// The engine's info as a row shows a task that is not running, whatever the engine last said of it.
+EngineTaskInfo pausedInfo(const EngineTaskInfo& info, std::optional<int> reason = std::nullopt) {
+    EngineTaskInfo paused = info;
+    paused.status = kXlPaused;
+    if (reason) {
+        paused.pauseReason = *reason;
+    }
+    return paused;
+}
+
+}  // namespace
+
+const DownloadClock& systemDownloadClock() {
+    static const SystemDownloadClock clock;
+    return clock;
+}
+
+std::string LocalTimeText(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+DownloadList::DownloadList(const DownloadEngine& engine, const DownloadClock& clock,
+                           DownloadListener& listener)
+    : engine_(engine), clock_(clock), listener_(listener) {}
+
+DownloadList::~DownloadList() = default;
+
+const DownloadTask* DownloadList::find(const std::string& key) const {
+    const auto found = taskMap.find(key);
+    return found != taskMap.end() ? found->second.get() : nullptr;
+}
+
+DownloadTask* DownloadList::Find(const std::string& key) {
+    const auto found = taskMap.find(key);
+    return found != taskMap.end() ? found->second.get() : nullptr;
+}
+
+DownloadTask* DownloadList::QueriedTask(const std::string& key) {
+    DownloadTask* task = Find(key);
+    if (task == nullptr || task->engineHandle == nullptr ||
+        !engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo)) {
+        return nullptr;
+    }
+    return task;
+}
+
+std::unique_ptr<DownloadTask> DownloadList::CreateTask(const SavedDownload& what) const {
+    // Created and not started: nothing is downloaded until the engine is told to start it.
+    auto task = std::make_unique<DownloadTask>();
+    task->engineInfo.status = kXlPaused;
+    if (DownEngine::buildTaskParams(task->engineParams, what.downloadUrl, what.fileName, what.saveDir) &&
+        DownEngine::setReferrer(task->engineParams, settings_.referrer)) {
+        task->engineHandle = engine_.createTask(task->engineParams);
+    }
+    task->gameId = what.gameId;
+    task->versionId = what.versionId;
+    task->displayName = what.displayName;
+    task->fileName = what.fileName;
+    task->downloadUrl = what.downloadUrl;
+    task->saveDir = what.saveDir;
+    task->startedAt = what.startedAt;
+    return task;
+}
+
+void DownloadList::Insert(std::unique_ptr<DownloadTask> task) {
+    const std::string key = task->fileName;
+    order_.push_back(key);
+    DownloadTask& listed = *task;
+    taskMap[key] = std::move(task);
+    listener_.taskAdded(listed);
+}
+
+void DownloadList::Erase(const std::string& key) {
+    std::erase(order_, key);
+    std::erase(queue_, key);
+    taskMap.erase(key);
+    listChanged_ = true;
+    listener_.taskRemoved(key);
+}
+
+bool DownloadList::add(const AddTaskRequest& request) {
+    // The name comes from the store and becomes a path: anything but a plain name is refused.
+    if (!isPlainFileName(request.fileName)) {
+        listener_.tellUser(request.fileName + kBadFileNameText);
+        return false;
+    }
+    if (taskMap.contains(request.fileName)) {
+        return false;
+    }
+    const std::string folder = settings_.saveDir;
+    // The engine's record holds the address, the name and the folder in fields of fixed size; a task
+    // whose record could not hold them would not be made, and nothing else would say why.
+    EngineTaskParams record{};
+    if (!DownEngine::buildTaskParams(record, request.downloadUrl, request.fileName, folder)) {
+        listener_.tellUser(request.fileName + kTaskDoesNotFitText);
+        return false;
+    }
+    const std::string path = pathIn(folder, request.fileName);
+    std::error_code error;
+    if (fs::exists(path, error)) {
+        listener_.offerFile(request.fileName + kAlreadyDownloadedText, path);
+        return false;
+    }
+    const std::string startedAt = LocalTimeText(clock_.now());
+    std::unique_ptr<DownloadTask> task =
+        CreateTask({request.gameId, request.versionId, request.displayName, request.fileName,
+                    request.downloadUrl, folder, startedAt});
+    task->row = NewRowView({}, request.fileName, startedAt);
+    if (task->engineHandle == nullptr) {
+        return true;
+    }
+    // A task that finds what an earlier one left of the file knows what it still needs: when the disk
+    // cannot hold that, it is listed paused instead of started.
+    const bool known =
+        engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo) && task->engineInfo.status == kXlPaused;
+    bool waits = false;
+    if (known && !HasRoomFor(*task)) {
+        ShowTaskState(task->row, task->engineInfo);
+    } else if (RunningTasks() >= settings_.maxDownloads) {
+        waits = true;
+    } else if (engine_.startTask(task->engineHandle)) {
+        task->engineInfo.status = kXlStarting;
+    } else {
+        const bool fileInUse = StartFoundFileInUse(task->engineHandle);
+        engine_.deleteTask(task->engineHandle);
+        if (fileInUse) {
+            listener_.tellUser(request.fileName + kFileInUseText);
+        }
+        return true;
+    }
+    DownloadTask& added = *task;
+    Insert(std::move(task));
+    if (waits) {
+        PutInQueue(added);
+    }
+    listChanged_ = true;
+    return true;
+}
+
+void DownloadList::poll() {
+    // Copied: a failure takes its task out of the list.
+    const std::vector<std::string> keys = order_;
+    for (const std::string& key : keys) {
+        DownloadTask* task = Find(key);
+        // A waiting task has not been started: what the engine says of it is not what its row shows.
+        if (task == nullptr || task->waiting ||
+            !engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo)) {
+            continue;
+        }
+        const EngineTaskInfo& info = task->engineInfo;
+        const bool diskFull = info.status == kXlPaused && info.pauseReason == kXlPausedDiskFull;
+        if (!diskFull) {
+            task->diskFullTold = false;
+        }
+        switch (info.status) {
+            case kXlFailed:
+                if (task->handled == 0) {
+                    HandleFailure(*task);
+                }
+                break;
+            case kXlFinished:
+                if (task->handled != 0) {
+                    break;
+                }
+                task->handled = 1;
+                listChanged_ = true;
+                listener_.fileFinished(*task);
+                ShowFinishedRow(task->row);
+                Changed(*task);
+                break;
+            default:
+                ShowTaskState(task->row, info);
+                Changed(*task);
+                if (diskFull && !task->diskFullTold) {
+                    task->diskFullTold = true;
+                    std::uint64_t available = 0;
+                    freeBytesAvailable(task->saveDir, available);
+                    listener_.tellUser(
+                        DiskFullText(task->fileName, task->saveDir, bytesStillNeeded(*task), available));
+                }
+                break;
+        }
+    }
+    StartWaiting();
+    KeepListCurrent();
+}
+
+void DownloadList::HandleFailure(DownloadTask& task) {
+    task.handled = 1;
+    const EngineTaskInfo& info = task.engineInfo;
+    engine_.deleteTask(task.engineHandle);
+    // Another download's file is not this task's to delete.
+    if (info.failureCode != kXlFileInUse) {
+        // The engine's name of the file, read as the engine writes it; one that cannot be read (a damaged
+        // record) or that leaves the folder is taken to be the task's own.
+        std::string name = xldl::fieldToUtf8(info.fileName, kXlInfoNameChars).value_or("");
+        if (!isPlainFileName(name)) {
+            name = task.fileName;
+        }
+        EngineTaskParams fresh{};
+        if (DownEngine::buildTaskParams(fresh, task.downloadUrl, name, task.saveDir)) {
+            engine_.delTempFile(fresh);
+        }
+    }
+    const std::string message =
+        task.fileName + kDownloadFailedText + DownEngine::failureText(info.failureCode);
+    Erase(task.fileName);
+    listener_.tellUser(message);
+}
+
+std::uint32_t DownloadList::RunningTasks() const {
+    return static_cast<std::uint32_t>(std::count_if(
+        taskMap.begin(), taskMap.end(), [](const auto& entry) { return isRunning(*entry.second); }));
+}
+
+void DownloadList::StartWaiting() {
+    // The setting is read each time: a change applies to the next task that starts, and running tasks
+    // above a lowered number go on to their end.
+    while (!queue_.empty() && RunningTasks() < settings_.maxDownloads) {
+        const std::string key = queue_.front();
+        queue_.pop_front();
+        DownloadTask* task = Find(key);
+        if (task == nullptr) {
+            continue;
+        }
+        task->waiting = false;
+        listChanged_ = true;
+        Launch(*task);
+    }
+}
+
+bool DownloadList::startWaiting() {
+    if (queue_.empty()) {
+        return false;
+    }
+    for (const auto& [key, task] : taskMap) {
+        if (isRunning(*task)) {
+            engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
+        }
+    }
+    // The rows of the tasks that ended, and the kept list, follow at the next poll.
+    StartWaiting();
+    return !queue_.empty();
+}
+
+void DownloadList::PutInQueue(DownloadTask& task) {
+    if (!task.waiting) {
+        task.waiting = true;
+        queue_.push_back(task.fileName);
+        listChanged_ = true;
+    }
+    ShowWaitingRow(task.row, task.engineInfo);
+    Changed(task);
+}
+
+void DownloadList::TakeFromQueue(DownloadTask& task) {
+    if (task.waiting) {
+        task.waiting = false;
+        std::erase(queue_, task.fileName);
+        listChanged_ = true;
+    }
+}
+
+void DownloadList::HoldWaiting(DownloadTask& task) {
+    TakeFromQueue(task);
+    ShowTaskState(task.row, pausedInfo(task.engineInfo, kXlPausedByCaller));
+    Changed(task);
+}
+
+void DownloadList::Launch(DownloadTask& task) {
+    // What did not start shows paused, for the user to start again.
+    if (!HasRoomFor(task)) {
+        ShowTaskState(task.row, pausedInfo(task.engineInfo));
+        Changed(task);
+        return;
+    }
+    if (engine_.startTask(task.engineHandle)) {
+        // Counted as running from now on; the next poll shows what it does.
+        task.engineInfo.status = kXlStarting;
+        ShowTaskState(task.row, task.engineInfo);
+        task.row.pauseLook = true;
+        Changed(task);
+        return;
+    }
+    if (!StartFoundFileInUse(task.engineHandle)) {
+        ShowTaskState(task.row, pausedInfo(task.engineInfo));
+        Changed(task);
+        return;
+    }
+    // Another download took the file while this one was not running: it goes on there, and this task goes.
+    const std::string fileName = task.fileName;
+    engine_.deleteTask(task.engineHandle);
+    Erase(fileName);
+    KeepListCurrent();
+    listener_.tellUser(fileName + kFileInUseText);
+}
+
+bool DownloadList::HasRoomFor(const DownloadTask& task) {
+    const std::uint64_t needed = bytesStillNeeded(task);
+    std::uint64_t available = 0;
+    if (needed == 0 || !freeBytesAvailable(task.saveDir, available) || available >= needed) {
+        return true;
+    }
+    listener_.tellUser(DiskFullText(task.fileName, task.saveDir, needed, available));
+    return false;
+}
+
+bool DownloadList::StartFoundFileInUse(XlTaskHandle handle) const {
+    EngineTaskInfo info{};
+    return engine_.queryTaskInfoEx(handle, info) && info.status == kXlFailed &&
+           info.failureCode == kXlFileInUse;
+}
+
+void DownloadList::pause(const std::string& key) {
+    DownloadTask* task = QueriedTask(key);
+    if (task != nullptr && task->waiting) {
+        HoldWaiting(*task);
+        KeepListCurrent();
+        return;
+    }
+    if (task == nullptr || task->engineInfo.status != kXlDownloading) {
+        return;
+    }
+    engine_.stopTask(task->engineHandle);
+    // The button at once; the rest of the row when the engine has stopped it.
+    task->row.pauseLook = false;
+    Changed(*task);
+}
+
+void DownloadList::start(const std::string& key) {
+    DownloadTask* task = QueriedTask(key);
+    if (task == nullptr || task->waiting || task->engineInfo.status != kXlPaused) {
+        return;
+    }
+    if (RunningTasks() >= settings_.maxDownloads) {
+        PutInQueue(*task);
+        KeepListCurrent();
+        return;
+    }
+    Launch(*task);
+}
+
+void DownloadList::remove(const std::string& key) {
+    DownloadTask* task = QueriedTask(key);
+    if (task == nullptr) {
+        return;
+    }
+    // A task still starting, or waiting to try its server again, holds its file as much as one that
+    // downloads: stopped first, its files can go.
+    const int status = task->engineInfo.status;
+    if (!task->waiting && (status == kXlDownloading || status == kXlStarting || status == kXlStopping)) {
+        engine_.forceStopTask(task->engineHandle);
+    }
+    TakeFromQueue(*task);
+    engine_.delTempFile(task->engineParams);
+    engine_.deleteTask(task->engineHandle);
+    Erase(key);
+    KeepListCurrent();
+}
+
+std::string DownloadList::finishedFile(const std::string& key) {
+    const DownloadTask* task = QueriedTask(key);
+    return task != nullptr && task->engineInfo.status == kXlFinished ? pathIn(task->saveDir, task->fileName)
+                                                                     : std::string();
+}
+
+std::optional<int> DownloadList::menuStatus(const std::string& key) {
+    const DownloadTask* task = QueriedTask(key);
+    if (task == nullptr) {
+        return std::nullopt;
+    }
+    // A waiting task offers what a running one does: it can be paused before its turn, or deleted.
+    return task->waiting ? kXlDownloading : task->engineInfo.status;
+}
+
+void DownloadList::pauseAll() {
+    for (const auto& [key, task] : taskMap) {
+        if (task->engineHandle != nullptr) {
+            engine_.forceStopTask(task->engineHandle);
+        }
+    }
+    // Waiting ones too: otherwise they would take the places the paused ones leave.
+    const std::deque<std::string> waiting = queue_;
+    for (const std::string& key : waiting) {
+        if (DownloadTask* task = Find(key)) {
+            HoldWaiting(*task);
+        }
+    }
+    queue_.clear();
+    KeepListCurrent();
+}
+
+void DownloadList::DeleteEveryTask() {
+    for (const auto& [key, task] : taskMap) {
+        if (task->engineHandle != nullptr && engine_.forceStopTask(task->engineHandle)) {
+            engine_.delTempFile(task->engineParams);
+            engine_.deleteTask(task->engineHandle);
+        }
+    }
+    taskMap.clear();
+    order_.clear();
+    queue_.clear();
+}
+
+void DownloadList::removeAll() {
+    DeleteEveryTask();
+    listChanged_ = true;
+    listener_.listCleared();
+    KeepListCurrent();
+}
+
+SavedDownload DownloadList::Saved(const DownloadTask& task) {
+    return {task.gameId,      task.versionId, task.displayName, task.fileName,
+            task.downloadUrl, task.saveDir,   task.startedAt,   task.waiting};
+}
+
+void DownloadList::saveOrRemoveAll() {
+    if (!settings_.keepDownloads) {
+        DeleteEveryTask();
+        SaveDownloads(settings_.listFile, {});
+        return;
+    }
+    if (!restored_) {
+        return;  // nothing was brought back, so nothing can have changed: the list stays as it is
+    }
+    // In the order of the list, which the next start shows again.
+    std::vector<SavedDownload> kept = notRestored_;
+    for (const std::string& key : order_) {
+        DownloadTask* task = Find(key);
+        if (task == nullptr || task->engineHandle == nullptr) {
+            continue;
+        }
+        engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
+        const int status = task->engineInfo.status;
+        if (status != kXlFinished && status != kXlFailed) {
+            // Once stopped, the engine has the part file and its state on disk for the next start.
+            engine_.forceStopTask(task->engineHandle);
+            engine_.deleteTask(task->engineHandle);
+            kept.push_back(Saved(*task));
+        } else if (engine_.forceStopTask(task->engineHandle)) {
+            engine_.delTempFile(task->engineParams);
+            engine_.deleteTask(task->engineHandle);
+        }
+    }
+    taskMap.clear();
+    order_.clear();
+    queue_.clear();
+    if (!SaveDownloads(settings_.listFile, kept)) {
+        std::fprintf(stderr, "downloads: the list could not be saved to %s\n", settings_.listFile.c_str());
+    }
+}
+
+void DownloadList::KeepListCurrent() {
+    if (!listChanged_ || !restored_ || !settings_.keepDownloads) {
+        return;
+    }
+    listChanged_ = false;
+    std::vector<SavedDownload> unfinished = notRestored_;
+    for (const std::string& key : order_) {
+        const DownloadTask* task = find(key);
+        if (task != nullptr && task->handled == 0) {  // not finished, not failed
+            unfinished.push_back(Saved(*task));
+        }
+    }
+    SaveDownloads(settings_.listFile, unfinished);
+}
+
+void DownloadList::restore() {
+    for (const SavedDownload& saved : TakeSavedDownloads(settings_.listFile)) {
+        if (taskMap.contains(saved.fileName)) {
+            continue;
+        }
+        // A download that finished after all (its file is there) needs no row.
+        std::error_code error;
+        if (fs::exists(pathIn(saved.saveDir, saved.fileName), error)) {
+            continue;
+        }
+        std::unique_ptr<DownloadTask> task = CreateTask(saved);
+        if (task->engineHandle == nullptr) {
+            notRestored_.push_back(saved);
+            continue;
+        }
+        engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
+        task->row = NewRowView({}, saved.fileName, saved.startedAt);
+        ShowTaskState(task->row, task->engineInfo);
+        DownloadTask& listed = *task;
+        Insert(std::move(task));
+        // Its turn comes with the next poll, after those that were waiting before it.
+        if (saved.waiting) {
+            PutInQueue(listed);
+        }
+    }
+    // Taken out of the file when read: written again for the tasks now listed.
+    restored_ = true;
+    listChanged_ = true;
+    KeepListCurrent();
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "download/download_engine.h"
+#include "download/download_row.h"
+#include "download/saved_downloads.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One file the user asked to download, as the order files window hands it over.
+struct AddTaskRequest {
+    std::int32_t gameId = 0;
+    std::int32_t versionId = 0;
+    std::string displayName;
+    std::string fileName;  // the name on disk, and the task's key in the list
+    std::string downloadUrl;
+};
+
+struct DownloadTask {
+    XlTaskHandle engineHandle = nullptr;
+    EngineTaskInfo engineInfo{};
+    EngineTaskParams engineParams{};
+    std::int32_t gameId = 0;
+    std::int32_t versionId = 0;
+    std::string displayName;
+    std::string fileName;
+    std::string downloadUrl;
+    // Set once its failure or completion was handled, so that each is handled once.
+    std::uint32_t handled = 0;
+    // The folder the task was created with: a later change of the setting does not move it.
+    std::string saveDir;
+    std::string startedAt;
+    // The full disk that paused it has been told; told again only when it fills up another time.
+    bool diskFullTold = false;
+    // Listed and not started: it starts when fewer than "MaxDownloads" tasks run.
+    bool waiting = false;
+    // What its row shows (all but the game's icon, which the view knows).
+    DownloadRowView row;
+};
+
+// What the list is given of the user's settings; the latest value holds for what it does next.
+struct DownloadSettings {
+    std::string saveDir;             // where new downloads are saved
+    std::uint32_t maxDownloads = 3;  // how many run at once
+    bool keepDownloads = true;       // unfinished downloads are kept across a restart
+    std::filesystem::path listFile;  // where the kept list is
+    std::string referrer;            // sent with every request of a task
+};
+
+// The time of day, for the time a row says its download was added.
+class DownloadClock {
+public:
+    virtual ~DownloadClock() = default;
+    virtual std::chrono::system_clock::time_point now() const = 0;
+};
+
+// The system's clock.
+const DownloadClock& systemDownloadClock();
+
+// "2026-01-02 03:04:05" in local time.
+std::string LocalTimeText(std::chrono::system_clock::time_point time);
+
+// What the list tells its view. Every call comes from within a call of the list's own, so a listener
+// that has to wait for the user (a message, a question) does so after that call has returned.
+class DownloadListener {
+public:
+    virtual ~DownloadListener() = default;
+    // A task was listed at the end of the list.
+    virtual void taskAdded(const DownloadTask& task) = 0;
+    // Its row shows something else now.
+    virtual void taskChanged(const DownloadTask& task) = 0;
+    virtual void taskRemoved(const std::string& key) = 0;
+    // Every task went at once.
+    virtual void listCleared() = 0;
+    virtual void tellUser(const std::string& text) = 0;
+    // The file is in its folder already: the user is asked, and a yes shows `path` in the file manager.
+    virtual void offerFile(const std::string& text, const std::string& path) = 0;
+    // The task's file is complete; told once for each task.
+    virtual void fileFinished(const DownloadTask& task) = 0;
+};
+
+// The download list: owns every download task and decides what happens to it. Tasks run in the engine;
+// only "MaxDownloads" of them at once, the others wait in the order they were asked for and start as
+// running ones finish, fail or are paused. A download whose folder's disk cannot hold what it still needs
+// does not start. With "KeepDownloads" on, the unfinished tasks outlive the program: the list file follows
+// them as they change and brings them back at the next start, paused, or waiting for those that waited.
+// Nothing here waits for the user or shows anything: the listener hears what changed.
+class DownloadList {
+public:
+    DownloadList(const DownloadEngine& engine, const DownloadClock& clock, DownloadListener& listener);
+    ~DownloadList();
+    DownloadList(const DownloadList&) = delete;
+    DownloadList& operator=(const DownloadList&) = delete;
+
+    void setSettings(DownloadSettings settings) { settings_ = std::move(settings); }
+    const DownloadSettings& settings() const { return settings_; }
+
+    // Lists and starts (or queues) a download. False when the request was refused or ignored before it
+    // reached the engine: a name that is not plain, a file already listed, a record the engine cannot
+    // hold, or a file already downloaded.
+    bool add(const AddTaskRequest& request);
+    // Brings every task up to what the engine says of it: rows, failures and completions, the places that
+    // freed for waiting tasks, and the kept list.
+    void poll();
+    // Between polls, while tasks wait: asks the engine about the running tasks only and starts the next
+    // waiting ones in place of those that ended, so that a place is not left empty until the next poll.
+    // Returns whether tasks still wait.
+    bool startWaiting();
+    void pause(const std::string& key);
+    void start(const std::string& key);
+    void remove(const std::string& key);
+    // Pauses every task, the waiting ones too.
+    void pauseAll();
+    // Deletes every task with its temporary files.
+    void removeAll();
+    // At exit: with "KeepDownloads" on, stops the unfinished tasks keeping their files and saves them in
+    // the list file; otherwise removes every task, and no list is left.
+    void saveOrRemoveAll();
+    // At start, once the engine is up: the tasks of the kept list, paused or waiting as they were.
+    void restore();
+
+    // The full path of a finished task's file; empty when the task is not finished.
+    std::string finishedFile(const std::string& key);
+    // The status a task's menu is for: as the engine reports it, a waiting task counting as downloading;
+    // none when the task is gone or the engine cannot tell.
+    std::optional<int> menuStatus(const std::string& key);
+    bool hasWaiting() const { return !queue_.empty(); }
+    bool hasTasks() const { return !taskMap.empty(); }
+    // The tasks' keys in the order of the list.
+    const std::vector<std::string>& keys() const { return order_; }
+    const DownloadTask* find(const std::string& key) const;
+
+private:
+    DownloadTask* Find(const std::string& key);
+    // The task of `key` queried afresh, or null when it is gone, has no handle or the query failed.
+    DownloadTask* QueriedTask(const std::string& key);
+    std::unique_ptr<DownloadTask> CreateTask(const SavedDownload& what) const;
+    void Insert(std::unique_ptr<DownloadTask> task);
+    void Erase(const std::string& key);
+    void Changed(const DownloadTask& task) { listener_.taskChanged(task); }
+    void HandleFailure(DownloadTask& task);
+    // Stops and deletes every task with its temporary files, where the engine could stop it.
+    void DeleteEveryTask();
+    // Tasks started and neither paused nor ended, as last queried.
+    std::uint32_t RunningTasks() const;
+    // Starts waiting tasks, first in first out, while fewer than the setting's number run.
+    void StartWaiting();
+    // Lists the task as waiting, behind those that wait already.
+    void PutInQueue(DownloadTask& task);
+    // Takes the task out of the waiting line, if it is in it.
+    void TakeFromQueue(DownloadTask& task);
+    // A waiting task the user paused: out of the line, it stays paused until the user starts it.
+    void HoldWaiting(DownloadTask& task);
+    // Starts a task that is listed and not running. When its disk cannot hold what it still needs it
+    // stays paused; when another download has its file, it goes. Either is told.
+    void Launch(DownloadTask& task);
+    // Whether the task's folder has room for what it still needs, as far as that is known; if not, says so.
+    bool HasRoomFor(const DownloadTask& task);
+    // Whether a start that failed did so because another download has the file, which is then the other
+    // download's and must not be deleted.
+    bool StartFoundFileInUse(XlTaskHandle handle) const;
+    // What the kept list holds for the task.
+    static SavedDownload Saved(const DownloadTask& task);
+    // Writes the unfinished downloads to the kept list when the user keeps them, so that they come back
+    // after a crash as well as after quitting. Called whenever the set of unfinished tasks changed.
+    void KeepListCurrent();
+
+    const DownloadEngine& engine_;
+    const DownloadClock& clock_;
+    DownloadListener& listener_;
+    DownloadSettings settings_;
+
+    std::map<std::string, std::unique_ptr<DownloadTask>> taskMap;
+    // The keys in the order the tasks were listed, which is the order of the rows.
+    std::vector<std::string> order_;
+    // The keys of the waiting tasks, the next to start first.
+    std::deque<std::string> queue_;
+    bool listChanged_ = false;
+    // The kept list is rewritten only once what it held was brought back: an engine that failed to start
+    // must not cost the user the list. Entries that could not be listed again stay in it.
+    bool restored_ = false;
+    std::vector<SavedDownload> notRestored_;
+};
+
+inline constexpr const char* kAlreadyDownloadedText = " 已经下载过，点击“确定”将打开下载目录查看！";
+inline constexpr const char* kDownloadFailedText = " 下载失败，请联系客服处理！\r\n错误原因：";
+inline constexpr const char* kBadFileNameText = " 不是有效的文件名，无法下载，请联系客服处理！";
+inline constexpr const char* kTaskDoesNotFitText =
+    " 的下载地址、文件名或下载目录过长（或含有无效字符），无法创建下载任务，请在设置中换一个较短的下载目录，"
+    "或联系客服处理！";
+inline constexpr const char* kFileInUseText =
+    " 正在由其他下载任务下载（可能是另一个打开的客户端），请等它完成后再试！";
