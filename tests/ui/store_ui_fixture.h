@@ -5,6 +5,7 @@
 #include "service/common_values.h"
 #include "service/transport.h"
 #include "state/CGlobal.h"
+#include "store/catalogue_requests.h"
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
@@ -69,6 +70,11 @@ inline std::string catalogueReply(const std::vector<Game>& games,
     }
     return "{\"code\":200,\"message\":\"ok\",\"data\":{\"verify\":1,\"advanced\":0,\"options\":{" + options +
            "},\"items\":[" + items + "]}}";
+}
+
+// The catalogue request as the client runs it at start-up, on the real clock, for the loading window.
+inline void requestCatalogue(CGlobal& global, RequestWindow& window) {
+    requestHome(global, window);
 }
 
 // Runs an action on a window as soon as it is up, from inside whatever modal loop is running then:
