@@ -7,11 +7,11 @@
 #include "state/CGlobal.h"
 #include "state/autostart.h"
 #include "state/single_instance.h"
+#include "store/catalogue_requests.h"
 #include "store/store_options.h"
 #include "ui/CFrameWnd.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
-#include "ui/loading_request.h"
 #include "ui/main_window.h"
 #include "ui/picture_fetch.h"
 #include "ui/toolkit/WindowImplBase.h"
@@ -111,7 +111,8 @@ int RunStoreClient(const InstanceLock* instance) {
     const QPointer<StartAfterFirstPaint> watch =
         new StartAfterFirstPaint(QCoreApplication::instance(), &prepare);
     bool gaveUp = false;
-    const int loaded = RunLoading(LoadingArgument(loading_method::kCatalogue), 0, &gaveUp);
+    const int loaded =
+        RunLoading([](CGlobal& global, RequestWindow& window) { requestHome(global, window); }, 0, &gaveUp);
     delete watch.data();
     prepare.stop();
     if (endAsked) {

@@ -2,12 +2,12 @@
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
+#include "store/order_requests.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
 #include "ui/CQrcodeDlg.h"
 #include "ui/frame_messages.h"
 #include "ui/list_rows.h"
-#include "ui/loading_request.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
@@ -198,7 +198,7 @@ void CCreateOrder::OnOrderClick(TNotifyUI& msg) {
         }
         global.selectedPlugins =
             tickedPlugins(dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList")));
-        if (RunLoading(LoadingArgument(loading_method::kCreateOrder), mainWindow) != 1) {
+        if (RunLoading(requestCreate, mainWindow) != 1) {
             return;
         }
         if (RunPayment(mainWindow, orderTotal(global.selectedPlugins)) == 1) {

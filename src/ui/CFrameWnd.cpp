@@ -8,6 +8,7 @@
 #include "state/CGlobal.h"
 #include "state/identity_values.h"
 #include "state/system_description.h"
+#include "store/order_requests.h"
 #include "tasks/thread_pool.h"
 #include "ui/CLicenseDlg.h"
 #include "ui/CLoadingDlg.h"
@@ -466,7 +467,7 @@ void CFrameWnd::CopyServiceText() {
         return;
     }
     serviceClicks_ = 0;
-    if (RunLoading(LoadingArgument(loading_method::kReport), GetHWND()) != 1) {
+    if (RunLoading([](CGlobal&, RequestWindow& window) { requestReport(window); }, GetHWND()) != 1) {
         ShowMessage(store_text::kNetworkFailed, GetHWND());
         return;
     }

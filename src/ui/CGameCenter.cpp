@@ -3,6 +3,7 @@
 #include "platform/ascii_case.h"
 #include "service/store_texts.h"
 #include "state/CGlobal.h"
+#include "store/catalogue_requests.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
 #include "ui/frame_messages.h"
@@ -161,7 +162,7 @@ void CGameCenter::OnCenterClick(TNotifyUI& msg) {
         return;
     }
     CGlobal::Instance()->currentGameId = gameId;
-    if (RunLoading(LoadingArgument(loading_method::kGameDetails), mainWindow) == 1) {
+    if (RunLoading(requestGame, mainWindow) == 1) {
         ::PostMessage(mainWindow, frame_msg::kShowDetails);
     } else {
         ShowMessage(store_text::kNetworkFailed, mainWindow);

@@ -2,13 +2,13 @@
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
+#include "store/order_requests.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
 #include "ui/COrderFiles.h"
 #include "ui/CQrcodeDlg.h"
 #include "ui/frame_messages.h"
 #include "ui/list_rows.h"
-#include "ui/loading_request.h"
 #include "ui/main_window.h"
 #include "ui/skin_palette.h"
 #include "ui/toolkit/CContainerUI.h"
@@ -57,8 +57,7 @@ bool CGameOrders::OnNotifyMap(TNotifyUI& msg) {
 }
 
 void CGameOrders::refreshOrders() {
-    if (RunLoading(LoadingArgument(loading_method::kMyOrders), MainWindowHandle()) == 1 &&
-        manager_ != nullptr) {
+    if (RunLoading(requestOrders, MainWindowHandle()) == 1 && manager_ != nullptr) {
         if (auto* list = dynamic_cast<CListUI*>(manager_->FindControl("OrderList"))) {
             shown_ = CGlobal::Instance()->ordersReply.data.orders;
             // However many orders there are, only the rows near the shown part of the list are made;

@@ -1,23 +1,29 @@
 #pragma once
 
-#include "ui/loading_request.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/ui_interfaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <string>
+#include <string_view>
 
 class CControlUI;
+class CGlobal;
+class RequestWindow;
 class WindowRequest;
 
-// The small window that runs one store request: it commits the request named by its argument to the
-// worker pool and waits modally over its owner until the request ends it, 1 for success and 0 for
-// failure. It gives up with 0 once more than 30 seconds have passed since it was made.
+// A store request as the loading window runs it, on a worker: it reports by ending `window`, which it
+// may outlive (the store's request functions have this shape).
+using LoadingJob = std::function<void(CGlobal& global, RequestWindow& window)>;
+
+// The small window that runs one store request: it commits the job it is given to the worker pool and
+// waits modally over its owner until the job ends it, 1 for success and 0 for failure. It gives up with
+// 0 once more than 30 seconds have passed since it was made.
 class CLoadingDlg : public CWindowWnd, public INotifyUI {
 public:
-    CLoadingDlg(std::string argument, HWND owner);
+    CLoadingDlg(LoadingJob job, HWND owner);
     ~CLoadingDlg() override;
 
     void Notify(TNotifyUI&) override {}
@@ -32,24 +38,23 @@ protected:
 
 private:
     void StartLoading();
-    // Ends the window with `code` unless its request has ended it already.
+    // Ends the window with `code` unless its job has ended it already.
     void EndByItself(UINT code);
 
     CPaintManagerUI paintManager_;
     CControlUI* loadingAnim_ = nullptr;
     UINT timerId_ = 0;
     HWND owner_;
-    std::string argument_;
-    LoadingRequest request_;
+    LoadingJob job_;
     std::int64_t createdAt_;
-    std::shared_ptr<WindowRequest> job_;
-    bool* endedByLimit_ = nullptr;  // the caller's, set when the window gives up on its request
+    std::shared_ptr<WindowRequest> request_;  // the job's view of this window
+    bool* endedByLimit_ = nullptr;            // the caller's, set when the window gives up on its job
 
-    friend int RunLoading(const std::string& argument, HWND owner, bool* endedByLimit);
+    friend int RunLoading(LoadingJob job, HWND owner, bool* endedByLimit);
 };
 
-// Runs the request named by `argument` (see loading_request.h) behind the loading window, modal over
-// `owner` (0 for none); returns 1 when the request succeeded and 0 otherwise. With `endedByLimit`, tells
-// whether the window gave up on a request that had not answered (the request then told the user
-// nothing). UI thread only.
-int RunLoading(const std::string& argument, HWND owner, bool* endedByLimit = nullptr);
+// Runs `job` behind the loading window, modal over `owner` (0 for none); returns 1 when the job
+// succeeded and 0 otherwise. An empty job ends the window at once with 0. With `endedByLimit`, tells
+// whether the window gave up on a job that had not answered (the job then told the user nothing). UI
+// thread only.
+int RunLoading(LoadingJob job, HWND owner, bool* endedByLimit = nullptr);

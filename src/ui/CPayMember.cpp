@@ -3,11 +3,11 @@
 #include "platform/ascii_case.h"
 #include "service/store_texts.h"
 #include "state/CGlobal.h"
+#include "store/order_requests.h"
 #include "ui/CLoadingDlg.h"
 #include "ui/CMessage.h"
 #include "ui/CQrcodeDlg.h"
 #include "ui/frame_messages.h"
-#include "ui/loading_request.h"
 #include "ui/main_window.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
@@ -60,7 +60,7 @@ void CPayMember::OnMemberClick(TNotifyUI& msg) {
     CGlobal& global = *CGlobal::Instance();
     if (equalsIgnoringCase(name, "PostOrder")) {
         global.currentGameId = kMembershipGameId;
-        if (RunLoading(LoadingArgument(loading_method::kCreateMembership), mainWindow) != 1) {
+        if (RunLoading(requestCreateVip, mainWindow) != 1) {
             ShowMessage(store_text::kNetworkFailed, mainWindow);
             return;
         }

@@ -16,19 +16,16 @@ using LoadingTest = StoreUiTest;
 
 TEST_F(LoadingTest, CatalogueArrivesInTheStateAndTheWindowEndsWithOne) {
     server.reply("/game/v2", jsonReply(catalogueReply({{7, "甲"}, {8, "乙", false}})));
-    EXPECT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0), 1);
+    EXPECT_EQ(RunLoading(requestCatalogue, 0), 1);
     ASSERT_EQ(global().homeReply.data.items.size(), 2u);
     EXPECT_EQ(global().homeReply.data.items[0].product, "甲");
     EXPECT_EQ(server.requestsTo("/game/v2").size(), 1u);
     EXPECT_EQ(findWindow("loading"), nullptr);
 }
 
-TEST_F(LoadingTest, UnknownOrUnreadableRequestEndsAtOnceWithZeroAndSendsNothing) {
-    for (const char* argument : {R"({"method":7,"payment":0})", R"({"method":-1,"payment":0})", "not json",
-                                 R"({"method":"1","payment":0})"}) {
-        EXPECT_EQ(RunLoading(argument, 0), 0) << argument;
-    }
-    ThreadPool::Destroy();  // waits for any job the windows started
+TEST_F(LoadingTest, EmptyJobEndsAtOnceWithZeroAndSendsNothing) {
+    EXPECT_EQ(RunLoading(LoadingJob{}, 0), 0);
+    ThreadPool::Destroy();  // waits for any job the window started
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -43,7 +40,7 @@ TEST_F(LoadingTest, RefusalShowsTheStoresTextOverTheLoadingWindowBeforeItEnds) {
         testing_support::click(findControl(message, "confirm_btn"));
     });
     bool gaveUp = true;
-    EXPECT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0, &gaveUp), 0);
+    EXPECT_EQ(RunLoading(requestCatalogue, 0, &gaveUp), 0);
     EXPECT_EQ(shown, "本机已被停用");
     EXPECT_TRUE(overTheLoadingWindow);
     EXPECT_FALSE(gaveUp) << "the request ended the window, having told the user why";
@@ -93,7 +90,7 @@ TEST_F(LoadingTest, HeldUpRequestEndsWithZeroAfterThirtySecondsAndItsLateOutcome
             clock.advance(1ms);
         });
         bool gaveUp = false;
-        EXPECT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0, &gaveUp), 0);
+        EXPECT_EQ(RunLoading(requestCatalogue, 0, &gaveUp), 0);
         EXPECT_TRUE(openAtThirty);
         EXPECT_TRUE(gaveUp) << "the caller learns that nobody told the user anything";
 

@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(DevstoreCatalogueTest, EveryVisibleGameGetsATileWithItsPictureAndOpensItsDetails) {
-    ASSERT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0), 1);
+    ASSERT_EQ(RunLoading(requestCatalogue, 0), 1);
     const auto& items = global().homeReply.data.items;
     ASSERT_EQ(items.size(), 3u);
 

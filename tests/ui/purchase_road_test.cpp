@@ -30,7 +30,7 @@ protected:
         saveDir = home.path() / "Games";
         std::filesystem::create_directories(saveDir);
         global().settings.saveDir = saveDir.string();
-        ASSERT_EQ(RunLoading(LoadingArgument(loading_method::kCatalogue), 0), 1);
+        ASSERT_EQ(RunLoading(requestCatalogue, 0), 1);
         applyStoreOptions(global());
         frame = openFrame();
     }
