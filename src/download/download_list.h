@@ -135,6 +135,8 @@ public:
     bool hasTasks() const { return !taskMap.empty(); }
     // The tasks' keys in the order of the list.
     const std::vector<std::string>& keys() const { return order_; }
+    // The waiting tasks' keys, the next to start first.
+    const std::deque<std::string>& waiting() const { return queue_; }
     const DownloadTask* find(const std::string& key) const;
 
 private:

@@ -40,6 +40,8 @@ const std::vector<Layer>& layers() {
         {"src/package", {"platform", "tasks"}},
         {"src/state", {"platform", "tasks", "identity", "service"}, true},
         {"src/store", {"platform", "tasks", "identity", "service", "state"}},
+        // The download list's core, with the engine's binding: every rule of the list, without Qt or the
+        // toolkit, so that it builds and is tested without a window; its view is CGameDownload in src/ui.
         {"src/download", {"platform", "tasks", "service", "xldl"}},
         {"src/ui/toolkit", {"platform", "tasks"}, true},
         {"src/ui",

@@ -1,0 +1,572 @@
+#include "download/download_list.h"
+
+#include "download/CDownWrapper.h"
+#include "download/row_texts.h"
+#include "support/scoped_env.h"
+#include "support/temp_home.h"
+
+#include "fake_download_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fake_download::FakeClock;
+using fake_download::FakeEngine;
+using fake_download::RecordingListener;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+using Calls = std::vector<std::string>;
+
+constexpr std::int64_t MiB = 1 << 20;
+
+class DownloadListTest : public ::testing::Test {
+protected:
+    DownloadListTest() {
+        tzset();
+        saveDir = dir.path() / "Games";
+        fs::create_directories(saveDir);
+        settings.saveDir = saveDir.string();
+        settings.listFile = dir.path() / "config" / "downloads.json";
+        settings.referrer = "https://files.test/getfiles";
+        list = makeList();
+    }
+
+    std::unique_ptr<DownloadList> makeList() {
+        auto made = std::make_unique<DownloadList>(engine, clock, listener);
+        made->setSettings(settings);
+        return made;
+    }
+    // A new start of the client: the list of the last one kept its tasks, the engine's are gone.
+    void restart() {
+        list->saveOrRemoveAll();
+        list.reset();
+        engine = FakeEngine();
+        listener = RecordingListener();
+        list = makeList();
+        list->restore();
+    }
+    void limit(std::uint32_t count) {
+        settings.maxDownloads = count;
+        list->setSettings(settings);
+    }
+    bool add(const std::string& file) {
+        return list->add({11, 101, "本体 " + file, file, "https://files.test/" + file});
+    }
+    void addAll(std::initializer_list<const char*> files) {
+        for (const char* file : files) {
+            add(file);
+        }
+    }
+    const DownloadRowView& row(const std::string& file) { return list->find(file)->row; }
+    std::vector<std::string> keys() const { return list->keys(); }
+    // The waiting tasks, the next to start first; each row says it waits.
+    std::vector<std::string> waiting() const {
+        std::vector<std::string> found(list->waiting().begin(), list->waiting().end());
+        for (const std::string& key : found) {
+            EXPECT_EQ(list->find(key)->row.size, kWaitingText) << key;
+        }
+        return found;
+    }
+    // What the kept list holds now, read from a copy (reading the list takes it away).
+    std::vector<std::string> kept() const {
+        const fs::path copy = dir.path() / "kept-copy.json";
+        std::error_code error;
+        fs::copy_file(settings.listFile, copy, fs::copy_options::overwrite_existing, error);
+        std::vector<std::string> names;
+        for (const SavedDownload& saved : TakeSavedDownloads(error ? fs::path() : copy)) {
+            names.push_back(saved.fileName + (saved.waiting ? " waiting" : ""));
+        }
+        return names;
+    }
+
+    ScopedEnv timeZone{"TZ", "UTC"};
+    TempDir dir;
+    fs::path saveDir;
+    DownloadSettings settings;
+    FakeEngine engine;
+    FakeClock clock;
+    RecordingListener listener;
+    std::unique_ptr<DownloadList> list;
+};
+
+TEST_F(DownloadListTest, AnAddedTaskIsListedReadyWithTheClocksTimeAndStarted) {
+    EXPECT_TRUE(add("a.zip"));
+    EXPECT_EQ(listener.events(), (Calls{"added a.zip 准备就绪"}));
+    EXPECT_EQ(engine.calls(), (Calls{"create a.zip", "start a.zip"}));
+    const DownloadTask& task = *list->find("a.zip");
+    EXPECT_EQ(task.startedAt, "2026-01-02 03:04:05");
+    EXPECT_EQ(task.row.startedAt, "2026-01-02 03:04:05");
+    EXPECT_EQ(task.saveDir, saveDir.string());
+    EXPECT_EQ(xldl::fieldToUtf8(engine.created(0).params.referrer, kXlReferrerChars), settings.referrer);
+    EXPECT_EQ(xldl::fieldToUtf8(engine.created(0).params.saveDir, kXlSaveDirChars), saveDir.string());
+}
+
+TEST_F(DownloadListTest, RequestsRefusedOrIgnoredBeforeTheEngineSayWhyOnce) {
+    add("listed.zip");
+    testing_support::writeFile(saveDir / "done.zip", "finished earlier");
+    engine.calls();
+    listener.events();
+    const std::string longUrl = "https://files.test/" + std::string(2100, 'u');
+    struct Case {
+        AddTaskRequest request;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {{11, 1, "", "../up.zip", "https://files.test/x"},
+         {"told ../up.zip" + std::string(kBadFileNameText)}},
+        {{11, 1, "", "", "https://files.test/x"}, {"told " + std::string(kBadFileNameText)}},
+        {{11, 1, "", "listed.zip", "https://files.test/x"}, {}},
+        {{11, 1, "", "long.zip", longUrl}, {"told long.zip" + std::string(kTaskDoesNotFitText)}},
+        {{11, 1, "", "done.zip", "https://files.test/x"},
+         {"offered done.zip" + std::string(kAlreadyDownloadedText) + " at " +
+          (saveDir / "done.zip").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.fileName);
+        EXPECT_FALSE(list->add(c.request));
+        EXPECT_EQ(listener.events(), c.heard);
+        EXPECT_TRUE(engine.calls().empty());
+    }
+    EXPECT_EQ(keys(), (std::vector<std::string>{"listed.zip"}));
+}
+
+TEST_F(DownloadListTest, ATaskTheEngineWillNotTakeIsNotListedAndMayBeAskedForAgain) {
+    struct Case {
+        const char* what;
+        bool refuseCreate;
+        int refuseStartWith;
+        Calls calls;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"not created", true, -1, {"create a.zip"}, {}},
+        {"not started", false, kXlNoServer, {"create a.zip", "start a.zip", "delete a.zip"}, {}},
+        // Another download has the file: it is that one's, and nothing of it is deleted.
+        {"its file another download's",
+         false,
+         kXlFileInUse,
+         {"create a.zip", "start a.zip", "delete a.zip"},
+         {"told a.zip" + std::string(kFileInUseText)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.refuseCreate = c.refuseCreate;
+        engine.refuseStartWith = c.refuseStartWith;
+        EXPECT_TRUE(add("a.zip")) << "handed to the engine";
+        EXPECT_EQ(engine.calls(), c.calls);
+        EXPECT_EQ(listener.events(), c.heard);
+        EXPECT_FALSE(list->hasTasks());
+    }
+    engine.refuseCreate = false;
+    engine.refuseStartWith = -1;
+    add("a.zip");
+    EXPECT_EQ(keys(), (std::vector<std::string>{"a.zip"}));
+}
+
+// Whatever order the running ones end in, the next to start is the first waiting, and never more run
+// than the limit allows.
+TEST_F(DownloadListTest, WaitingTasksStartInTheirOrderAndNoMoreRunThanTheLimit) {
+    for (const std::uint32_t most : {1u, 2u, 3u}) {
+        SCOPED_TRACE("limit " + std::to_string(most));
+        list = makeList();
+        engine = FakeEngine();
+        limit(most);
+        std::vector<std::string> files;
+        for (int i = 1; i <= 7; ++i) {
+            files.push_back("f" + std::to_string(i) + ".zip");
+            add(files.back());
+        }
+        EXPECT_EQ(engine.started(), std::vector<std::string>(files.begin(), files.begin() + most));
+        EXPECT_EQ(waiting(), std::vector<std::string>(files.begin() + most, files.end()));
+        std::vector<std::string> ended;
+        for (int round = 0; ended.size() < files.size(); ++round) {
+            std::vector<std::string> running;
+            for (const std::string& file : engine.started()) {
+                if (std::find(ended.begin(), ended.end(), file) == ended.end()) {
+                    running.push_back(file);
+                }
+            }
+            ASSERT_EQ(running.size(), std::min<std::size_t>(most, files.size() - ended.size())) << round;
+            // The last started ends first, with a failure now and then.
+            engine.set(running.back(), round % 3 == 1 ? kXlFailed : kXlFinished, MiB, MiB);
+            ended.push_back(running.back());
+            list->poll();
+        }
+        EXPECT_EQ(engine.started(), files);
+        EXPECT_FALSE(list->hasWaiting());
+    }
+}
+
+TEST_F(DownloadListTest, PauseResumeAndDeleteActOnRunningAndWaitingTasks) {
+    struct Case {
+        const char* what;
+        const char* file;  // a.zip runs, b.zip and c.zip wait
+        int status;        // what the engine says of a.zip
+        void (DownloadList::*command)(const std::string&);
+        Calls calls;
+        const char* state;  // what its row says then; null: it went
+        std::vector<std::string> waiting;
+    };
+    const Case cases[] = {
+        {"pause running",
+         "a.zip",
+         kXlDownloading,
+         &DownloadList::pause,
+         {"stop a.zip"},
+         "下载中",
+         {"b.zip", "c.zip"}},
+        {"pause waiting", "b.zip", kXlDownloading, &DownloadList::pause, {}, "已暂停", {"c.zip"}},
+        // Paused, a.zip has left its place to b.zip.
+        {"pause paused", "a.zip", kXlPaused, &DownloadList::pause, {}, "已暂停", {"c.zip"}},
+        {"resume paused with no place free",
+         "a.zip",
+         kXlPaused,
+         &DownloadList::start,
+         {},
+         kWaitingText,
+         {"c.zip", "a.zip"}},
+        {"resume waiting",
+         "b.zip",
+         kXlDownloading,
+         &DownloadList::start,
+         {},
+         kWaitingText,
+         {"b.zip", "c.zip"}},
+        {"delete running",
+         "a.zip",
+         kXlDownloading,
+         &DownloadList::remove,
+         {"force-stop a.zip", "delete-temp a.zip in " + saveDir.string(), "delete a.zip"},
+         nullptr,
+         {"b.zip", "c.zip"}},
+        {"delete waiting",
+         "c.zip",
+         kXlDownloading,
+         &DownloadList::remove,
+         {"delete-temp c.zip in " + saveDir.string(), "delete c.zip"},
+         nullptr,
+         {"b.zip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine = FakeEngine();
+        list = makeList();
+        limit(1);
+        addAll({"a.zip", "b.zip", "c.zip"});
+        engine.set("a.zip", c.status, MiB, MiB / 2);
+        list->poll();
+        engine.calls();
+        (list.get()->*c.command)(c.file);
+        EXPECT_EQ(engine.calls(), c.calls);
+        if (c.state == nullptr) {
+            EXPECT_EQ(list->find(c.file), nullptr);
+        } else {
+            ASSERT_NE(list->find(c.file), nullptr);
+            EXPECT_EQ(row(c.file).state, c.state);
+        }
+        EXPECT_EQ(waiting(), c.waiting);
+    }
+}
+
+TEST_F(DownloadListTest, APausedRowShowsTheResumeButtonAtOnceAndItsTextWhenTheEngineStopped) {
+    add("a.zip");
+    engine.set("a.zip", kXlDownloading, MiB, MiB / 2);
+    list->poll();
+    EXPECT_TRUE(row("a.zip").pauseLook);
+    list->pause("a.zip");
+    EXPECT_FALSE(row("a.zip").pauseLook);
+    EXPECT_EQ(row("a.zip").size, "0.50MB/1.00MB");
+    list->poll();
+    EXPECT_EQ(row("a.zip").size, "已暂停 · 0.50MB/1.00MB");
+    list->start("a.zip");
+    EXPECT_TRUE(row("a.zip").pauseLook);
+    EXPECT_EQ(row("a.zip").size, "正在启动任务");
+}
+
+TEST_F(DownloadListTest, APausedWaitingTaskIsPassedOverAndPauseAllHoldsEveryWaitingOne) {
+    limit(1);
+    addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
+    list->pause("b.zip");
+    engine.set("a.zip", kXlFinished, 1, 1);
+    list->poll();
+    EXPECT_EQ(engine.started(), (std::vector<std::string>{"a.zip", "c.zip"}));
+
+    list->pauseAll();
+    EXPECT_EQ(waiting(), std::vector<std::string>{});
+    EXPECT_EQ(row("d.zip").size, "已暂停");
+    list->poll();
+    EXPECT_EQ(engine.started(), (std::vector<std::string>{"a.zip", "c.zip"})) << "no place is taken";
+}
+
+TEST_F(DownloadListTest, ARaisedLimitStartsMoreAtTheNextPollAndALoweredOneStopsNothing) {
+    addAll({"f1.zip", "f2.zip", "f3.zip", "f4.zip", "f5.zip", "f6.zip"});
+    EXPECT_EQ(engine.started().size(), 3u);
+    limit(5);
+    list->poll();
+    EXPECT_EQ(engine.started().size(), 5u);
+
+    limit(1);
+    engine.calls();
+    for (const char* file : {"f1.zip", "f2.zip", "f3.zip", "f4.zip"}) {
+        engine.set(file, kXlFinished, 1, 1);
+        list->poll();
+        EXPECT_EQ(engine.started().size(), 5u) << file;
+    }
+    const Calls calls = engine.calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.find("stop") != std::string::npos; }),
+              0);
+    engine.set("f5.zip", kXlFinished, 1, 1);
+    list->poll();
+    EXPECT_EQ(engine.started().back(), "f6.zip");
+}
+
+TEST_F(DownloadListTest, APlaceThatFreesIsFilledBetweenPollsAndTheRowsFollowAtThePoll) {
+    addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
+    EXPECT_TRUE(list->startWaiting()) << "no place is free yet";
+    engine.set("b.zip", kXlFinished, 1, 1);
+    listener.events();
+    EXPECT_FALSE(list->startWaiting());
+    EXPECT_EQ(engine.started().back(), "d.zip");
+    EXPECT_EQ(listener.events(), (Calls{"changed d.zip 正在启动任务"})) << "b's end is told at the poll";
+    list->poll();
+    const Calls heard = listener.events();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "finished b.zip"), heard.end());
+}
+
+TEST_F(DownloadListTest, AFailureIsHandledOnceDeletesItsPartAndLetsTheFileBeAskedForAgain) {
+    struct Case {
+        const char* what;
+        int failure;
+        std::u16string reported;  // the engine's name of the file
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"its own name", kXlNoServer, u"a.zip", {"delete a.zip", "delete-temp a.zip in " + saveDir.string()}},
+        {"a name of the engine's",
+         kXlNoServer,
+         u"a.zip.1",
+         {"delete a.zip", "delete-temp a.zip.1 in " + saveDir.string()}},
+        {"a name that leaves the folder",
+         kXlNoServer,
+         u"../a.zip",
+         {"delete a.zip", "delete-temp a.zip in " + saveDir.string()}},
+        {"half a character",
+         kXlNoServer,
+         u"a\xD83D",
+         {"delete a.zip", "delete-temp a.zip in " + saveDir.string()}},
+        {"its file another download's", kXlFileInUse, u"a.zip", {"delete a.zip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        add("a.zip");
+        EngineTaskInfo& info = engine.info("a.zip");
+        info.status = kXlFailed;
+        info.failureCode = c.failure;
+        std::fill(std::begin(info.fileName), std::end(info.fileName), 0);
+        std::copy(c.reported.begin(), c.reported.end(), info.fileName);
+        engine.calls();
+        listener.events();
+        list->poll();
+        list->poll();
+        EXPECT_EQ(engine.calls(), c.calls);
+        EXPECT_EQ(listener.events(), (Calls{"removed a.zip", "told a.zip" + std::string(kDownloadFailedText) +
+                                                                 DownEngine::failureText(c.failure)}));
+        EXPECT_FALSE(list->hasTasks());
+    }
+}
+
+TEST_F(DownloadListTest, AFullDiskIsToldOnceEachTimeItFillsAndTheTaskStaysToResume) {
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    add("a.zip");
+    EngineTaskInfo& info = engine.info("a.zip");
+    info = {};
+    info.status = kXlPaused;
+    info.fileSize = 3 * GiB;
+    info.doneBytes = GiB;
+    info.pauseReason = kXlPausedDiskFull;
+    list->poll();
+    list->poll();
+    ASSERT_EQ(listener.told.size(), 1u);
+    EXPECT_NE(listener.told[0].find("还需 2.00 GB"), std::string::npos) << listener.told[0];
+    EXPECT_EQ(row("a.zip").size, "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB");
+
+    info.status = kXlDownloading;
+    list->poll();
+    info.status = kXlPaused;
+    list->poll();
+    EXPECT_EQ(listener.told.size(), 2u);
+    EXPECT_TRUE(list->hasTasks());
+}
+
+TEST_F(DownloadListTest, ADiskThatCannotHoldWhatIsLeftKeepsTheTaskPausedInsteadOfStartingIt) {
+    // More than any disk has.
+    EngineTaskInfo huge{};
+    huge.status = kXlPaused;
+    huge.fileSize = std::int64_t{1} << 60;
+    engine.leftOver["b.zip"] = huge;
+    add("a.zip");
+    engine.set("a.zip", kXlPaused, std::int64_t{1} << 60, 0);
+    engine.calls();
+    list->start("a.zip");
+    EXPECT_EQ(engine.calls(), Calls{}) << "not started";
+    ASSERT_EQ(listener.told.size(), 1u);
+    EXPECT_NE(listener.told[0].find("a.zip 已暂停：磁盘空间不足"), std::string::npos);
+
+    // A new task that finds what an earlier one left knows its size before it starts: listed paused.
+    add("b.zip");
+    EXPECT_EQ(engine.calls(), (Calls{"create b.zip"}));
+    EXPECT_EQ(listener.told.size(), 2u);
+    EXPECT_EQ(row("b.zip").size.rfind("已暂停", 0), 0u);
+    EXPECT_FALSE(row("b.zip").pauseLook);
+}
+
+TEST_F(DownloadListTest, UnfinishedTasksComeBackAfterARestartInTheirOrderPausedOrWaiting) {
+    limit(2);
+    list->restore();  // the first start: nothing kept yet
+    addAll({"run.zip", "paused.zip", "done.zip", "failed.zip", "wait1.zip", "held.zip", "wait2.zip"});
+    engine.set("paused.zip", kXlPaused, 10 * MiB, MiB);
+    list->poll();  // paused.zip left its place to done.zip
+    engine.set("done.zip", kXlFinished, MiB, MiB);
+    list->poll();  // and done.zip to failed.zip
+    list->pause("held.zip");
+    engine.set("failed.zip", kXlFailed);
+    list->poll();  // and failed.zip to wait1.zip, which fails after the last poll
+    engine.set("wait1.zip", kXlFailed);
+    const std::string previousFolder = saveDir.string();
+    settings.saveDir = (dir.path() / "Elsewhere").string();
+    list->setSettings(settings);
+
+    engine.calls();
+    list->saveOrRemoveAll();
+    const Calls stopped = engine.calls();
+    EXPECT_NE(std::find(stopped.begin(), stopped.end(), "delete-temp wait1.zip in " + previousFolder),
+              stopped.end())
+        << "what failed unseen goes with its part";
+    for (const char* file : {"run.zip", "paused.zip", "held.zip", "wait2.zip"}) {
+        EXPECT_EQ(std::find(stopped.begin(), stopped.end(),
+                            "delete-temp " + std::string(file) + " in " + previousFolder),
+                  stopped.end())
+            << file;
+    }
+
+    list.reset();
+    engine = FakeEngine();
+    listener = RecordingListener();
+    list = makeList();
+    list->restore();
+    EXPECT_EQ(keys(), (std::vector<std::string>{"run.zip", "paused.zip", "held.zip", "wait2.zip"}));
+    EXPECT_EQ(waiting(), std::vector<std::string>{"wait2.zip"});
+    EXPECT_EQ(row("run.zip").size, "已暂停");
+    EXPECT_EQ(row("held.zip").size, "已暂停");
+    EXPECT_EQ(list->find("run.zip")->startedAt, "2026-01-02 03:04:05");
+    EXPECT_EQ(xldl::fieldToUtf8(engine.created(0).params.saveDir, kXlSaveDirChars), previousFolder)
+        << "each in the folder it was started in";
+    EXPECT_TRUE(engine.started().empty());
+    list->poll();
+    EXPECT_EQ(engine.started(), std::vector<std::string>{"wait2.zip"}) << "the paused ones wait for the user";
+}
+
+TEST_F(DownloadListTest, TheKeptListFollowsTheUnfinishedTasksWithoutWaitingForTheExit) {
+    list->restore();
+    addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
+    list->poll();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "d.zip waiting"}));
+
+    engine.set("a.zip", kXlFinished, 1, 1);
+    list->poll();  // d.zip takes a's place
+    list->remove("b.zip");
+    EXPECT_EQ(kept(), (std::vector<std::string>{"c.zip", "d.zip"}));
+
+    // For a user who does not keep downloads, nothing more is written, and the exit leaves no list.
+    settings.keepDownloads = false;
+    list->setSettings(settings);
+    add("e.zip");
+    list->poll();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"c.zip", "d.zip"}));
+    list->saveOrRemoveAll();
+    EXPECT_FALSE(fs::exists(settings.listFile));
+}
+
+TEST_F(DownloadListTest, WithoutKeepingDownloadsTheExitDeletesEveryTaskWithItsTemporaryFiles) {
+    testing_support::writeFile(settings.listFile, R"({"downloads":[]})");
+    settings.keepDownloads = false;
+    list->setSettings(settings);
+    addAll({"a.zip", "b.zip"});
+    engine.calls();
+    list->saveOrRemoveAll();
+    EXPECT_EQ(engine.calls(),
+              (Calls{"force-stop a.zip", "delete-temp a.zip in " + saveDir.string(), "delete a.zip",
+                     "force-stop b.zip", "delete-temp b.zip in " + saveDir.string(), "delete b.zip"}));
+    EXPECT_FALSE(fs::exists(settings.listFile));
+    EXPECT_FALSE(list->hasTasks());
+}
+
+TEST_F(DownloadListTest, AKeptListThatCannotBeReadBringsNothingBackAndIsWrittenAnew) {
+    const std::string good = R"({"gameId":11,"versionId":101,"displayName":"本体","fileName":"ok.zip",)"
+                             R"("downloadUrl":"https://files.test/ok.zip","saveDir":")" +
+                             saveDir.string() + R"(","startedAt":"2026-01-02 03:04:05"})";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"not JSON", "downloads: ok.zip", {}},
+        {"cut short", R"({"downloads":[)" + good.substr(0, good.size() / 2), {}},
+        {"of another shape", R"({"downloads":{"fileName":"ok.zip"}})", {}},
+        {"a field of another type", R"({"downloads":[{"fileName":7}]})", {}},
+        {"an empty file", "", {}},
+        {"far too big", std::string(5 << 20, ' '), {}},
+        {"entries not to be trusted beside a good one",
+         R"({"downloads":[{"fileName":"../up.zip","saveDir":"/tmp"},{"fileName":"rel.zip","saveDir":"rel"},)" +
+             good + "," + good + "]}",
+         {"ok.zip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::writeFile(settings.listFile, c.text);
+        engine = FakeEngine();
+        list = makeList();
+        list->restore();
+        EXPECT_EQ(keys(), c.listed);
+        EXPECT_EQ(kept(), c.listed) << "what is listed now is what the file keeps";
+        // The list goes on as ever.
+        add("new.zip");
+        list->poll();
+        EXPECT_NE(list->find("new.zip"), nullptr);
+    }
+}
+
+TEST_F(DownloadListTest, AKeptListTheEngineCannotTakeIsKeptAsItWas) {
+    testing_support::writeFile(settings.listFile,
+                               R"({"downloads":[{"gameId":11,"versionId":101,"displayName":"",)"
+                               R"("fileName":"a.zip","downloadUrl":"https://files.test/a.zip",)"
+                               R"("saveDir":")" +
+                                   saveDir.string() + R"(","startedAt":"","waiting":true}]})");
+    engine.refuseCreate = true;
+    list->restore();
+    EXPECT_FALSE(list->hasTasks());
+    add("b.zip");
+    list->saveOrRemoveAll();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip waiting"})) << "b.zip was never listed";
+}
+
+TEST_F(DownloadListTest, ADownloadAlreadyOnDiskAtTheRestartIsNotListedAgain) {
+    list->restore();
+    addAll({"a.zip", "b.zip"});
+    testing_support::writeFile(saveDir / "a.zip", "finished by another client meanwhile");
+    restart();
+    EXPECT_EQ(keys(), std::vector<std::string>{"b.zip"});
+}
+
+}  // namespace
