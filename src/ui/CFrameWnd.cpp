@@ -70,6 +70,14 @@ HWND MainWindowHandle() {
     return mainWindowHandle.load();
 }
 
+std::function<void(const MenuCmd&)> MainWindowMenuCommands() {
+    return [frame = MainWindowHandle()](const MenuCmd& command) {
+        if (auto* main = dynamic_cast<CFrameWnd*>(CWindowWnd::FromHandle(frame))) {
+            main->OnMenuCommand(command);
+        }
+    };
+}
+
 CFrameWnd::CFrameWnd() {
     resumeStoreTransfers();
     ThreadPool::Instance();
@@ -329,9 +337,6 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
                 bHandled = false;
             }
             return 0;
-        case WM_MENUCLICK:
-            OnMenuCommand(reinterpret_cast<MenuCmd*>(wParam));
-            return 0;
         case frame_msg::kOpenSettings:
             COptionDlg::Run(GetHWND());
             return 0;
@@ -479,13 +484,9 @@ void CFrameWnd::CopyServiceText() {
     ShowMessage(kServiceCopiedText, GetHWND());
 }
 
-void CFrameWnd::OnMenuCommand(MenuCmd* command) {
-    if (command == nullptr) {
-        return;
-    }
-    const std::string name = command->szName;
-    const std::string key = command->szUserData;
-    delete command;
+void CFrameWnd::OnMenuCommand(const MenuCmd& command) {
+    const std::string& name = command.szName;
+    const std::string& key = command.szUserData;
     if (equalsIgnoringCase(name, "ToOpenDir")) {
         openSaveFolder();
     } else if (equalsIgnoringCase(name, "PauseTask")) {

@@ -51,6 +51,8 @@ public:
     // Opens the download folder of the settings.
     void openSaveFolder();
     CGameDownload& Downloads() { return downloadView_; }
+    // A command of the download menus, its name in any case. From the event loop: RemoveAll may ask first.
+    void OnMenuCommand(const MenuCmd& command);
 
     // OnFrameNotify: the title buttons, then the views' and this window's message maps.
     void Notify(TNotifyUI& msg) override;
@@ -74,7 +76,6 @@ private:
     void OnFrameClick(TNotifyUI& msg);
     void OnTabSelect(TNotifyUI& msg);
     void OnItemSelect(TNotifyUI&) {}
-    void OnMenuCommand(MenuCmd* command);
     void CopyServiceText();
     void OpenServiceAddress();
     void SelectPage(int index);

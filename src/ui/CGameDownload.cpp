@@ -338,7 +338,7 @@ void CGameDownload::OpenMenu(bool belowCursor) {
     if (belowCursor) {
         point.ry() += 10;
     }
-    menu_.reset(CMenuWnd::CreateMenu("DownMenu.xml", point, MainWindowHandle()));
+    menu_.reset(CMenuWnd::CreateMenu("DownMenu.xml", point, MainWindowMenuCommands()));
 }
 
 void CGameDownload::OpenTaskMenu(const std::string& key) {

@@ -6,6 +6,7 @@
 #include "download/saved_downloads.h"
 #include "platform/plain_name.h"
 #include "ui/frame_messages.h"
+#include "ui/main_window.h"
 #include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CLabelUI.h"
@@ -21,6 +22,8 @@
 #include "store_ui_fixture.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +66,13 @@ protected:
         view().addTask(request);
     }
     CListUI* list() { return download_list_rows::downloadList(frame); }
+    // Chosen from a menu opened for the main window, and handled once the events before it are.
+    void chooseFromMenu(const std::string& name, const std::string& key = "") {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [handle = MainWindowMenuCommands(), command = MenuCmd{name, key, "", false}] { handle(command); },
+            Qt::QueuedConnection);
+    }
     // An empty row stands in for one that is not shown, and fails the test.
     CControlUI& row(int index) {
         if (CControlUI* shown = download_list_rows::shownRow(frame, index)) {
@@ -539,7 +549,7 @@ TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
 // only a yes removes anything. With nothing listed there is nothing to ask about.
 TEST_F(GameDownloadTest, RemoveAllAsksFirstAndRemovesOnlyOnConfirm) {
     const auto removeAll = [&] {
-        frame->PostMessage(WM_MENUCLICK, reinterpret_cast<WPARAM>(new MenuCmd{"RemoveAll", "", "", false}));
+        chooseFromMenu("RemoveAll");
         ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
     };
     add("a.zip");
@@ -628,7 +638,7 @@ TEST_F(GameDownloadTest, MenuCommandsAreTakenWhateverTheCaseOfTheirNames) {
         if (c.call == kDelete) {
             answerMessages("confirm_btn", 1);  // removing every download is asked first
         }
-        frame->PostMessage(WM_MENUCLICK, reinterpret_cast<WPARAM>(new MenuCmd{c.command, file, "", false}));
+        chooseFromMenu(c.command, file);
         ASSERT_TRUE(flushPostedEvents());
         EXPECT_EQ(engine.calls(c.call), expected);
     }
@@ -636,10 +646,19 @@ TEST_F(GameDownloadTest, MenuCommandsAreTakenWhateverTheCaseOfTheirNames) {
 
     add("done.zip");
     engine.status(engine.calls(kCreate), kXlFinished);
-    frame->PostMessage(WM_MENUCLICK,
-                       reinterpret_cast<WPARAM>(new MenuCmd{"selectTask", "done.zip", "", false}));
+    chooseFromMenu("selectTask", "done.zip");
     ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "done.zip").string()});
+}
+
+// A menu stays open while the main window closes: what is chosen then is for a window that is gone.
+TEST_F(GameDownloadTest, MenuCommandForAMainWindowThatIsGoneDoesNothing) {
+    add("done.zip");
+    engine.status(1, kXlFinished);
+    const auto handle = MainWindowMenuCommands();
+    frame->DestroyWindow();
+    handle(MenuCmd{"SelectTask", "done.zip", "", false});
+    EXPECT_TRUE(revealed.empty());
 }
 
 TEST_F(GameDownloadTest, CompletionSoundIsTheSkinsOwnCopiedIntoTheCache) {

@@ -509,8 +509,7 @@ int main(int argc, char** argv) {
         GalleryWindow owner("Gallery/RowHost.xml");
         owner.Create(0, "owner", WS_POPUP | WS_VISIBLE, 0);
         processEvents(std::chrono::milliseconds(30));
-        std::unique_ptr<CMenuWnd> menu(
-            CMenuWnd::CreateMenu("DownMenu.xml", QPoint(400, 300), owner.GetHWND()));
+        std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(400, 300), {}));
         shoot(*menu, "DownMenu");
         CMenuUI* items = menu->GetMenuUI();
         items->RemoveAll();

@@ -3,10 +3,14 @@
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/WindowImplBase.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 constexpr int kIconSize = 16;
@@ -79,8 +83,8 @@ void CMenuUI::SetAttribute(std::string_view name, std::string_view value) {
     }
 }
 
-CMenuWnd::CMenuWnd(std::string layoutFile, const QPoint& screenPoint, HWND target)
-    : layoutFile_(std::move(layoutFile)), anchor_(screenPoint), target_(target) {}
+CMenuWnd::CMenuWnd(std::string layoutFile, const QPoint& screenPoint, MenuCommandHandler onCommand)
+    : layoutFile_(std::move(layoutFile)), anchor_(screenPoint), onCommand_(std::move(onCommand)) {}
 
 CMenuWnd::~CMenuWnd() {
     if (IsWindow()) {
@@ -88,8 +92,9 @@ CMenuWnd::~CMenuWnd() {
     }
 }
 
-CMenuWnd* CMenuWnd::CreateMenu(std::string_view layoutFile, const QPoint& screenPoint, HWND target) {
-    auto* menu = new CMenuWnd(std::string(layoutFile), screenPoint, target);
+CMenuWnd* CMenuWnd::CreateMenu(std::string_view layoutFile, const QPoint& screenPoint,
+                               MenuCommandHandler onCommand) {
+    auto* menu = new CMenuWnd(std::string(layoutFile), screenPoint, std::move(onCommand));
     menu->Create(0, "menuwnd", WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
     return menu;
 }
@@ -134,12 +139,16 @@ void CMenuWnd::Notify(TNotifyUI& msg) {
     if (element == nullptr) {
         return;
     }
-    auto* command = new MenuCmd{element->GetName(), element->GetUserData(), element->GetText(), false};
-    if (!::PostMessage(target_, WM_MENUCLICK, reinterpret_cast<WPARAM>(command),
-                       reinterpret_cast<LPARAM>(element))) {
-        delete command;
-    }
     Close(0);
+    if (!onCommand_) {
+        return;
+    }
+    // Queued after the close, so a command that opens a dialog finds the menu gone. The call keeps its
+    // own copies: the opener may delete the menu before it runs.
+    MenuCmd command{element->GetName(), element->GetUserData(), element->GetText()};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [onCommand = onCommand_, command = std::move(command)] { onCommand(command); }, Qt::QueuedConnection);
 }
 
 LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -8,6 +8,8 @@
 
 #include <QPoint>
 
+#include <functional>
+
 // One item of a menu: a button with an optional icon ("icon", an image description drawn in a 16 x 16
 // square at the left) whose user data travels with the command.
 class CMenuElementUI : public CButtonUI {
@@ -46,14 +48,20 @@ private:
     std::vector<std::pair<std::string, std::string>> itemAttributes_{{"height", "32"}};
 };
 
-// A pop-up menu built from a layout whose root is a Menu. A click on an item posts WM_MENUCLICK to the
-// target window with a new MenuCmd (name, user data, text) that the target deletes, then closes the
-// menu. The menu also closes, without a command, when it loses the focus or on Escape. The opener owns
-// the object and deletes it (its native window closes with it if still open).
+// What the opener of a menu does with the item chosen. It runs once the menu has closed, maybe after the
+// opener deleted the menu: a handler for a window keeps its handle and finds it again, or finds it gone.
+using MenuCommandHandler = std::function<void(const MenuCmd&)>;
+
+// A pop-up menu built from a layout whose root is a Menu. A click on an item closes the menu and then,
+// from the event loop on the UI thread, gives the handler a MenuCmd (name, user data, text). The menu
+// also closes, without a command, when it loses the focus or on Escape. The opener owns the object and
+// deletes it (its native window closes with it if still open).
 class CMenuWnd : public CWindowWnd, public INotifyUI {
 public:
-    // Opens the menu with its top-left corner at a screen point (moved to stay on the screen).
-    static CMenuWnd* CreateMenu(std::string_view layoutFile, const QPoint& screenPoint, HWND target);
+    // Opens the menu with its top-left corner at a screen point (moved to stay on the screen). An empty
+    // handler drops the choice.
+    static CMenuWnd* CreateMenu(std::string_view layoutFile, const QPoint& screenPoint,
+                                MenuCommandHandler onCommand);
     ~CMenuWnd() override;
 
     CMenuUI* GetMenuUI() const;
@@ -67,10 +75,10 @@ protected:
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    CMenuWnd(std::string layoutFile, const QPoint& screenPoint, HWND target);
+    CMenuWnd(std::string layoutFile, const QPoint& screenPoint, MenuCommandHandler onCommand);
 
     std::string layoutFile_;
     QPoint anchor_;
-    HWND target_ = 0;
+    MenuCommandHandler onCommand_;
     CPaintManagerUI paintManager_;
 };

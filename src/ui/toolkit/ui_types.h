@@ -26,8 +26,6 @@ inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_USER = 0x0400;
-// A menu item was clicked: wParam is a heap MenuCmd that the receiver deletes.
-inline constexpr UINT WM_MENUCLICK = WM_USER + 3;
 
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
@@ -79,7 +77,7 @@ struct TNotifyUI {
     LPARAM lParam = 0;
 };
 
-// The record behind WM_MENUCLICK.
+// The menu item a user chose, as its menu hands it to the opener.
 struct MenuCmd {
     std::string szName;
     std::string szUserData;

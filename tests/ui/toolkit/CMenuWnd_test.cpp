@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,28 +39,24 @@ protected:
         main->GetWidget()->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return main->GetWidget()->isActiveWindow(); }));
     }
-    // The commands that reached the main window, freed as the receiver must.
-    std::vector<MenuCmd> commands() {
-        std::vector<MenuCmd> out;
-        for (const Received& r : main->received) {
-            if (r.msg == WM_MENUCLICK) {
-                std::unique_ptr<MenuCmd> command(reinterpret_cast<MenuCmd*>(r.wParam));
-                out.push_back(*command);
-            }
-        }
-        main->received.clear();
-        return out;
+    // Opens the menu of DownMenu.xml with a handler that notes what it is given.
+    CMenuWnd* openMenu(const QPoint& at = QPoint(0, 0)) {
+        return CMenuWnd::CreateMenu("DownMenu.xml", at,
+                                    [this](const MenuCmd& command) { chosen.push_back(command); });
     }
+    // The commands the handler was given since the last look.
+    std::vector<MenuCmd> commands() { return std::exchange(chosen, {}); }
 
     std::unique_ptr<LayoutWindow> main;
+    std::vector<MenuCmd> chosen;
 };
 
-TEST_F(MenuTest, LayoutItemsReportTheirNameToTheTarget) {
-    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(30, 40), main->GetHWND()));
+TEST_F(MenuTest, LayoutItemsGiveTheirNameToTheHandler) {
+    std::unique_ptr<CMenuWnd> menu(openMenu(QPoint(30, 40)));
     ASSERT_TRUE(menu->IsWindow());
     EXPECT_EQ(menu->GetWidget()->geometry(), QRect(30, 40, 160, 3 * 32 + 8));
     ASSERT_TRUE(click(menu->GetManager().FindControl("RemoveAll")));
-    ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow() && !main->received.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow() && !chosen.empty(); }));
 
     const auto got = commands();
     ASSERT_EQ(got.size(), 1u);
@@ -68,7 +65,7 @@ TEST_F(MenuTest, LayoutItemsReportTheirNameToTheTarget) {
 }
 
 TEST_F(MenuTest, ItemsAddedByCodeCarryTheirUserData) {
-    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    std::unique_ptr<CMenuWnd> menu(openMenu());
     CMenuUI* items = menu->GetMenuUI();
     ASSERT_NE(items, nullptr);
     items->RemoveAll();
@@ -79,7 +76,7 @@ TEST_F(MenuTest, ItemsAddedByCodeCarryTheirUserData) {
     EXPECT_EQ(remove->GetFixedHeight(), 32);
 
     ASSERT_TRUE(click(remove));
-    ASSERT_TRUE(waitUntil([&] { return !main->received.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chosen.empty(); }));
     const auto got = commands();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].szName, "DeleteTask");
@@ -87,11 +84,11 @@ TEST_F(MenuTest, ItemsAddedByCodeCarryTheirUserData) {
 }
 
 TEST_F(MenuTest, EscapeAndLostFocusCloseWithoutACommand) {
-    std::unique_ptr<CMenuWnd> first(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    std::unique_ptr<CMenuWnd> first(openMenu());
     testing_support::pressKey(first.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !first->IsWindow(); }));
 
-    std::unique_ptr<CMenuWnd> second(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    std::unique_ptr<CMenuWnd> second(openMenu());
     second->SendMessage(WM_KILLFOCUS);
     ASSERT_TRUE(waitUntil([&] { return !second->IsWindow(); }));
     ASSERT_TRUE(flushPostedEvents());
@@ -121,7 +118,7 @@ TEST_F(MenuTest, KeysPressedInTheOpenerLightAndChooseItems) {
         SCOPED_TRACE(c.what);
         main->GetWidget()->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return main->GetWidget()->isActiveWindow(); }));
-        std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+        std::unique_ptr<CMenuWnd> menu(openMenu());
         for (const Qt::Key key : c.keys) {
             QTest::keyClick(main->GetWidget(), key);
         }
@@ -136,7 +133,7 @@ TEST_F(MenuTest, KeysPressedInTheOpenerLightAndChooseItems) {
         }
     }
     // Closed, the menu leaves the keys to the window again.
-    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    std::unique_ptr<CMenuWnd> menu(openMenu());
     menu.reset();
     QTest::keyClick(main->GetWidget(), Qt::Key_Down);
     QTest::keyClick(main->GetWidget(), Qt::Key_Return);
@@ -147,7 +144,7 @@ TEST_F(MenuTest, KeysPressedInTheOpenerLightAndChooseItems) {
 // A dialog that comes up over the opener while the menu is open (a message posted meanwhile) takes the
 // front and its own keys: the menu closes without a command.
 TEST_F(MenuTest, AnotherWindowInFrontClosesTheMenuAndKeepsItsKeys) {
-    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    std::unique_ptr<CMenuWnd> menu(openMenu());
     LayoutWindow dialog("Dialog.xml");
     ASSERT_NE(dialog.Create(main->GetHWND(), "dialog", WS_POPUP | WS_VISIBLE, 0), 0u);
     dialog.GetWidget()->activateWindow();
@@ -164,7 +161,7 @@ TEST_F(MenuTest, AnotherWindowInFrontClosesTheMenuAndKeepsItsKeys) {
 }
 
 TEST_F(MenuTest, TheLitItemIsDrawnHotAndOnlyOneIs) {
-    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
+    std::unique_ptr<CMenuWnd> menu(openMenu());
     CPaintManagerUI& items = menu->GetManager();
     QTest::keyClick(main->GetWidget(), Qt::Key_Down);
     QTest::keyClick(main->GetWidget(), Qt::Key_Down);
@@ -182,7 +179,7 @@ TEST_F(MenuTest, TheLitItemIsDrawnHotAndOnlyOneIs) {
 }
 
 TEST_F(MenuTest, PressingAnywhereElseClosesItWithoutACommand) {
-    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(500, 400), main->GetHWND()));
+    std::unique_ptr<CMenuWnd> menu(openMenu(QPoint(500, 400)));
     // A press inside the menu (not on an item) keeps it open.
     QTest::mousePress(menu->GetWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     ASSERT_TRUE(flushPostedEvents());
@@ -194,19 +191,11 @@ TEST_F(MenuTest, PressingAnywhereElseClosesItWithoutACommand) {
 
 // The opener keeps the menu object and deletes it when the next menu opens, open or not.
 TEST_F(MenuTest, DeletingAnOpenMenuClosesIt) {
-    auto* menu = CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND());
+    auto* menu = openMenu();
     const HWND handle = menu->GetHWND();
     delete menu;
     EXPECT_FALSE(IsWindow(handle));
     ASSERT_TRUE(flushPostedEvents()) << "what the menu had posted, dropped";
-}
-
-TEST_F(MenuTest, CommandForAWindowThatIsGoneIsDropped) {
-    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), main->GetHWND()));
-    main->DestroyWindow();
-    EXPECT_TRUE(click(menu->GetManager().FindControl("PauseAll")));
-    ASSERT_TRUE(flushPostedEvents());
-    EXPECT_TRUE(main->received.empty());
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(SkinLayoutTest, EveryRequiredControlIsThereWithItsKind) {
         }
         if (layout == "DownMenu.xml") {
             if (!menu) {
-                menu.reset(CMenuWnd::CreateMenu(layout, QPoint(0, 0), 0));
+                menu.reset(CMenuWnd::CreateMenu(layout, QPoint(0, 0), {}));
             }
             return menu->GetManager().GetRoot();
         }
