@@ -41,23 +41,30 @@ protected:
     }
     // Opens the menu of DownMenu.xml with a handler that notes what it is given.
     CMenuWnd* openMenu(const QPoint& at = QPoint(0, 0)) {
-        return CMenuWnd::CreateMenu("DownMenu.xml", at,
-                                    [this](const MenuCmd& command) { chosen.push_back(command); });
+        return CMenuWnd::CreateMenu("DownMenu.xml", at, [this](const MenuCmd& command) {
+            chosen.push_back(command);
+            if (testing_support::findWindow("menuwnd") != nullptr) {
+                ++chosenWhileOpen;
+            }
+        });
     }
     // The commands the handler was given since the last look.
     std::vector<MenuCmd> commands() { return std::exchange(chosen, {}); }
 
     std::unique_ptr<LayoutWindow> main;
     std::vector<MenuCmd> chosen;
+    int chosenWhileOpen = 0;
 };
 
-TEST_F(MenuTest, LayoutItemsGiveTheirNameToTheHandler) {
+TEST_F(MenuTest, LayoutItemsGiveTheirNameToTheHandlerOnceClosed) {
     std::unique_ptr<CMenuWnd> menu(openMenu(QPoint(30, 40)));
     ASSERT_TRUE(menu->IsWindow());
     EXPECT_EQ(menu->GetWidget()->geometry(), QRect(30, 40, 160, 3 * 32 + 8));
     ASSERT_TRUE(click(menu->GetManager().FindControl("RemoveAll")));
-    ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow() && !chosen.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chosen.empty(); }));
 
+    EXPECT_FALSE(menu->IsWindow());
+    EXPECT_EQ(chosenWhileOpen, 0) << "a command that opens a dialog must find the menu closed";
     const auto got = commands();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].szName, "RemoveAll");
@@ -196,6 +203,24 @@ TEST_F(MenuTest, DeletingAnOpenMenuClosesIt) {
     delete menu;
     EXPECT_FALSE(IsWindow(handle));
     ASSERT_TRUE(flushPostedEvents()) << "what the menu had posted, dropped";
+}
+
+// The opener deletes the menu when the next one opens, which may come before the choice is handled.
+TEST_F(MenuTest, ChoiceOutlivesTheMenuObject) {
+    std::unique_ptr<CMenuWnd> menu(openMenu());
+    ASSERT_TRUE(click(menu->GetManager().FindControl("PauseAll")));
+    menu.reset();
+    ASSERT_TRUE(flushPostedEvents());
+    const auto got = commands();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].szName, "PauseAll");
+}
+
+TEST_F(MenuTest, MenuWithoutAHandlerClosesOnAChoice) {
+    std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(0, 0), {}));
+    ASSERT_TRUE(click(menu->GetManager().FindControl("PauseAll")));
+    ASSERT_TRUE(waitUntil([&] { return !menu->IsWindow(); }));
+    ASSERT_TRUE(flushPostedEvents());
 }
 
 }  // namespace
