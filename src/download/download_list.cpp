@@ -118,7 +118,7 @@ void DownloadList::Insert(std::unique_ptr<DownloadTask> task) {
     listener_.taskAdded(listed);
 }
 
-void DownloadList::Erase(const std::string& key) {
+void DownloadList::Erase(std::string key) {
     std::erase(order_, key);
     std::erase(queue_, key);
     taskMap.erase(key);

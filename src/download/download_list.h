@@ -145,7 +145,7 @@ private:
     DownloadTask* QueriedTask(const std::string& key);
     std::unique_ptr<DownloadTask> CreateTask(const SavedDownload& what) const;
     void Insert(std::unique_ptr<DownloadTask> task);
-    void Erase(const std::string& key);
+    void Erase(std::string key);  // a copy: the key may be the erased task's own name
     void Changed(const DownloadTask& task) { listener_.taskChanged(task); }
     void HandleFailure(DownloadTask& task);
     // Stops and deletes every task with its temporary files, where the engine could stop it.
