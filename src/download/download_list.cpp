@@ -202,9 +202,8 @@ void DownloadList::poll() {
         }
         switch (info.status) {
             case kXlFailed:
-                if (task->handled == 0) {
-                    HandleFailure(*task);
-                }
+                // Handled once: the task leaves the list with it.
+                HandleFailure(*task);
                 break;
             case kXlFinished:
                 if (task->handled != 0) {
@@ -234,7 +233,6 @@ void DownloadList::poll() {
 }
 
 void DownloadList::HandleFailure(DownloadTask& task) {
-    task.handled = 1;
     const EngineTaskInfo& info = task.engineInfo;
     engine_.deleteTask(task.engineHandle);
     // Another download's file is not this task's to delete.

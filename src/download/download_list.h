@@ -67,8 +67,9 @@ const DownloadClock& systemDownloadClock();
 // "2026-01-02 03:04:05" in local time.
 std::string LocalTimeText(std::chrono::system_clock::time_point time);
 
-// What the list tells its view. Every call comes from within a call of the list's own, so a listener
-// that has to wait for the user (a message, a question) does so after that call has returned.
+// What the list tells its view. Every call comes from within a call of the list's own, in the middle of
+// what that call does: a listener does not call the list back, and one that has to wait for the user (a
+// message, a question) does so after that call has returned.
 class DownloadListener {
 public:
     virtual ~DownloadListener() = default;

@@ -10,7 +10,27 @@ namespace {
 // Never destroyed: releasing the binding shuts the engine down, which only the process's end may do.
 std::unique_ptr<DownEngine::CDownWrapper>* binding = nullptr;
 
+class ForwardingEngine : public DownloadEngine {
+public:
+    XlTaskHandle createTask(const EngineTaskParams& params) const override {
+        return EngineBinding().createTask(params);
+    }
+    bool startTask(XlTaskHandle task) const override { return EngineBinding().startTask(task); }
+    void stopTask(XlTaskHandle task) const override { EngineBinding().stopTask(task); }
+    bool forceStopTask(XlTaskHandle task) const override { return EngineBinding().forceStopTask(task); }
+    bool queryTaskInfoEx(XlTaskHandle task, EngineTaskInfo& info) const override {
+        return EngineBinding().queryTaskInfoEx(task, info);
+    }
+    void delTempFile(const EngineTaskParams& params) const override { EngineBinding().delTempFile(params); }
+    void deleteTask(XlTaskHandle task) const override { EngineBinding().deleteTask(task); }
+};
+
 }  // namespace
+
+const DownloadEngine& SharedEngine() {
+    static const ForwardingEngine engine;
+    return engine;
+}
 
 DownEngine::CDownWrapper& EngineBinding() {
     if (binding == nullptr) {

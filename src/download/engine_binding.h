@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+class DownloadEngine;
 namespace DownEngine {
 class CDownWrapper;
 }
@@ -10,6 +11,10 @@ class CDownWrapper;
 // The download engine the client shares, loaded on first use from the running executable's folder and
 // kept until the process ends. UI thread only.
 DownEngine::CDownWrapper& EngineBinding();
+
+// The shared engine as the download list reaches it: each call goes to the binding in place at that
+// moment, so that a binding put in place later is the one used.
+const DownloadEngine& SharedEngine();
 
 // Puts another binding in place (tests: the engine this build made, or none at all).
 void SetEngineBinding(std::unique_ptr<DownEngine::CDownWrapper> binding);

@@ -78,6 +78,11 @@ std::function<void(const MenuCmd&)> MainWindowMenuCommands() {
     };
 }
 
+CGameDownload* MainWindowDownloads() {
+    auto* main = dynamic_cast<CFrameWnd*>(CWindowWnd::FromHandle(MainWindowHandle()));
+    return main != nullptr ? &main->Downloads() : nullptr;
+}
+
 CFrameWnd::CFrameWnd() {
     resumeStoreTransfers();
     ThreadPool::Instance();

@@ -1,6 +1,5 @@
 #include "ui/CGameDownload.h"
 
-#include "download/CDownWrapper.h"
 #include "download/engine_binding.h"
 #include "download/saved_downloads.h"
 #include "platform/ascii_case.h"
@@ -103,7 +102,7 @@ void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& ke
 
 }  // namespace
 
-CGameDownload::CGameDownload() : list_(EngineBinding(), systemDownloadClock(), *this) {}
+CGameDownload::CGameDownload() : list_(SharedEngine(), systemDownloadClock(), *this) {}
 
 CGameDownload::~CGameDownload() {
     *self_ = nullptr;
@@ -242,6 +241,10 @@ void CGameDownload::ShowPosted() {
     showing_ = true;
     const std::weak_ptr<CGameDownload*> self = self_;
     while (!posted_.empty()) {
+        if (CWindowWnd::FromHandle(MainWindowHandle()) == nullptr) {
+            posted_.clear();  // the main window has closed: nothing more is for the user
+            break;
+        }
         const Message message = std::move(posted_.front());
         posted_.pop_front();
         if (message.reveal.empty()) {

@@ -65,7 +65,7 @@ private:
     DownloadList& List();
     void OnClick(TNotifyUI& msg);
     void OpenTaskMenu(const std::string& key);
-    void OpenMenu(bool atCursorBelow);
+    void OpenMenu(bool belowCursor);
     CListUI* ListControl() const;
     // The row of `key`, if it exists as a control now, shows what its view says.
     void ShowRow(const std::string& key);

@@ -4,7 +4,7 @@
 #include "state/CGlobal.h"
 #include "store/files_requests.h"
 #include "tasks/thread_pool.h"
-#include "ui/CFrameWnd.h"
+#include "ui/CGameDownload.h"
 #include "ui/CMessage.h"
 #include "ui/list_rows.h"
 #include "ui/main_window.h"
@@ -54,8 +54,8 @@ public:
     void addDownload(int32_t gameId, int32_t versionId, const OrderFile& file) override {
         // To the download list on the UI thread, where it lives; nothing once the main window is gone.
         RunOnUiThread([request = AddTaskRequest{gameId, versionId, file.name, file.file, file.url}] {
-            if (auto* frame = dynamic_cast<CFrameWnd*>(CWindowWnd::FromHandle(MainWindowHandle()))) {
-                frame->Downloads().addTask(request);
+            if (CGameDownload* downloads = MainWindowDownloads()) {
+                downloads->addTask(request);
             }
         });
     }

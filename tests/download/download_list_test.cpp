@@ -172,8 +172,8 @@ TEST_F(DownloadListTest, ATaskTheEngineWillNotTakeIsNotListedAndMayBeAskedForAga
     EXPECT_EQ(keys(), (std::vector<std::string>{"a.zip"}));
 }
 
-// Whatever order the running ones end in, the next to start is the first waiting, and never more run
-// than the limit allows.
+// As running ones end (the last started first, failing now and then), the next to start is the first
+// waiting, and never more run than the limit allows.
 TEST_F(DownloadListTest, WaitingTasksStartInTheirOrderAndNoMoreRunThanTheLimit) {
     for (const std::uint32_t most : {1u, 2u, 3u}) {
         SCOPED_TRACE("limit " + std::to_string(most));
@@ -495,6 +495,43 @@ TEST_F(DownloadListTest, TheKeptListFollowsTheUnfinishedTasksWithoutWaitingForTh
     EXPECT_EQ(kept(), (std::vector<std::string>{"c.zip", "d.zip"}));
     list->saveOrRemoveAll();
     EXPECT_FALSE(fs::exists(settings.listFile));
+}
+
+TEST_F(DownloadListTest, PausingAllAndRemovingAllAreKeptAtOnce) {
+    list->restore();
+    addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
+    list->poll();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "d.zip waiting"}));
+    list->pauseAll();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "d.zip"}))
+        << "a crash now brings them all back paused";
+
+    listener.events();
+    engine.calls();
+    list->removeAll();
+    EXPECT_EQ(listener.events(), Calls{"cleared"});
+    EXPECT_EQ(engine.calls().size(), 12u) << "each stopped, its temporary files and its task deleted";
+    EXPECT_FALSE(fs::exists(settings.listFile));
+    EXPECT_FALSE(list->hasTasks());
+}
+
+// A waiting task whose turn comes finds that another download (another client) has taken its file: it
+// goes from the list without touching the file, and the kept list follows.
+TEST_F(DownloadListTest, AWaitingTaskWhoseFileAnotherDownloadTookLeavesTheList) {
+    limit(1);
+    list->restore();
+    addAll({"a.zip", "b.zip", "c.zip"});
+    engine.set("a.zip", kXlFinished, 1, 1);
+    engine.refuseStartWith = kXlFileInUse;
+    engine.calls();
+    listener.events();
+    list->poll();
+    EXPECT_EQ(engine.calls(), (Calls{"start b.zip", "delete b.zip", "start c.zip", "delete c.zip"}));
+    EXPECT_FALSE(list->hasWaiting());
+    EXPECT_EQ(keys(), std::vector<std::string>{"a.zip"});
+    EXPECT_EQ(listener.told, (std::vector<std::string>{"b.zip" + std::string(kFileInUseText),
+                                                       "c.zip" + std::string(kFileInUseText)}));
+    EXPECT_EQ(kept(), std::vector<std::string>{});
 }
 
 TEST_F(DownloadListTest, WithoutKeepingDownloadsTheExitDeletesEveryTaskWithItsTemporaryFiles) {

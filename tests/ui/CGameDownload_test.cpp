@@ -871,7 +871,7 @@ TEST_F(GameDownloadTest, FullDiskIsToldOnceEachTimeAndTheRowStaysPausedAndResuma
     EXPECT_EQ(progress(0), 33);
     EXPECT_EQ(engine.calls(kDelTemp), 0);
 
-    // Resumed after space was freed, it fills the disk again: told() again.
+    // Resumed after space was freed, it fills the disk again: told again.
     engine.state(1, {kXlDownloading, 3 * GiB, GiB, 0.3334f, 1 << 20});
     view().pollTasks();
     engine.state(1, full);
@@ -1139,6 +1139,64 @@ TEST_F(GameDownloadTest, WaitingRowsComeBackWaitingAfterARestartAndPausedOnesPau
     view().startTask("b.zip");
     EXPECT_EQ(engine.startOrder(), (std::vector<int>{4, 6, 1}));
     EXPECT_EQ(rowText(1, "Size"), kWaitingText);
+}
+
+// What the list tells the user waits until the list's call has returned, and comes one message at a
+// time in the order told, a message told while another is up included.
+TEST_F(GameDownloadTest, MessagesComeAfterTheRefreshOneAtATimeInTheirOrder) {
+    for (const char* file : {"a.zip", "b.zip", "c.zip"}) {
+        add(file);
+    }
+    engine.status(1, kXlFailed, 0, 0, 0, kXlInvalidAddress);
+    engine.status(2, kXlFailed, 0, 0, 0, kXlInvalidAddress);
+    const auto openMessages = [] {
+        const std::vector<CWindowWnd*> windows = CWindowWnd::AllWindows();
+        return std::count_if(windows.begin(), windows.end(),
+                             [](CWindowWnd* window) { return window->GetWindowName() == "msgframe"; });
+    };
+    long mostOpen = 0;
+    const auto answer = [&](CWindowWnd* message) {
+        mostOpen = std::max(mostOpen, openMessages());
+        told_.push_back(textOf(findControl(message, "Output")));
+        testing_support::click(findControl(message, "confirm_btn"));
+    };
+    watch.onWindow("msgframe", [&](CWindowWnd* message) {
+        // A refresh while the first message is up finds another failure.
+        engine.status(3, kXlFailed, 0, 0, 0, kXlInvalidAddress);
+        view().pollTasks();
+        processEvents(std::chrono::milliseconds(100));
+        answer(message);
+        watch.onWindow("msgframe", answer);
+        watch.onWindow("msgframe", answer);
+    });
+    view().pollTasks();
+    EXPECT_TRUE(told_.empty()) << "nothing is shown while the refresh runs";
+    EXPECT_EQ(openMessages(), 0);
+    ASSERT_TRUE(waitUntil([&] { return told_.size() == 3u; }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(told_[i].rfind(std::string(1, static_cast<char>('a' + i)) + ".zip", 0), 0u) << told_[i];
+    }
+    EXPECT_EQ(mostOpen, 1) << "one message at a time";
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(GameDownloadTest, AMainWindowClosedWhileAMessageIsUpIsToldNothingMore) {
+    add("a.zip");
+    add("b.zip");
+    engine.status(1, kXlFailed, 0, 0, 0, kXlInvalidAddress);
+    engine.status(2, kXlFailed, 0, 0, 0, kXlInvalidAddress);
+    int shown = 0;
+    watch.onWindow("msgframe", [&](CWindowWnd*) {
+        ++shown;
+        CFrameWnd::Destroy();
+        frame = nullptr;
+    });
+    view().pollTasks();
+    ASSERT_TRUE(waitUntil([&] { return shown == 1; }));
+    ASSERT_TRUE(flushPostedEvents());
+    processEvents(std::chrono::milliseconds(200));
+    EXPECT_EQ(findWindow("msgframe"), nullptr);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(GameDownloadTest, MainWindowGivesTheEngineTheStoredSpeedLimit) {

@@ -139,13 +139,13 @@ void CMenuWnd::Notify(TNotifyUI& msg) {
     if (element == nullptr) {
         return;
     }
+    MenuCmd command{element->GetName(), element->GetUserData(), element->GetText()};
     Close(0);
     if (!onCommand_) {
         return;
     }
     // Queued after the close, so a command that opens a dialog finds the menu gone. The call keeps its
     // own copies: the opener may delete the menu before it runs.
-    MenuCmd command{element->GetName(), element->GetUserData(), element->GetText()};
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [onCommand = onCommand_, command = std::move(command)] { onCommand(command); }, Qt::QueuedConnection);
