@@ -436,6 +436,14 @@ void DownloadList::pauseAll() {
     KeepListCurrent();
 }
 
+void DownloadList::startAll() {
+    // Copied: a start that finds the file taken takes the task out of the list.
+    const std::vector<std::string> keys = order_;
+    for (const std::string& key : keys) {
+        start(key);
+    }
+}
+
 void DownloadList::DeleteEveryTask() {
     for (const auto& [key, task] : taskMap) {
         if (task->engineHandle != nullptr && engine_.forceStopTask(task->engineHandle)) {

@@ -119,6 +119,8 @@ public:
     void remove(const std::string& key);
     // Pauses every task, the waiting ones too.
     void pauseAll();
+    // Starts every paused task, in the order of the list: those beyond the limit wait their turn.
+    void startAll();
     // Deletes every task with its temporary files.
     void removeAll();
     // At exit: with "KeepDownloads" on, stops the unfinished tasks keeping their files and saves them in

@@ -303,6 +303,10 @@ void CGameDownload::pauseAll() {
     List().pauseAll();
 }
 
+void CGameDownload::startAll() {
+    List().startAll();
+}
+
 void CGameDownload::removeAll() {
     List().removeAll();
 }

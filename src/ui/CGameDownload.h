@@ -35,6 +35,7 @@ public:
     void deleteTask(const std::string& key);
     void revealFile(const std::string& key);
     void pauseAll();
+    void startAll();
     // Between refreshes, while tasks wait: fills the places that freed. Returns whether tasks still wait.
     bool startWaiting();
     bool hasWaiting() const { return list_.hasWaiting(); }

@@ -307,6 +307,20 @@ TEST_F(DownloadListTest, APausedWaitingTaskIsPassedOverAndPauseAllHoldsEveryWait
     EXPECT_EQ(engine.started(), (std::vector<std::string>{"a.zip", "c.zip"})) << "no place is taken";
 }
 
+TEST_F(DownloadListTest, StartingAllResumesThePausedInTheirOrderAndTheRestWait) {
+    limit(2);
+    addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
+    list->pauseAll();
+    list->poll();
+    EXPECT_EQ(engine.started(), (std::vector<std::string>{"a.zip", "b.zip"}));
+    list->startAll();
+    EXPECT_EQ(engine.started(), (std::vector<std::string>{"a.zip", "b.zip", "a.zip", "b.zip"}));
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"c.zip", "d.zip"}));
+    engine.set("a.zip", kXlFinished, 1, 1);
+    list->poll();
+    EXPECT_EQ(engine.started().back(), "c.zip");
+}
+
 TEST_F(DownloadListTest, ARaisedLimitStartsMoreAtTheNextPollAndALoweredOneStopsNothing) {
     addAll({"f1.zip", "f2.zip", "f3.zip", "f4.zip", "f5.zip", "f6.zip"});
     EXPECT_EQ(engine.started().size(), 3u);
