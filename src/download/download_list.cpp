@@ -122,7 +122,6 @@ void DownloadList::Erase(std::string key) {
     std::erase(order_, key);
     std::erase(queue_, key);
     taskMap.erase(key);
-    listChanged_ = true;
     listener_.taskRemoved(key);
 }
 
@@ -168,6 +167,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
         waits = true;
     } else if (engine_.startTask(task->engineHandle)) {
         task->engineInfo.status = kXlStarting;
+        task->startedOrder = ++starts_;
     } else {
         const bool fileInUse = StartFoundFileInUse(task->engineHandle);
         engine_.deleteTask(task->engineHandle);
@@ -181,7 +181,6 @@ bool DownloadList::add(const AddTaskRequest& request) {
     if (waits) {
         PutInQueue(added);
     }
-    listChanged_ = true;
     return true;
 }
 
@@ -202,15 +201,15 @@ void DownloadList::poll() {
         }
         switch (info.status) {
             case kXlFailed:
-                // Handled once: the task leaves the list with it.
-                HandleFailure(*task);
+                if (task->handled == 0) {
+                    HandleFailure(*task);
+                }
                 break;
             case kXlFinished:
                 if (task->handled != 0) {
                     break;
                 }
                 task->handled = 1;
-                listChanged_ = true;
                 listener_.fileFinished(*task);
                 ShowFinishedRow(task->row);
                 Changed(*task);
@@ -228,30 +227,54 @@ void DownloadList::poll() {
                 break;
         }
     }
+    SendBackOverLimit();
     StartWaiting();
     KeepListCurrent();
 }
 
 void DownloadList::HandleFailure(DownloadTask& task) {
+    // The part stays: what was fetched is not lost to one refusal, and a retry goes on from it.
+    task.handled = 1;
+    task.failed = true;
     const EngineTaskInfo& info = task.engineInfo;
-    engine_.deleteTask(task.engineHandle);
+    // The engine's name of the file, read as the engine writes it; one that cannot be read (a damaged
+    // record) or that leaves the folder is taken to be the task's own.
+    std::string name = xldl::fieldToUtf8(info.fileName, kXlInfoNameChars).value_or("");
+    task.failedFileName = isPlainFileName(name) ? name : task.fileName;
+    const std::string reason = DownEngine::failureText(info.failureCode);
+    ShowFailedRow(task.row, reason);
+    Changed(task);
+    listener_.tellUser(task.fileName + kDownloadFailedText + reason);
+}
+
+void DownloadList::DeleteTemporaryFiles(const DownloadTask& task) const {
     // Another download's file is not this task's to delete.
-    if (info.failureCode != kXlFileInUse) {
-        // The engine's name of the file, read as the engine writes it; one that cannot be read (a damaged
-        // record) or that leaves the folder is taken to be the task's own.
-        std::string name = xldl::fieldToUtf8(info.fileName, kXlInfoNameChars).value_or("");
-        if (!isPlainFileName(name)) {
-            name = task.fileName;
-        }
-        EngineTaskParams fresh{};
-        if (DownEngine::buildTaskParams(fresh, task.downloadUrl, name, task.saveDir)) {
-            engine_.delTempFile(fresh);
-        }
+    if (task.failed && task.engineInfo.failureCode == kXlFileInUse) {
+        return;
     }
-    const std::string message =
-        task.fileName + kDownloadFailedText + DownEngine::failureText(info.failureCode);
-    Erase(task.fileName);
-    listener_.tellUser(message);
+    engine_.delTempFile(task.engineParams);
+    EngineTaskParams other{};
+    if (task.failed && task.failedFileName != task.fileName &&
+        DownEngine::buildTaskParams(other, task.downloadUrl, task.failedFileName, task.saveDir)) {
+        engine_.delTempFile(other);
+    }
+}
+
+void DownloadList::SendBackOverLimit() {
+    while (RunningTasks() > settings_.maxDownloads) {
+        DownloadTask* latest = nullptr;
+        for (const auto& [key, task] : taskMap) {
+            if (isRunning(*task) && (latest == nullptr || task->startedOrder > latest->startedOrder)) {
+                latest = task.get();
+            }
+        }
+        engine_.stopTask(latest->engineHandle);
+        latest->engineInfo.status = kXlPaused;
+        latest->waiting = true;
+        queue_.push_front(latest->fileName);
+        ShowWaitingRow(latest->row, latest->engineInfo);
+        Changed(*latest);
+    }
 }
 
 std::uint32_t DownloadList::RunningTasks() const {
@@ -270,7 +293,6 @@ void DownloadList::StartWaiting() {
             continue;
         }
         task->waiting = false;
-        listChanged_ = true;
         Launch(*task);
     }
 }
@@ -293,7 +315,6 @@ void DownloadList::PutInQueue(DownloadTask& task) {
     if (!task.waiting) {
         task.waiting = true;
         queue_.push_back(task.fileName);
-        listChanged_ = true;
     }
     ShowWaitingRow(task.row, task.engineInfo);
     Changed(task);
@@ -303,7 +324,6 @@ void DownloadList::TakeFromQueue(DownloadTask& task) {
     if (task.waiting) {
         task.waiting = false;
         std::erase(queue_, task.fileName);
-        listChanged_ = true;
     }
 }
 
@@ -323,6 +343,7 @@ void DownloadList::Launch(DownloadTask& task) {
     if (engine_.startTask(task.engineHandle)) {
         // Counted as running from now on; the next poll shows what it does.
         task.engineInfo.status = kXlStarting;
+        task.startedOrder = ++starts_;
         ShowTaskState(task.row, task.engineInfo);
         task.row.pauseLook = true;
         Changed(task);
@@ -368,9 +389,12 @@ void DownloadList::pause(const std::string& key) {
         return;
     }
     engine_.stopTask(task->engineHandle);
+    // Stopping until the engine says it stopped: its place is still taken, and the kept list has it paused.
+    task->engineInfo.status = kXlStopping;
     // The button at once; the rest of the row when the engine has stopped it.
     task->row.pauseLook = false;
     Changed(*task);
+    KeepListCurrent();
 }
 
 void DownloadList::start(const std::string& key) {
@@ -386,6 +410,24 @@ void DownloadList::start(const std::string& key) {
     Launch(*task);
 }
 
+void DownloadList::retry(const std::string& key) {
+    DownloadTask* task = QueriedTask(key);
+    if (task == nullptr || !task->failed) {
+        return;
+    }
+    // The engine starts a failed task again from its part, as it does a paused one.
+    task->failed = false;
+    task->handled = 0;
+    task->diskFullTold = false;
+    task->engineInfo.status = kXlPaused;
+    if (RunningTasks() >= settings_.maxDownloads) {
+        PutInQueue(*task);
+    } else {
+        Launch(*task);
+    }
+    KeepListCurrent();
+}
+
 void DownloadList::remove(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
     if (task == nullptr) {
@@ -398,7 +440,7 @@ void DownloadList::remove(const std::string& key) {
         engine_.forceStopTask(task->engineHandle);
     }
     TakeFromQueue(*task);
-    engine_.delTempFile(task->engineParams);
+    DeleteTemporaryFiles(*task);
     engine_.deleteTask(task->engineHandle);
     Erase(key);
     KeepListCurrent();
@@ -421,8 +463,8 @@ std::optional<int> DownloadList::menuStatus(const std::string& key) {
 
 void DownloadList::pauseAll() {
     for (const auto& [key, task] : taskMap) {
-        if (task->engineHandle != nullptr) {
-            engine_.forceStopTask(task->engineHandle);
+        if (task->engineHandle != nullptr && engine_.forceStopTask(task->engineHandle) && isRunning(*task)) {
+            task->engineInfo.status = kXlStopping;
         }
     }
     // Waiting ones too: otherwise they would take the places the paused ones leave.
@@ -447,7 +489,7 @@ void DownloadList::startAll() {
 void DownloadList::DeleteEveryTask() {
     for (const auto& [key, task] : taskMap) {
         if (task->engineHandle != nullptr && engine_.forceStopTask(task->engineHandle)) {
-            engine_.delTempFile(task->engineParams);
+            DeleteTemporaryFiles(*task);
             engine_.deleteTask(task->engineHandle);
         }
     }
@@ -458,14 +500,15 @@ void DownloadList::DeleteEveryTask() {
 
 void DownloadList::removeAll() {
     DeleteEveryTask();
-    listChanged_ = true;
     listener_.listCleared();
     KeepListCurrent();
 }
 
 SavedDownload DownloadList::Saved(const DownloadTask& task) {
+    const int status = task.engineInfo.status;
+    const bool goesOn = task.waiting || (!task.failed && (status == kXlStarting || status == kXlDownloading));
     return {task.gameId,      task.versionId, task.displayName, task.fileName,
-            task.downloadUrl, task.saveDir,   task.startedAt,   task.waiting};
+            task.downloadUrl, task.saveDir,   task.startedAt,   goesOn};
 }
 
 void DownloadList::saveOrRemoveAll() {
@@ -485,8 +528,10 @@ void DownloadList::saveOrRemoveAll() {
             continue;
         }
         engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
-        const int status = task->engineInfo.status;
-        if (status != kXlFinished && status != kXlFailed) {
+        if (task->engineInfo.status == kXlFailed) {
+            task->failed = true;  // a failure since the last poll comes back as a failed task would
+        }
+        if (task->engineInfo.status != kXlFinished) {
             // Once stopped, the engine has the part file and its state on disk for the next start.
             engine_.forceStopTask(task->engineHandle);
             engine_.deleteTask(task->engineHandle);
@@ -505,18 +550,19 @@ void DownloadList::saveOrRemoveAll() {
 }
 
 void DownloadList::KeepListCurrent() {
-    if (!listChanged_ || !restored_ || !settings_.keepDownloads) {
+    if (!restored_ || !settings_.keepDownloads) {
         return;
     }
-    listChanged_ = false;
     std::vector<SavedDownload> unfinished = notRestored_;
     for (const std::string& key : order_) {
         const DownloadTask* task = find(key);
-        if (task != nullptr && task->handled == 0) {  // not finished, not failed
+        if (task != nullptr && (task->handled == 0 || task->failed)) {
             unfinished.push_back(Saved(*task));
         }
     }
-    SaveDownloads(settings_.listFile, unfinished);
+    if (unfinished != kept_ && SaveDownloads(settings_.listFile, unfinished)) {
+        kept_ = std::move(unfinished);
+    }
 }
 
 void DownloadList::restore() {
@@ -539,13 +585,12 @@ void DownloadList::restore() {
         ShowTaskState(task->row, task->engineInfo);
         DownloadTask& listed = *task;
         Insert(std::move(task));
-        // Its turn comes with the next poll, after those that were waiting before it.
+        // What ran or waited goes on by itself at the next poll, in the order of the list.
         if (saved.waiting) {
             PutInQueue(listed);
         }
     }
     // Taken out of the file when read: written again for the tasks now listed.
     restored_ = true;
-    listChanged_ = true;
     KeepListCurrent();
 }

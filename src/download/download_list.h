@@ -41,6 +41,12 @@ struct DownloadTask {
     bool diskFullTold = false;
     // Listed and not started: it starts when fewer than "MaxDownloads" tasks run.
     bool waiting = false;
+    // It failed, and stays listed with its part until the user retries or deletes it.
+    bool failed = false;
+    // The engine's name of the file when it failed, which may be one of its own beside the task's.
+    std::string failedFileName;
+    // When it was last started, in the order of the starts: a lowered limit sends the latest back.
+    std::uint64_t startedOrder = 0;
     // What its row shows (all but the game's icon, which the view knows).
     DownloadRowView row;
 };
@@ -89,9 +95,11 @@ public:
 
 // The download list: owns every download task and decides what happens to it. Tasks run in the engine;
 // only "MaxDownloads" of them at once, the others wait in the order they were asked for and start as
-// running ones finish, fail or are paused. A download whose folder's disk cannot hold what it still needs
-// does not start. With "KeepDownloads" on, the unfinished tasks outlive the program: the list file follows
-// them as they change and brings them back at the next start, paused, or waiting for those that waited.
+// running ones finish, fail or are paused; a lowered limit sends the latest started back to wait. A download
+// whose folder's disk cannot hold what it still needs does not start. A failed download stays listed with
+// its part, to be retried or deleted. With "KeepDownloads" on, the unfinished tasks outlive the program: the
+// list file follows them as they change and brings them back at the next start, where what ran or waited
+// goes on by itself in its order and what was paused or failed waits for the user.
 // Nothing here waits for the user or shows anything: the listener hears what changed.
 class DownloadList {
 public:
@@ -116,6 +124,8 @@ public:
     bool startWaiting();
     void pause(const std::string& key);
     void start(const std::string& key);
+    // Starts a failed task again from what it has, or queues it when no place is free.
+    void retry(const std::string& key);
     void remove(const std::string& key);
     // Pauses every task, the waiting ones too.
     void pauseAll();
@@ -151,6 +161,11 @@ private:
     void Erase(std::string key);  // a copy: the key may be the erased task's own name
     void Changed(const DownloadTask& task) { listener_.taskChanged(task); }
     void HandleFailure(DownloadTask& task);
+    // Deletes what the engine keeps of the task's download, unless its file is another download's.
+    void DeleteTemporaryFiles(const DownloadTask& task) const;
+    // While more run than the limit allows (it was lowered), the latest started go back to waiting,
+    // keeping their parts, ahead of those that wait.
+    void SendBackOverLimit();
     // Stops and deletes every task with its temporary files, where the engine could stop it.
     void DeleteEveryTask();
     // Tasks started and neither paused nor ended, as last queried.
@@ -171,10 +186,11 @@ private:
     // Whether a start that failed did so because another download has the file, which is then the other
     // download's and must not be deleted.
     bool StartFoundFileInUse(XlTaskHandle handle) const;
-    // What the kept list holds for the task.
+    // What the kept list holds for the task: a task that runs or waits goes on by itself at the next start,
+    // one that is paused or failed waits for the user.
     static SavedDownload Saved(const DownloadTask& task);
-    // Writes the unfinished downloads to the kept list when the user keeps them, so that they come back
-    // after a crash as well as after quitting. Called whenever the set of unfinished tasks changed.
+    // Writes the unfinished downloads to the kept list when the user keeps them and they changed, so that
+    // they come back after a crash as well as after quitting.
     void KeepListCurrent();
 
     const DownloadEngine& engine_;
@@ -187,7 +203,9 @@ private:
     std::vector<std::string> order_;
     // The keys of the waiting tasks, the next to start first.
     std::deque<std::string> queue_;
-    bool listChanged_ = false;
+    std::uint64_t starts_ = 0;
+    // What the kept list holds, so that it is written only when that changes.
+    std::vector<SavedDownload> kept_;
     // The kept list is rewritten only once what it held was brought back: an engine that failed to start
     // must not cost the user the list. Entries that could not be listed again stay in it.
     bool restored_ = false;

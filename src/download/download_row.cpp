@@ -39,6 +39,7 @@ DownloadRowView NewRowView(const std::string& icon, const std::string& fileName,
 }
 
 void ShowTaskState(DownloadRowView& row, const EngineTaskInfo& info) {
+    row.failed = false;
     switch (info.status) {
         case kXlPaused:
             row.size = pausedText(info);
@@ -73,6 +74,7 @@ void ShowTaskState(DownloadRowView& row, const EngineTaskInfo& info) {
 }
 
 void ShowWaitingRow(DownloadRowView& row, const EngineTaskInfo& info) {
+    row.failed = false;
     row.size = kWaitingText;
     row.state = row.size;
     row.speed.clear();
@@ -87,6 +89,14 @@ void ShowFinishedRow(DownloadRowView& row) {
     row.speed.clear();
     row.finished = true;
     row.progress = 100;
+}
+
+void ShowFailedRow(DownloadRowView& row, const std::string& reason) {
+    row.pauseLook = false;
+    row.size = kFailedText + std::string("：") + reason;
+    row.state = kFailedText;
+    row.speed.clear();
+    row.failed = true;
 }
 
 std::string SpokenRowName(const DownloadRowView& row) {

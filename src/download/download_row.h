@@ -5,6 +5,7 @@
 #include <string>
 
 inline constexpr const char* kWaitingText = "等待中";
+inline constexpr const char* kFailedText = "下载失败";
 
 // What a row of the download list ("DownloadItem.xml") shows for its task. The list keeps one per task
 // and makes rows only for the part of the list near what is shown, each filled from its task's.
@@ -18,6 +19,7 @@ struct DownloadRowView {
     int progress = 0;
     bool pauseLook = true;  // the button pauses; otherwise it resumes
     bool finished = false;  // the state in gold
+    bool failed = false;    // it failed: its menu offers to retry
 };
 
 // A new task's row: the game's icon (when there is one), the file name and the time it was added, ready.
@@ -34,6 +36,9 @@ void ShowWaitingRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info
 
 // Done: in gold, full, without a speed.
 void ShowFinishedRow(DownloadRowView& row);
+
+// Failed: why, in place of the size, with the progress it had and without a speed.
+void ShowFailedRow(DownloadRowView& row, const std::string& reason);
 
 // What a screen reader says for the row: its file, state and progress, "game.zip，下载中，45%".
 std::string SpokenRowName(const DownloadRowView& row);

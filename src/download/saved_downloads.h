@@ -18,7 +18,9 @@ struct SavedDownload {
     std::string downloadUrl;
     std::string saveDir;    // the folder the download was started in
     std::string startedAt;  // the time its row shows
-    bool waiting = false;   // it waited for its turn, and waits again; otherwise it comes back paused
+    bool waiting = false;   // it ran or waited, and goes on by itself; otherwise it comes back paused
+
+    bool operator==(const SavedDownload&) const = default;
 
     static constexpr auto jsonFields() {
         using D = SavedDownload;

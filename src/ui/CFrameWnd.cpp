@@ -498,6 +498,8 @@ void CFrameWnd::OnMenuCommand(const MenuCmd& command) {
         downloadView_.pauseTask(key);
     } else if (equalsIgnoringCase(name, "StartTask")) {
         downloadView_.startTask(key);
+    } else if (equalsIgnoringCase(name, "RetryTask")) {
+        downloadView_.retryTask(key);
     } else if (equalsIgnoringCase(name, "DeleteTask")) {
         downloadView_.deleteTask(key);
     } else if (equalsIgnoringCase(name, "SelectTask")) {

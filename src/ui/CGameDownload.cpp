@@ -289,6 +289,10 @@ void CGameDownload::startTask(const std::string& key) {
     List().start(key);
 }
 
+void CGameDownload::retryTask(const std::string& key) {
+    List().retry(key);
+}
+
 void CGameDownload::deleteTask(const std::string& key) {
     List().remove(key);
 }
@@ -377,6 +381,7 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
             add("DeleteTask", "删除任务", kDeleteIcon);
             break;
         case kXlFailed:
+            add("RetryTask", "重试", kStartIcon);
             add("DeleteTask", "删除任务", kDeleteIcon);
             break;
         case kXlFinished:

@@ -32,6 +32,7 @@ public:
     void pollTasks();
     void pauseTask(const std::string& key);
     void startTask(const std::string& key);
+    void retryTask(const std::string& key);
     void deleteTask(const std::string& key);
     void revealFile(const std::string& key);
     void pauseAll();

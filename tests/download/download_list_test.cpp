@@ -321,27 +321,26 @@ TEST_F(DownloadListTest, StartingAllResumesThePausedInTheirOrderAndTheRestWait) 
     EXPECT_EQ(engine.started().back(), "c.zip");
 }
 
-TEST_F(DownloadListTest, ARaisedLimitStartsMoreAtTheNextPollAndALoweredOneStopsNothing) {
+// A raised limit starts more at the next poll; a lowered one sends the latest started back to wait, with
+// their parts, ahead of those that waited, and they go on first as places free.
+TEST_F(DownloadListTest, ARaisedLimitStartsMoreAndALoweredOneSendsTheLatestStartedBackToWait) {
     addAll({"f1.zip", "f2.zip", "f3.zip", "f4.zip", "f5.zip", "f6.zip"});
     EXPECT_EQ(engine.started().size(), 3u);
     limit(5);
     list->poll();
-    EXPECT_EQ(engine.started().size(), 5u);
+    EXPECT_EQ(engine.started(), (std::vector<std::string>{"f1.zip", "f2.zip", "f3.zip", "f4.zip", "f5.zip"}));
 
-    limit(1);
+    limit(2);
     engine.calls();
-    for (const char* file : {"f1.zip", "f2.zip", "f3.zip", "f4.zip"}) {
-        engine.set(file, kXlFinished, 1, 1);
-        list->poll();
-        EXPECT_EQ(engine.started().size(), 5u) << file;
-    }
-    const Calls calls = engine.calls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const std::string& call) { return call.find("stop") != std::string::npos; }),
-              0);
-    engine.set("f5.zip", kXlFinished, 1, 1);
     list->poll();
-    EXPECT_EQ(engine.started().back(), "f6.zip");
+    EXPECT_EQ(engine.calls(), (Calls{"stop f5.zip", "stop f4.zip", "stop f3.zip"}));
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"f3.zip", "f4.zip", "f5.zip", "f6.zip"}));
+    list->poll();
+    EXPECT_EQ(engine.calls(), Calls{}) << "two run, as the limit says";
+
+    engine.set("f1.zip", kXlFinished, 1, 1);
+    list->poll();
+    EXPECT_EQ(engine.calls(), (Calls{"start f3.zip"}));
 }
 
 TEST_F(DownloadListTest, APlaceThatFreesIsFilledBetweenPollsAndTheRowsFollowAtThePoll) {
@@ -357,27 +356,27 @@ TEST_F(DownloadListTest, APlaceThatFreesIsFilledBetweenPollsAndTheRowsFollowAtTh
     EXPECT_NE(std::find(heard.begin(), heard.end(), "finished b.zip"), heard.end());
 }
 
-TEST_F(DownloadListTest, AFailureIsHandledOnceDeletesItsPartAndLetsTheFileBeAskedForAgain) {
+// A failure is told once and keeps the task with its part; deleting the row then deletes the part under
+// the task's name and the engine's, but never another download's file.
+TEST_F(DownloadListTest, AFailureKeepsTheTaskWithItsPartUntilTheUserDeletesIt) {
+    const std::string in = " in " + saveDir.string();
     struct Case {
         const char* what;
         int failure;
         std::u16string reported;  // the engine's name of the file
-        Calls calls;
+        Calls deleted;
     };
     const Case cases[] = {
-        {"its own name", kXlNoServer, u"a.zip", {"delete a.zip", "delete-temp a.zip in " + saveDir.string()}},
+        {"its own name", kXlNoServer, u"a.zip", {"delete-temp a.zip" + in, "delete a.zip"}},
         {"a name of the engine's",
          kXlNoServer,
          u"a.zip.1",
-         {"delete a.zip", "delete-temp a.zip.1 in " + saveDir.string()}},
+         {"delete-temp a.zip" + in, "delete-temp a.zip.1" + in, "delete a.zip"}},
         {"a name that leaves the folder",
          kXlNoServer,
          u"../a.zip",
-         {"delete a.zip", "delete-temp a.zip in " + saveDir.string()}},
-        {"half a character",
-         kXlNoServer,
-         u"a\xD83D",
-         {"delete a.zip", "delete-temp a.zip in " + saveDir.string()}},
+         {"delete-temp a.zip" + in, "delete a.zip"}},
+        {"half a character", kXlNoServer, u"a\xD83D", {"delete-temp a.zip" + in, "delete a.zip"}},
         {"its file another download's", kXlFileInUse, u"a.zip", {"delete a.zip"}},
     };
     for (const Case& c : cases) {
@@ -392,11 +391,37 @@ TEST_F(DownloadListTest, AFailureIsHandledOnceDeletesItsPartAndLetsTheFileBeAske
         listener.events();
         list->poll();
         list->poll();
-        EXPECT_EQ(engine.calls(), c.calls);
-        EXPECT_EQ(listener.events(), (Calls{"removed a.zip", "told a.zip" + std::string(kDownloadFailedText) +
-                                                                 DownEngine::failureText(c.failure)}));
+        const std::string reason = DownEngine::failureText(c.failure);
+        EXPECT_EQ(engine.calls(), Calls{}) << "nothing deleted";
+        EXPECT_EQ(listener.events(), (Calls{"changed a.zip " + std::string(kFailedText) + "：" + reason,
+                                            "told a.zip" + std::string(kDownloadFailedText) + reason}));
+        EXPECT_TRUE(row("a.zip").failed);
+        EXPECT_EQ(list->menuStatus("a.zip"), kXlFailed);
+        EXPECT_FALSE(add("a.zip")) << "listed still";
+
+        list->remove("a.zip");
+        EXPECT_EQ(engine.calls(), c.deleted);
         EXPECT_FALSE(list->hasTasks());
     }
+}
+
+TEST_F(DownloadListTest, ARetriedTaskGoesOnFromItsPartOrWaitsForAPlace) {
+    limit(1);
+    addAll({"a.zip", "b.zip"});
+    engine.set("a.zip", kXlFailed, 10 * MiB, 4 * MiB);
+    list->poll();  // b.zip takes the place a.zip left
+    engine.calls();
+    list->retry("a.zip");
+    EXPECT_EQ(waiting(), std::vector<std::string>{"a.zip"});
+    EXPECT_FALSE(row("a.zip").failed);
+    engine.set("b.zip", kXlFinished, 1, 1);
+    list->poll();
+    EXPECT_EQ(engine.calls(), (Calls{"start a.zip"})) << "the same task, from what it has";
+    engine.set("a.zip", kXlDownloading, 10 * MiB, 5 * MiB);
+    list->poll();
+    EXPECT_EQ(row("a.zip").state, "下载中");
+    list->retry("a.zip");
+    EXPECT_EQ(engine.calls(), Calls{}) << "only a failed task is retried";
 }
 
 TEST_F(DownloadListTest, AFullDiskIsToldOnceEachTimeItFillsAndTheTaskStaysToResume) {
@@ -444,7 +469,9 @@ TEST_F(DownloadListTest, ADiskThatCannotHoldWhatIsLeftKeepsTheTaskPausedInsteadO
     EXPECT_FALSE(row("b.zip").pauseLook);
 }
 
-TEST_F(DownloadListTest, UnfinishedTasksComeBackAfterARestartInTheirOrderPausedOrWaiting) {
+// After a restart what ran or waited goes on by itself in the order of the list; what was paused, or had
+// failed, waits for the user. Every part stays but the finished task's.
+TEST_F(DownloadListTest, UnfinishedTasksComeBackAfterARestartGoingOnOrPausedAsTheyWere) {
     limit(2);
     list->restore();  // the first start: nothing kept yet
     addAll({"run.zip", "paused.zip", "done.zip", "failed.zip", "wait1.zip", "held.zip", "wait2.zip"});
@@ -463,50 +490,54 @@ TEST_F(DownloadListTest, UnfinishedTasksComeBackAfterARestartInTheirOrderPausedO
     engine.calls();
     list->saveOrRemoveAll();
     const Calls stopped = engine.calls();
-    EXPECT_NE(std::find(stopped.begin(), stopped.end(), "delete-temp wait1.zip in " + previousFolder),
-              stopped.end())
-        << "what failed unseen goes with its part";
-    for (const char* file : {"run.zip", "paused.zip", "held.zip", "wait2.zip"}) {
-        EXPECT_EQ(std::find(stopped.begin(), stopped.end(),
-                            "delete-temp " + std::string(file) + " in " + previousFolder),
+    for (const std::string file :
+         {"run.zip", "paused.zip", "failed.zip", "wait1.zip", "held.zip", "wait2.zip"}) {
+        EXPECT_EQ(std::find(stopped.begin(), stopped.end(), "delete-temp " + file + " in " + previousFolder),
                   stopped.end())
             << file;
     }
+    EXPECT_NE(std::find(stopped.begin(), stopped.end(), "delete-temp done.zip in " + previousFolder),
+              stopped.end());
 
     list.reset();
     engine = FakeEngine();
     listener = RecordingListener();
     list = makeList();
     list->restore();
-    EXPECT_EQ(keys(), (std::vector<std::string>{"run.zip", "paused.zip", "held.zip", "wait2.zip"}));
-    EXPECT_EQ(waiting(), std::vector<std::string>{"wait2.zip"});
-    EXPECT_EQ(row("run.zip").size, "已暂停");
-    EXPECT_EQ(row("held.zip").size, "已暂停");
+    EXPECT_EQ(keys(), (std::vector<std::string>{"run.zip", "paused.zip", "failed.zip", "wait1.zip",
+                                                "held.zip", "wait2.zip"}));
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"run.zip", "wait2.zip"}));
+    for (const char* file : {"paused.zip", "failed.zip", "wait1.zip", "held.zip"}) {
+        EXPECT_EQ(row(file).size, "已暂停") << file;
+    }
     EXPECT_EQ(list->find("run.zip")->startedAt, "2026-01-02 03:04:05");
     EXPECT_EQ(xldl::fieldToUtf8(engine.created(0).params.saveDir, kXlSaveDirChars), previousFolder)
         << "each in the folder it was started in";
     EXPECT_TRUE(engine.started().empty());
     list->poll();
-    EXPECT_EQ(engine.started(), std::vector<std::string>{"wait2.zip"}) << "the paused ones wait for the user";
+    EXPECT_EQ(engine.started(), (std::vector<std::string>{"run.zip", "wait2.zip"}));
 }
 
 TEST_F(DownloadListTest, TheKeptListFollowsTheUnfinishedTasksWithoutWaitingForTheExit) {
     list->restore();
     addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
     list->poll();
-    EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "d.zip waiting"}));
+    EXPECT_EQ(kept(),
+              (std::vector<std::string>{"a.zip waiting", "b.zip waiting", "c.zip waiting", "d.zip waiting"}))
+        << "what runs or waits goes on by itself at the next start";
 
     engine.set("a.zip", kXlFinished, 1, 1);
     list->poll();  // d.zip takes a's place
     list->remove("b.zip");
-    EXPECT_EQ(kept(), (std::vector<std::string>{"c.zip", "d.zip"}));
+    list->pause("c.zip");
+    EXPECT_EQ(kept(), (std::vector<std::string>{"c.zip", "d.zip waiting"}));
 
     // For a user who does not keep downloads, nothing more is written, and the exit leaves no list.
     settings.keepDownloads = false;
     list->setSettings(settings);
     add("e.zip");
     list->poll();
-    EXPECT_EQ(kept(), (std::vector<std::string>{"c.zip", "d.zip"}));
+    EXPECT_EQ(kept(), (std::vector<std::string>{"c.zip", "d.zip waiting"}));
     list->saveOrRemoveAll();
     EXPECT_FALSE(fs::exists(settings.listFile));
 }
@@ -515,7 +546,8 @@ TEST_F(DownloadListTest, PausingAllAndRemovingAllAreKeptAtOnce) {
     list->restore();
     addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
     list->poll();
-    EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "d.zip waiting"}));
+    EXPECT_EQ(kept(),
+              (std::vector<std::string>{"a.zip waiting", "b.zip waiting", "c.zip waiting", "d.zip waiting"}));
     list->pauseAll();
     EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "d.zip"}))
         << "a crash now brings them all back paused";

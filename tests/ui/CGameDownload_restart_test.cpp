@@ -76,7 +76,7 @@ protected:
     CFrameWnd* frame = nullptr;
 };
 
-TEST_F(DownloadListRestartTest, TwoUnfinishedRowsSurviveARestartAndComplete) {
+TEST_F(DownloadListRestartTest, TwoUnfinishedRowsSurviveARestartAndGoOnByThemselvesToTheEnd) {
     const std::vector<std::string> files = {"one.bin", "two.bin"};
     for (size_t i = 0; i < files.size(); ++i) {
         testing_support::writeFile(www / files[i], download_testing::randomBytes(8 << 20, i + 1));
@@ -102,12 +102,9 @@ TEST_F(DownloadListRestartTest, TwoUnfinishedRowsSurviveARestartAndComplete) {
     ASSERT_EQ(list()->GetTileCount(), 2);
     for (int row = 0; row < 2; ++row) {
         EXPECT_EQ(rowText(row, "Filename"), files[row]);
-        EXPECT_EQ(size(row).rfind("已暂停", 0), 0u) << size(row);
+        EXPECT_EQ(size(row), kWaitingText) << "they were downloading: they go on at the next refresh";
         // What was downloaded before is kept, not fetched again.
         EXPECT_GE(progress(row), 5) << files[row];
-    }
-    for (const std::string& file : files) {
-        frame->Downloads().startTask(file);
     }
     ASSERT_TRUE(waitUntil([&] { return everyRow([&](int row) { return size(row) == "已完成"; }); }, 60s));
 

@@ -343,7 +343,7 @@ TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {
     EXPECT_EQ(progress(0), 100);
 }
 
-TEST_F(GameDownloadTest, FailedTaskIsToldOnceRemovedAndCanBeAskedForAgain) {
+TEST_F(GameDownloadTest, FailedTaskIsToldOnceKeepsItsRowAndPartAndIsRetriedFromItsMenu) {
     add("a.zip");
     add("b.zip");
     engine.status(1, kXlFailed, 0, 0, 0, kXlInvalidAddress);
@@ -353,19 +353,21 @@ TEST_F(GameDownloadTest, FailedTaskIsToldOnceRemovedAndCanBeAskedForAgain) {
     ASSERT_EQ(told().size(), 1u);
     EXPECT_EQ(told()[0],
               std::string("a.zip") + kDownloadFailedText + DownEngine::failureText(kXlInvalidAddress));
-    ASSERT_EQ(rows(), 1);
-    EXPECT_EQ(rowText(0, "Filename"), "b.zip");
-    EXPECT_EQ(engine.calls(kDelete), 1);
-    EXPECT_EQ(engine.calls(kDelTemp), 1);
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(rowText(0, "Size"), std::string("下载失败：") + DownEngine::failureText(kXlInvalidAddress));
+    EXPECT_EQ(rowText(0, "Speed"), "");
+    EXPECT_EQ(engine.calls(kDelete) + engine.calls(kDelTemp), 0);
+    EXPECT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
 
-    add("a.zip");
-    EXPECT_EQ(rows(), 2);
-    EXPECT_EQ(engine.calls(kCreate), 3);
+    chooseFromMenu("RetryTask", "a.zip");
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_EQ(engine.calls(kStart), 3) << "the same task started again";
+    EXPECT_EQ(rowText(0, "Size"), "正在启动任务");
 }
 
-// The part file of a failed task goes whatever name of the file the engine reports: its own name when it
-// can be read as a plain name, else the task's.
-TEST_F(GameDownloadTest, FailedTaskLeavesNoPartFileWhateverNameTheEngineReports) {
+// A failed task keeps its part until its row is deleted; then the part goes whatever name of the file the
+// engine reports: the task's own, and the engine's when that is another plain name.
+TEST_F(GameDownloadTest, FailedTaskLeavesNoPartFileOnceDeletedWhateverNameTheEngineReports) {
     const std::string file = "星海 😀.zip";
     struct Case {
         std::u16string reported;
@@ -393,9 +395,14 @@ TEST_F(GameDownloadTest, FailedTaskLeavesNoPartFileWhateverNameTheEngineReports)
         const int deletions = engine.calls(kDelTemp);
         answerMessages("confirm_btn", 1);
         view().pollTasks();
-        ASSERT_EQ(engine.calls(kDelTemp), deletions + 1);
-        EXPECT_EQ(engine.deleted(deletions + 1), (Place{saveDir.string(), c.deleted}));
-        EXPECT_EQ(std::filesystem::exists(saveDir / (file + ".part")), c.deleted != file);
+        EXPECT_EQ(engine.calls(kDelTemp), deletions);
+        EXPECT_TRUE(std::filesystem::exists(saveDir / (file + ".part")));
+        view().deleteTask(file);
+        const int deleted = c.deleted != file ? 2 : 1;
+        ASSERT_EQ(engine.calls(kDelTemp), deletions + deleted);
+        EXPECT_EQ(engine.deleted(deletions + 1), (Place{saveDir.string(), file}));
+        EXPECT_EQ(engine.deleted(deletions + deleted), (Place{saveDir.string(), c.deleted}));
+        EXPECT_FALSE(std::filesystem::exists(saveDir / (file + ".part")));
         EXPECT_EQ(rows(), 0);
         std::filesystem::remove(saveDir / (file + ".part"));
     }
@@ -490,7 +497,7 @@ TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
     const Case cases[] = {
         {kXlDownloading, {"PauseTask", "DeleteTask"}},
         {kXlPaused, {"StartTask", "DeleteTask"}},
-        {kXlFailed, {"DeleteTask"}},
+        {kXlFailed, {"RetryTask", "DeleteTask"}},
         {kXlFinished, {"DeleteTask", "SelectTask"}},
         {kXlStarting, {}},
     };
@@ -696,8 +703,11 @@ TEST_F(GameDownloadTest, WithoutKeepingDownloadsClosingStopsEveryTaskAndDeletesI
     EXPECT_EQ(rows(), 0);
 }
 
-TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartPausedWithTheirProgressAndResume) {
+// After a restart what was downloading goes on by itself from its part, what was paused waits for the
+// user, and a download that failed keeps its part and comes back paused.
+TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartGoingOnOrPausedWithTheirProgress) {
     constexpr std::int64_t MiB = 1 << 20;
+    global().settings.maxDownloads = 4;
     for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip"}) {
         add(file);
     }
@@ -705,42 +715,46 @@ TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartPausedWithTheirProgressAnd
     engine.state(1, {kXlDownloading, 30 * MiB, 10 * MiB, 0.3334f, 524288});
     engine.state(2, {kXlPaused, 10 * MiB, MiB, 0.1f});
     engine.state(3, {kXlFinished, MiB, MiB, 1.0f});
-    // Failed after the last poll: its part file goes all the same.
+    // Failed after the last poll: its part stays all the same.
     engine.state(4, {.status = kXlFailed, .failure = kXlNoServer});
     CFrameWnd::Destroy();
     frame = nullptr;
     EXPECT_EQ(engine.calls(kForceStop), 4);
     EXPECT_EQ(engine.calls(kDelete), 4);
-    ASSERT_EQ(engine.calls(kDelTemp), 2);
+    ASSERT_EQ(engine.calls(kDelTemp), 1);
     EXPECT_EQ(engine.deleted(1).file, "c.zip");
-    EXPECT_EQ(engine.deleted(2).file, "d.zip");
-    EXPECT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
-    EXPECT_TRUE(std::filesystem::exists(saveDir / "b.zip.part"));
-    EXPECT_FALSE(std::filesystem::exists(saveDir / "d.zip.part"));
+    for (const char* part : {"a.zip.part", "b.zip.part", "d.zip.part"}) {
+        EXPECT_TRUE(std::filesystem::exists(saveDir / part)) << part;
+    }
     ASSERT_TRUE(std::filesystem::exists(savedList()));
 
     // The next start: the engine finds what the stopped tasks left and reports them paused.
     engine.reset();
     engine.state(1, {kXlPaused, 30 * MiB, 10 * MiB, 0.3334f});
     engine.state(2, {kXlPaused, 10 * MiB, MiB, 0.1f});
+    engine.state(3, {kXlPaused, 5 * MiB, MiB, 0.2f});
     global().settings.saveDir = (home.path() / "Elsewhere").string();
     frame = openFrame();
-    ASSERT_EQ(rows(), 2);
+    ASSERT_EQ(rows(), 3);
     EXPECT_EQ(rowText(0, "Filename"), "a.zip");
     EXPECT_EQ(rowText(1, "Filename"), "b.zip");
+    EXPECT_EQ(rowText(2, "Filename"), "d.zip");
     EXPECT_EQ(rowText(0, "Start"), startedA);
-    EXPECT_EQ(rowText(0, "Size"), "已暂停 · 10.00MB/30.00MB");
-    EXPECT_EQ(rowText(0, "Speed"), "");
+    EXPECT_EQ(rowText(0, "Size"), kWaitingText);
     EXPECT_EQ(progress(0), 33);
-    EXPECT_NE(control(0)->GetNormalImage().find("Resume.png"), std::string::npos);
+    EXPECT_EQ(rowText(1, "Size"), "已暂停 · 1.00MB/10.00MB");
+    EXPECT_EQ(rowText(2, "Size"), "已暂停 · 1.00MB/5.00MB");
+    EXPECT_EQ(rowText(1, "Speed"), "");
+    EXPECT_NE(control(1)->GetNormalImage().find("Resume.png"), std::string::npos);
     // Each in the folder it was started in, not the one the settings name now; none started yet.
     EXPECT_EQ(engine.created(1), (Place{saveDir.string(), "a.zip"}));
     EXPECT_EQ(engine.created(2), (Place{saveDir.string(), "b.zip"}));
     EXPECT_EQ(engine.calls(kStart), 0);
 
-    view().startTask("a.zip");
+    view().pollTasks();
+    EXPECT_EQ(engine.startOrder(), std::vector<int>{1}) << "what was downloading goes on by itself";
     view().startTask("b.zip");
-    EXPECT_EQ(engine.calls(kStart), 2);
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2}));
     engine.state(1, {kXlFinished, 30 * MiB, 30 * MiB, 1.0f});
     engine.state(2, {kXlFinished, 10 * MiB, 10 * MiB, 1.0f});
     view().pollTasks();
@@ -748,10 +762,13 @@ TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartPausedWithTheirProgressAnd
     EXPECT_EQ(rowText(1, "Size"), "已完成");
     EXPECT_EQ(sounds, 2);
 
-    // Finished, they are not kept again.
+    // Finished, they are not kept again; the paused one is.
     CFrameWnd::Destroy();
     frame = nullptr;
-    EXPECT_FALSE(std::filesystem::exists(savedList()));
+    const std::vector<SavedDownload> kept = TakeSavedDownloads(savedList());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].fileName, "d.zip");
+    EXPECT_FALSE(kept[0].waiting);
 }
 
 // Written whenever the unfinished rows change, the list brings them back after a crash too.
@@ -831,10 +848,12 @@ TEST_F(GameDownloadTest, TaskKeepsTheFolderItWasCreatedWith) {
     std::filesystem::create_directories(moved);
     global().settings.saveDir = moved.string();
 
-    // A failure after the folder changed deletes the part file where it is, and nothing is left anywhere.
+    // A failed row deleted after the folder changed deletes the part file where it is, and nothing is left
+    // anywhere.
     engine.state(1, {.status = kXlFailed, .failure = kXlNoServer});
     answerMessages("confirm_btn", 1);
     view().pollTasks();
+    view().deleteTask("a.zip");
     ASSERT_EQ(engine.calls(kDelTemp), 1);
     EXPECT_EQ(engine.deleted(1), (Place{saveDir.string(), "a.zip"}));
     EXPECT_FALSE(std::filesystem::exists(saveDir / "a.zip.part"));
@@ -1092,7 +1111,7 @@ TEST_F(GameDownloadTest, WaitingRowsPauseAndDeleteWithoutStartingAndAResumedOneW
     EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 6, 4, 7, 9}));
 }
 
-TEST_F(GameDownloadTest, AChangedLimitHoldsForTheTasksThatStartNext) {
+TEST_F(GameDownloadTest, ARaisedLimitStartsMoreAndALoweredOneSendsTheLatestStartedBackToWait) {
     for (int i = 1; i <= 6; ++i) {
         add("f" + std::to_string(i) + ".zip");
     }
@@ -1101,21 +1120,28 @@ TEST_F(GameDownloadTest, AChangedLimitHoldsForTheTasksThatStartNext) {
     view().pollTasks();
     EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5}));
 
-    // Lowered, it stops nothing that runs; the sixth waits until fewer than one run.
+    // Lowered to one while the first finishes: the three started last go back to wait with their parts,
+    // ahead of the sixth, and go on first.
     global().settings.maxDownloads = 1;
-    for (int task = 1; task <= 4; ++task) {
-        engine.state(task, {kXlFinished, 1, 1, 1.0f});
-        view().pollTasks();
-        EXPECT_EQ(engine.startOrder().size(), 5u) << task;
-    }
-    EXPECT_EQ(engine.calls(kStop) + engine.calls(kForceStop), 0);
-    EXPECT_EQ(rowText(5, "Size"), kWaitingText);
-    engine.state(5, {kXlFinished, 1, 1, 1.0f});
+    engine.state(1, {kXlFinished, 1, 1, 1.0f});
     view().pollTasks();
-    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(engine.calls(kStop), 3);
+    EXPECT_EQ(engine.calls(kForceStop) + engine.calls(kDelTemp), 0);
+    for (int row = 2; row < 6; ++row) {
+        EXPECT_EQ(rowText(row, "Size"), kWaitingText) << row;
+    }
+    engine.state(2, {kXlFinished, 1, 1, 1.0f});
+    view().pollTasks();
+    EXPECT_EQ(engine.calls(kStart), 6);
+    EXPECT_EQ(rowText(2, "Size"), "正在启动任务") << "the first sent back goes on first";
+    for (int row = 3; row < 6; ++row) {
+        EXPECT_EQ(rowText(row, "Size"), kWaitingText) << row;
+    }
 }
 
-TEST_F(GameDownloadTest, WaitingRowsComeBackWaitingAfterARestartAndPausedOnesPaused) {
+// After a restart what ran or waited goes on by itself in the order of the list; what the user paused
+// stays paused, and once started waits behind the others.
+TEST_F(GameDownloadTest, RowsThatRanOrWaitedGoOnAfterARestartAndPausedOnesStayPaused) {
     for (const char* file : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"}) {
         add(file);
     }
@@ -1126,19 +1152,21 @@ TEST_F(GameDownloadTest, WaitingRowsComeBackWaitingAfterARestartAndPausedOnesPau
     engine.reset();
     frame = openFrame();
     ASSERT_EQ(rows(), 6);
-    const std::vector<std::string> sizes = {"已暂停",     "已暂停", "已暂停",
-                                            kWaitingText, "已暂停", kWaitingText};
+    const std::vector<std::string> sizes = {kWaitingText, kWaitingText, kWaitingText,
+                                            kWaitingText, "已暂停",     kWaitingText};
     for (int row = 0; row < 6; ++row) {
         EXPECT_EQ(rowText(row, "Size"), sizes[row]) << row;
     }
     EXPECT_EQ(engine.calls(kStart), 0);
-    // Their turn comes in their order; the paused ones wait for the user.
     view().pollTasks();
-    EXPECT_EQ(engine.startOrder(), (std::vector<int>{4, 6}));
-    view().startTask("a.zip");
-    view().startTask("b.zip");
-    EXPECT_EQ(engine.startOrder(), (std::vector<int>{4, 6, 1}));
-    EXPECT_EQ(rowText(1, "Size"), kWaitingText);
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3}));
+    view().startTask("e.zip");
+    EXPECT_EQ(rowText(4, "Size"), kWaitingText);
+    for (int task = 1; task <= 3; ++task) {
+        engine.state(task, {kXlFinished, 1, 1, 1.0f});
+        view().pollTasks();
+    }
+    EXPECT_EQ(engine.startOrder(), (std::vector<int>{1, 2, 3, 4, 6, 5}));
 }
 
 // What the list tells the user waits until the list's call has returned, and comes one message at a
@@ -1177,7 +1205,7 @@ TEST_F(GameDownloadTest, MessagesComeAfterTheRefreshOneAtATimeInTheirOrder) {
         EXPECT_EQ(told_[i].rfind(std::string(1, static_cast<char>('a' + i)) + ".zip", 0), 0u) << told_[i];
     }
     EXPECT_EQ(mostOpen, 1) << "one message at a time";
-    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(rows(), 3) << "failed rows stay";
 }
 
 TEST_F(GameDownloadTest, AMainWindowClosedWhileAMessageIsUpIsToldNothingMore) {
