@@ -47,12 +47,12 @@ std::uint32_t speedLimitOf(const std::string& text) {
     return error == std::errc() && end == text.data() + text.size() ? limit : 0;
 }
 
-// The number of downloads at once the field shows; what is not a number in range leaves `current`.
-std::uint32_t maxDownloadsOf(const std::string& text, std::uint32_t current) {
+// The number of downloads at once the field shows; none when it is not a whole number in range.
+std::optional<std::uint32_t> maxDownloadsOf(const std::string& text) {
     std::uint32_t count = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
     const bool whole = error == std::errc() && end == text.data() + text.size();
-    return whole && IsMaxDownloadsInRange(count) ? count : current;
+    return whole && IsMaxDownloadsInRange(count) ? std::optional(count) : std::nullopt;
 }
 
 }  // namespace
@@ -106,6 +106,12 @@ void COptionDlg::OnClick(TNotifyUI& msg) {
     if ((closeBtn_ != nullptr && msg.pSender == closeBtn_) || name == "Cancal") {
         Close(0);
     } else if (name == "Apply") {
+        // A number the list cannot use is said, and the dialog stays for the user to mend it.
+        auto* most = dynamic_cast<CEditUI*>(FindControl("MaxDownloads"));
+        if (most != nullptr && !maxDownloadsOf(most->GetText())) {
+            ShowMessage(kMaxDownloadsRangeText, GetHWND());
+            return;
+        }
         Save();
         Close(1);
     } else if (name == "ChoiceDir") {
@@ -164,7 +170,7 @@ void COptionDlg::Save() {
         settings_.speedLimit = speedLimitOf(limit->GetText());
     }
     if (auto* most = dynamic_cast<CEditUI*>(FindControl("MaxDownloads"))) {
-        settings_.maxDownloads = maxDownloadsOf(most->GetText(), settings_.maxDownloads);
+        settings_.maxDownloads = maxDownloadsOf(most->GetText()).value_or(settings_.maxDownloads);
     }
 
     CGlobal& global = *CGlobal::Instance();

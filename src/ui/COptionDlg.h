@@ -44,3 +44,4 @@ private:
 
 inline constexpr const char* kFolderMissingText = "您设置的文件夹不存在，请重新设置。";
 inline constexpr const char* kFolderNotLocalText = "您设置的文件夹非本地磁盘，请重新设置。";
+inline constexpr const char* kMaxDownloadsRangeText = "同时下载的任务数须在 1 到 16 之间，请重新设置。";

@@ -201,22 +201,43 @@ TEST_F(SettingsDialogTest, SpeedLimitFieldTakesWholeKilobytesPerSecond) {
     }
 }
 
-TEST_F(SettingsDialogTest, DownloadsAtOnceFieldTakesOneToSixteenAndKeepsTheCountOtherwise) {
+// A number out of range is refused with a word over the dialog, which stays open for another; cancelled
+// then, the count stays what it was.
+TEST_F(SettingsDialogTest, DownloadsAtOnceFieldTakesOneToSixteenAndRefusesAnythingElse) {
     const struct {
         const char* typed;
         uint32_t count;
+        bool refused;
     } cases[] = {
-        {"1", 1}, {"16", 16}, {"1x2", 12}, {"", 5}, {"0", 5}, {"17", 5}, {"99", 5},
+        {"1", 1, false}, {"16", 16, false}, {"1x2", 12, false}, {"", 5, true},
+        {"0", 5, true},  {"17", 5, true},   {"99", 5, true},
     };
     for (const auto& c : cases) {
         store(0, 0, 0, games().string());
         SettingsStore::createOrOpen(global().settingsFile)->writeNumber("MaxDownloads", 5);
         std::string shown;
-        run([&](CWindowWnd* dialog) {
+        std::vector<std::string> told;
+        const UINT code = run([&](CWindowWnd* dialog) {
             shown = textOf(findControl(dialog, "MaxDownloads"));
+            if (c.refused) {
+                watch.onWindow("msgframe", [&](CWindowWnd* message) {
+                    told.push_back(textOf(findControl(message, "Output")));
+                    EXPECT_EQ(message->GetOwner(), dialog->GetHWND());
+                    testing_support::click(findControl(message, "confirm_btn"));
+                });
+            }
             EXPECT_TRUE(testing_support::typeText(findControl(dialog, "MaxDownloads"), c.typed));
             click(dialog, "Apply");
+            if (c.refused) {
+                ASSERT_TRUE(waitUntil([&] { return !told.empty(); }));
+                EXPECT_TRUE(dialog->IsWindow()) << "the dialog stays for another number";
+                click(dialog, "Cancal");
+            }
         });
+        EXPECT_EQ(code, c.refused ? 0u : 1u) << c.typed;
+        EXPECT_EQ(told,
+                  c.refused ? std::vector<std::string>{kMaxDownloadsRangeText} : std::vector<std::string>{})
+            << c.typed;
         EXPECT_EQ(shown, "5") << c.typed;
         EXPECT_EQ(stored()->readNumber("MaxDownloads"), c.count) << c.typed;
         // The download list reads it for each task it starts: no restart needed.
