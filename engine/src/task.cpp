@@ -31,6 +31,9 @@ int failureOf(CURLcode result, long httpStatus) {
             if (httpStatus == 416) {
                 return kXlFileCheckFailed;  // the file shrank under us
             }
+            if (httpStatus == 401 || httpStatus == 403 || httpStatus == 404 || httpStatus == 410) {
+                return kXlAddressRefused;  // the file may be there under a fresh address
+            }
             return httpStatus >= 400 && httpStatus < 500 ? kXlInvalidAddress : kXlNoServer;
         case CURLE_OPERATION_TIMEDOUT:
             return kXlTimedOut;

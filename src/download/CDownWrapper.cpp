@@ -163,6 +163,8 @@ const char* failureText(int failureCode) {
             return "文件正被其他任务下载";
         case 16:
             return "无效的DOWN地址";
+        case 17:
+            return "下载地址已失效";
         case 32:
             return "代理类型未知";
         case 33:

@@ -116,7 +116,7 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         {"first answers stall for 40 s", stalling(2, std::chrono::seconds(40)), kXlFinished, 0},
         {"503 for the first requests", faulty(Fault::Unavailable, 3), kXlFinished, 0},
         {"wrong content range", paced(Fault::WrongContentRange), kXlFailed, kXlPieceCheckFailed},
-        {"404", faulty(Fault::NotFound), kXlFailed, kXlInvalidAddress},
+        {"404", faulty(Fault::NotFound), kXlFailed, kXlAddressRefused},
         {"stalls for ever", stalling(-1, std::chrono::hours(1), 0), kXlFailed, kXlTimedOut},
         {"resets for ever", resetting(0), kXlFailed, kXlNoServer},
         {"503 for ever", faulty(Fault::Unavailable), kXlFailed, kXlNoServer},
@@ -149,7 +149,7 @@ TEST(FaultyServer, NotFoundFailsAtOnceWhileServerErrorsAreTriedAgain) {
     FaultServer busy(body(), faulty(Fault::Unavailable));
     // With the default ten minutes to give up, a 404 still ends the task at once...
     EXPECT_EQ(session.waitForEnd(session.start(missing.url(), "missing.bin", dir.path())).failureCode,
-              kXlInvalidAddress);
+              kXlAddressRefused);
     EXPECT_EQ(missing.requests().size(), 1u);
     // ...and a server that answers 503 keeps the task under way, waiting to try again, not failed.
     auto task = session.start(busy.url(), "busy.bin", dir.path());

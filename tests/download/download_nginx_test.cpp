@@ -151,16 +151,19 @@ TEST_F(NginxDownload, ForceStopThenDeleteTempFileLeavesNothing) {
     }
 }
 
-// 4xx fail at once; 5xx are tried again until no byte has come for the give-up time, here a second.
+// 4xx fail at once, a refused address with a code of its own; 5xx are tried again until no byte has come
+// for the give-up time, here a second.
 TEST_F(NginxDownload, HttpErrorsFailWithACodeAndLeaveNoFile) {
     struct ErrorCase {
         const char* path;
         int failure;
     };
-    const std::vector<ErrorCase> cases = {{"/missing.bin", kXlInvalidAddress},
-                                          {"/status/403", kXlInvalidAddress},
-                                          {"/status/500", kXlNoServer},
-                                          {"/status/503", kXlNoServer}};
+    // A refused address may be the file's under a fresh one: told apart from other 4xx.
+    const std::vector<ErrorCase> cases = {
+        {"/missing.bin", kXlAddressRefused}, {"/status/401", kXlAddressRefused},
+        {"/status/403", kXlAddressRefused},  {"/status/410", kXlAddressRefused},
+        {"/status/400", kXlInvalidAddress},  {"/status/500", kXlNoServer},
+        {"/status/503", kXlNoServer}};
     NginxServer nginx(www());
     EngineSession session;
     for (const auto& c : cases) {

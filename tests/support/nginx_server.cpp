@@ -128,7 +128,7 @@ bool NginxServer::tryStart() {
     if (!options_.limitRate.empty()) {
         config << "    limit_rate " << options_.limitRate << ";\n";
     }
-    for (const int status : {403, 500, 503}) {
+    for (const int status : {400, 401, 403, 410, 500, 503}) {
         config << "    location = /status/" << status << " { return " << status << "; }\n";
     }
     config << "  }\n}\n";

@@ -85,7 +85,9 @@ enum XlFailureCode {
     kXlFileCheckFailed = 6,   // the server's size of the file changed between requests
     kXlDeleteFileFailed = 7,
     kXlFileInUse = 8,        // another task, in this process or another, is downloading the same file
-    kXlInvalidAddress = 16,  // not an http(s) address, or the server answered 4xx
+    kXlInvalidAddress = 16,  // not an http(s) address, or the server answered 4xx but for those below
+    kXlAddressRefused =
+        17,  // the server refused the address (401, 403, 404, 410): a signed one may have expired
     kXlProxyTypeUnknown = 32,
     kXlProxyAuthFailed = 33,
     kXlNoServer = 48,  // no usable answer (connection, TLS, 5xx, cut or reset) and no progress for too long
