@@ -5,6 +5,7 @@
 #include "devstore/form_fields.h"
 #include "devstore/pages.h"
 #include "devstore/store_service.h"
+#include "devstore/transfer_slots.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
@@ -33,7 +34,8 @@ namespace devstore {
 namespace {
 
 constexpr size_t kMaxFormBody = 64 * 1024;
-constexpr size_t kServerThreads = 16;
+// Threads for everything but the paid files, each of which holds one for as long as its client reads.
+constexpr size_t kApiThreads = 16;
 constexpr size_t kFileChunk = 64 * 1024;
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
 
@@ -74,6 +76,9 @@ ArtStyle styleOf(const CatalogueGame& game) {
 
 // The file's bytes from `start` on, read from disk a chunk at a time as the connection takes them.
 struct FileStream {
+    explicit FileStream(TransferSlots::Slot taken) : slot(std::move(taken)) {}
+
+    TransferSlots::Slot slot;
     UniqueFd fd;
     uint64_t start = 0;
     std::vector<char> buffer = std::vector<char>(kFileChunk);
@@ -150,7 +155,8 @@ private:
     }
 
     void routes() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+        // Room for every file transfer allowed besides the API's threads: slow downloads cannot starve it.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(kFileTransfers + kApiThreads); };
         server_.set_keep_alive_timeout(2);
         // The client opens a connection per request, and a connection kept open costs it dearly: the reply
         // goes out as two writes and, without TCP_NODELAY (which this server library cannot set on the
@@ -292,7 +298,14 @@ private:
             res.set_content("this address was not handed out by the store\n", "text/plain");
             return;
         }
-        auto stream = std::make_shared<FileStream>();
+        auto slot = fileSlots_.take();
+        if (!slot) {
+            res.status = 503;
+            res.set_header("Retry-After", "1");
+            res.set_content("every file connection is taken; try again shortly\n", "text/plain");
+            return;
+        }
+        auto stream = std::make_shared<FileStream>(std::move(*slot));
         stream->bytesPerSecond = settings_.filesBytesPerSecond;
         stream->fd.reset(::open((folder_.filesDir / name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         struct stat st {};
@@ -345,6 +358,7 @@ private:
     Catalogue catalogue_;  // moved into the service once the address is known
     std::unique_ptr<StoreDb> db_;
     ServerSettings settings_;
+    TransferSlots fileSlots_{kFileTransfers};  // outlives the server's threads, whose transfers hold slots
     httplib::SSLServer server_;
     std::unique_ptr<StoreService> service_;
     int port_ = -1;

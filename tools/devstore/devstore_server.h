@@ -4,6 +4,7 @@
 #include "devstore/data_folder.h"
 #include "devstore/store_db.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@
 namespace devstore {
 
 inline constexpr int kDefaultPort = 47443;
+// Paid files sent at once; one more is answered 503 with a Retry-After.
+inline constexpr std::size_t kFileTransfers = 64;
 
 struct ServerSettings {
     std::string address = "127.0.0.1";            // 127.0.0.1 or localhost: what the certificate names
