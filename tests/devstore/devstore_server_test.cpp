@@ -4,6 +4,7 @@
 #include "devstore/picture.h"
 #include "devstore/qr_picture.h"
 #include "devstore_fixture.h"
+#include "held_downloads.h"
 #include "service/game_info.h"
 #include "service/home_data.h"
 #include "service/order_files.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +44,9 @@ ServiceReply<T> decoded(const TransferResult& result) {
 
 class Devstore : public ::testing::Test {
 protected:
+    explicit Devstore(std::uint64_t filesBytesPerSecond = 0)
+        : store(devstore_testing::smallCatalogueText(), filesBytesPerSecond) {}
+
     RunningStore store;
     const std::string hwid = hwidOf(kVerify);
 
@@ -358,6 +364,8 @@ TEST_F(Devstore, UnknownPathsAndOversizedBodiesAreRefused) {
 
 class PaidFiles : public Devstore {
 protected:
+    using Devstore::Devstore;
+
     std::string fileUrl(const std::string& name) {
         const auto files = orderFiles(paidOrder());
         for (const auto& f : files.data.files) {
@@ -482,3 +490,69 @@ TEST_F(PaidFiles, AnEmptyFileAndTheReferrerPage) {
 }
 
 }  // namespace
+
+// ---- many slow downloads at once ----
+
+using devstore::kFileTransfers;
+// Slow enough that no held download of the 256 KiB file can finish while a test holds it.
+constexpr std::uint64_t kSlowLine = 2 * 1024;
+// What a request is given before it counts as unanswered: a store busy but not starved answers well
+// within it.
+constexpr auto kGenerous = std::chrono::seconds(20);
+// Held downloads outlast the waits of a starved test, the client's store limits included, and then end.
+constexpr auto kHoldAtMost = std::chrono::seconds(90);
+
+class SlowDownloads : public PaidFiles {
+protected:
+    SlowDownloads() : PaidFiles(kSlowLine) {}
+
+    // As many downloads of one file as the store sends at once, half reading slowly, half not at all.
+    std::unique_ptr<devstore_testing::HeldDownloads> holdAllTransfers(const std::string& path) {
+        std::vector<devstore_testing::Reading> readings;
+        for (size_t i = 0; i < kFileTransfers; ++i) {
+            readings.push_back(i % 2 ? devstore_testing::Reading::Slowly
+                                     : devstore_testing::Reading::NotAtAll);
+        }
+        return std::make_unique<devstore_testing::HeldDownloads>(store, path, readings, kHoldAtMost);
+    }
+};
+
+TEST_F(SlowDownloads, TheStoreAnswersWhileEveryFileConnectionIsHeld) {
+    const std::string path = fileUrl("alpha-setup.bin");
+    auto held = holdAllTransfers(path);
+    EXPECT_EQ(held->waitForHeaders(kGenerous), kFileTransfers);
+
+    // The client's own transport and limits: a starved store fails here as it fails the user.
+    const auto reply = catalogue();
+    EXPECT_EQ(reply.code, 200) << reply.message;
+    EXPECT_EQ(reply.data.items.size(), 3u);
+    EXPECT_EQ(held->endedEarly(), 0u);
+}
+
+TEST_F(SlowDownloads, OneFileConnectionTooManyIsToldToComeBackAndIsServedOnceOneEnds) {
+    const std::string path = fileUrl("alpha-setup.bin");
+    auto held = holdAllTransfers(path);
+    ASSERT_EQ(held->waitForHeaders(kGenerous), kFileTransfers);
+
+    auto cli = store.client();
+    cli->set_connection_timeout(kGenerous);
+    cli->set_read_timeout(kGenerous);
+    const auto firstBytes = [&] { return cli->Get(path, {{"Range", "bytes=0-99"}}); };
+    const auto refused = firstBytes();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_FALSE(refused->get_header_value("Retry-After").empty());
+    EXPECT_EQ(held->endedEarly(), 0u);
+
+    held->release();
+    // The store takes a moment to notice that the held connections went.
+    auto served = firstBytes();
+    const auto giveUp = std::chrono::steady_clock::now() + kGenerous;
+    while (served && served->status == 503 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        served = firstBytes();
+    }
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 206);
+    EXPECT_TRUE(served->body == onDisk("alpha-setup.bin").substr(0, 100));
+}
