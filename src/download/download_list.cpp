@@ -107,6 +107,7 @@ std::unique_ptr<DownloadTask> DownloadList::CreateTask(const SavedDownload& what
     task->downloadUrl = what.downloadUrl;
     task->saveDir = what.saveDir;
     task->startedAt = what.startedAt;
+    task->orderNo = what.orderNo;
     return task;
 }
 
@@ -151,7 +152,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
     const std::string startedAt = LocalTimeText(clock_.now());
     std::unique_ptr<DownloadTask> task =
         CreateTask({request.gameId, request.versionId, request.displayName, request.fileName,
-                    request.downloadUrl, folder, startedAt});
+                    request.downloadUrl, folder, startedAt, false, request.orderNo});
     task->row = NewRowView({}, request.fileName, startedAt);
     if (task->engineHandle == nullptr) {
         return true;
@@ -201,7 +202,7 @@ void DownloadList::poll() {
         }
         switch (info.status) {
             case kXlFailed:
-                if (task->handled == 0) {
+                if (task->handled == 0 && !Renew(*task)) {
                     HandleFailure(*task);
                 }
                 break;
@@ -210,11 +211,15 @@ void DownloadList::poll() {
                     break;
                 }
                 task->handled = 1;
+                task->finished = true;
                 listener_.fileFinished(*task);
                 ShowFinishedRow(task->row);
                 Changed(*task);
                 break;
             default:
+                if (info.status == kXlDownloading) {
+                    task->renewed = false;  // going with the address it has
+                }
                 ShowTaskState(task->row, info);
                 Changed(*task);
                 if (diskFull && !task->diskFullTold) {
@@ -245,6 +250,57 @@ void DownloadList::HandleFailure(DownloadTask& task) {
     ShowFailedRow(task.row, reason);
     Changed(task);
     listener_.tellUser(task.fileName + kDownloadFailedText + reason);
+}
+
+bool DownloadList::Renew(DownloadTask& task) {
+    if (addresses_ == nullptr || task.engineInfo.failureCode != kXlAddressRefused || task.renewed) {
+        return false;
+    }
+    task.handled = 1;
+    task.renewing = true;
+    task.renewed = true;
+    ShowRenewingRow(task.row);
+    Changed(task);
+    addresses_->renew(task);
+    return true;
+}
+
+void DownloadList::addressRenewed(const std::string& key, const std::string& url) {
+    DownloadTask* task = Find(key);
+    if (task == nullptr || !task->renewing) {
+        return;  // deleted meanwhile, or an answer for an earlier refusal
+    }
+    task->renewing = false;
+    EngineTaskParams params{};
+    XlTaskHandle handle = nullptr;
+    if (!url.empty() && DownEngine::buildTaskParams(params, url, task->fileName, task->saveDir) &&
+        DownEngine::setReferrer(params, settings_.referrer)) {
+        handle = engine_.createTask(params);
+    }
+    if (handle == nullptr) {
+        HandleFailure(*task);
+        KeepListCurrent();
+        return;
+    }
+    // A new task at the new address finds the part and its state, and goes on from there.
+    engine_.deleteTask(task->engineHandle);
+    task->engineHandle = handle;
+    task->engineParams = params;
+    task->downloadUrl = url;
+    task->handled = 0;
+    task->engineInfo = {};
+    engine_.queryTaskInfoEx(handle, task->engineInfo);
+    task->engineInfo.status = kXlPaused;
+    StartOrQueue(*task);
+    KeepListCurrent();
+}
+
+void DownloadList::StartOrQueue(DownloadTask& task) {
+    if (RunningTasks() >= settings_.maxDownloads) {
+        PutInQueue(task);
+    } else {
+        Launch(task);
+    }
 }
 
 void DownloadList::DeleteTemporaryFiles(const DownloadTask& task) const {
@@ -402,12 +458,8 @@ void DownloadList::start(const std::string& key) {
     if (task == nullptr || task->waiting || task->engineInfo.status != kXlPaused) {
         return;
     }
-    if (RunningTasks() >= settings_.maxDownloads) {
-        PutInQueue(*task);
-        KeepListCurrent();
-        return;
-    }
-    Launch(*task);
+    StartOrQueue(*task);
+    KeepListCurrent();
 }
 
 void DownloadList::retry(const std::string& key) {
@@ -415,16 +467,14 @@ void DownloadList::retry(const std::string& key) {
     if (task == nullptr || !task->failed) {
         return;
     }
-    // The engine starts a failed task again from its part, as it does a paused one.
+    // The engine starts a failed task again from its part, as it does a paused one; an address refused
+    // again may be renewed again.
     task->failed = false;
     task->handled = 0;
+    task->renewed = false;
     task->diskFullTold = false;
     task->engineInfo.status = kXlPaused;
-    if (RunningTasks() >= settings_.maxDownloads) {
-        PutInQueue(*task);
-    } else {
-        Launch(*task);
-    }
+    StartOrQueue(*task);
     KeepListCurrent();
 }
 
@@ -507,8 +557,8 @@ void DownloadList::removeAll() {
 SavedDownload DownloadList::Saved(const DownloadTask& task) {
     const int status = task.engineInfo.status;
     const bool goesOn = task.waiting || (!task.failed && (status == kXlStarting || status == kXlDownloading));
-    return {task.gameId,      task.versionId, task.displayName, task.fileName,
-            task.downloadUrl, task.saveDir,   task.startedAt,   goesOn};
+    return {task.gameId,  task.versionId, task.displayName, task.fileName, task.downloadUrl,
+            task.saveDir, task.startedAt, goesOn,           task.orderNo};
 }
 
 void DownloadList::saveOrRemoveAll() {
@@ -556,7 +606,7 @@ void DownloadList::KeepListCurrent() {
     std::vector<SavedDownload> unfinished = notRestored_;
     for (const std::string& key : order_) {
         const DownloadTask* task = find(key);
-        if (task != nullptr && (task->handled == 0 || task->failed)) {
+        if (task != nullptr && !task->finished) {
             unfinished.push_back(Saved(*task));
         }
     }

@@ -21,6 +21,8 @@ struct AddTaskRequest {
     std::string displayName;
     std::string fileName;  // the name on disk, and the task's key in the list
     std::string downloadUrl;
+    // The order the file was bought with; empty for a member's file, which the game version names.
+    std::string orderNo;
 };
 
 struct DownloadTask {
@@ -32,8 +34,14 @@ struct DownloadTask {
     std::string displayName;
     std::string fileName;
     std::string downloadUrl;
+    std::string orderNo;
     // Set once its failure or completion was handled, so that each is handled once.
     std::uint32_t handled = 0;
+    bool finished = false;
+    // The file host refused its address, and the store is asked for a fresh one.
+    bool renewing = false;
+    // Renewed since it last downloaded: a fresh address refused at once is not renewed again.
+    bool renewed = false;
     // The folder the task was created with: a later change of the setting does not move it.
     std::string saveDir;
     std::string startedAt;
@@ -58,6 +66,15 @@ struct DownloadSettings {
     bool keepDownloads = true;       // unfinished downloads are kept across a restart
     std::filesystem::path listFile;  // where the kept list is
     std::string referrer;            // sent with every request of a task
+};
+
+// Asks the store for a fresh address of a task's file when the file host refused the one it has (a
+// signed address expires). The answer comes later, through DownloadList::addressRenewed on the list's
+// thread; the request must not wait for it.
+class DownloadAddresses {
+public:
+    virtual ~DownloadAddresses() = default;
+    virtual void renew(const DownloadTask& task) = 0;
 };
 
 // The time of day, for the time a row says its download was added.
@@ -109,6 +126,8 @@ public:
     DownloadList& operator=(const DownloadList&) = delete;
 
     void setSettings(DownloadSettings settings) { settings_ = std::move(settings); }
+    // Where refused addresses are renewed; without it a refused address fails the task.
+    void setAddresses(DownloadAddresses* addresses) { addresses_ = addresses; }
     const DownloadSettings& settings() const { return settings_; }
 
     // Lists and starts (or queues) a download. False when the request was refused or ignored before it
@@ -126,6 +145,10 @@ public:
     void start(const std::string& key);
     // Starts a failed task again from what it has, or queues it when no place is free.
     void retry(const std::string& key);
+    // The store's answer for a task whose address was refused: with a fresh address the task goes on
+    // from its part (or waits for a place); without one (the store no longer lists the file, or did not
+    // answer) it fails, keeping its part.
+    void addressRenewed(const std::string& key, const std::string& url);
     void remove(const std::string& key);
     // Pauses every task, the waiting ones too.
     void pauseAll();
@@ -161,6 +184,10 @@ private:
     void Erase(std::string key);  // a copy: the key may be the erased task's own name
     void Changed(const DownloadTask& task) { listener_.taskChanged(task); }
     void HandleFailure(DownloadTask& task);
+    // Asks for a fresh address in place of the refused one, once for each time the task got going.
+    bool Renew(DownloadTask& task);
+    // Starts a task that is listed, not running and not waiting, or queues it when no place is free.
+    void StartOrQueue(DownloadTask& task);
     // Deletes what the engine keeps of the task's download, unless its file is another download's.
     void DeleteTemporaryFiles(const DownloadTask& task) const;
     // While more run than the limit allows (it was lowered), the latest started go back to waiting,
@@ -196,6 +223,7 @@ private:
     const DownloadEngine& engine_;
     const DownloadClock& clock_;
     DownloadListener& listener_;
+    DownloadAddresses* addresses_ = nullptr;
     DownloadSettings settings_;
 
     std::map<std::string, std::unique_ptr<DownloadTask>> taskMap;

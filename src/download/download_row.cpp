@@ -91,6 +91,13 @@ void ShowFinishedRow(DownloadRowView& row) {
     row.progress = 100;
 }
 
+void ShowRenewingRow(DownloadRowView& row) {
+    row.failed = false;
+    row.size = "正在更新下载地址";
+    row.state = row.size;
+    row.speed.clear();
+}
+
 void ShowFailedRow(DownloadRowView& row, const std::string& reason) {
     row.pauseLook = false;
     row.size = kFailedText + std::string("：") + reason;

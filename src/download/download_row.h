@@ -37,6 +37,9 @@ void ShowWaitingRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info
 // Done: in gold, full, without a speed.
 void ShowFinishedRow(DownloadRowView& row);
 
+// Its address refused, a fresh one is asked of the store: said in place of the size, without a speed.
+void ShowRenewingRow(DownloadRowView& row);
+
 // Failed: why, in place of the size, with the progress it had and without a speed.
 void ShowFailedRow(DownloadRowView& row, const std::string& reason);
 

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using fake_download::FakeClock;
 using fake_download::FakeEngine;
+using fake_download::RecordingAddresses;
 using fake_download::RecordingListener;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
@@ -422,6 +423,111 @@ TEST_F(DownloadListTest, ARetriedTaskGoesOnFromItsPartOrWaitsForAPlace) {
     EXPECT_EQ(row("a.zip").state, "下载中");
     list->retry("a.zip");
     EXPECT_EQ(engine.calls(), Calls{}) << "only a failed task is retried";
+}
+
+// A file host that refuses a task's address (it expired) gets the store asked for the file's address again;
+// the task goes on from its part with the fresh one, or fails keeping its part when there is none.
+TEST_F(DownloadListTest, ARefusedAddressIsRenewedFromTheStoreAndTheTaskGoesOnFromItsPart) {
+    const std::string fresh = "https://files.test/a.zip?token=fresh";
+    struct Case {
+        const char* what;
+        int failure;
+        bool withSource;
+        const char* answer;  // null: the store is not asked
+        bool othersRun;      // no place free when the answer comes
+        Calls calls;         // of the engine, from the answer on
+        const char* state;
+    };
+    const Case cases[] = {
+        {"a fresh address",
+         kXlAddressRefused,
+         true,
+         fresh.c_str(),
+         false,
+         {"create a.zip", "delete a.zip", "start a.zip"},
+         "正在启动任务"},
+        {"a fresh address and no place free",
+         kXlAddressRefused,
+         true,
+         fresh.c_str(),
+         true,
+         {"create a.zip", "delete a.zip"},
+         kWaitingText},
+        {"no address: the store no longer lists it", kXlAddressRefused, true, "", false, {}, kFailedText},
+        {"nowhere to ask", kXlAddressRefused, false, nullptr, false, {}, kFailedText},
+        {"another failure", kXlNoServer, true, nullptr, false, {}, kFailedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine = FakeEngine();
+        listener = RecordingListener();
+        list = makeList();
+        RecordingAddresses store;
+        if (c.withSource) {
+            list->setAddresses(&store);
+        }
+        limit(1);
+        list->restore();
+        list->add({11, 101, "本体", "a.zip", "https://files.test/a.zip?token=old", "N1"});
+        list->add({11, 101, "本体", "b.zip", "https://files.test/b.zip", "N1"});
+        engine.info("a.zip").status = kXlFailed;
+        engine.info("a.zip").failureCode = c.failure;
+        list->poll();  // b.zip takes the place a.zip left
+        engine.calls();
+        if (c.answer != nullptr) {
+            EXPECT_EQ(store.asked, std::vector<std::string>{"a.zip of N1"});
+            EXPECT_EQ(row("a.zip").state, "正在更新下载地址");
+            EXPECT_TRUE(listener.told.empty()) << "nothing to tell yet";
+            if (!c.othersRun) {
+                engine.set("b.zip", kXlFinished, 1, 1);
+                list->poll();
+            }
+            engine.calls();
+            list->addressRenewed("a.zip", c.answer);
+        } else {
+            EXPECT_TRUE(store.asked.empty());
+        }
+        EXPECT_EQ(engine.calls(), c.calls);
+        EXPECT_EQ(row("a.zip").state, c.state);
+        const std::string url = list->find("a.zip")->downloadUrl;
+        EXPECT_EQ(url, c.calls.empty() ? "https://files.test/a.zip?token=old" : fresh);
+        EXPECT_EQ(listener.told.size(), std::string(c.state) == kFailedText ? 1u : 0u);
+        std::vector<SavedDownload> kept = TakeSavedDownloads(settings.listFile);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept[0].downloadUrl, url) << "the kept list has the address the task has";
+        EXPECT_EQ(kept[0].orderNo, "N1");
+    }
+}
+
+TEST_F(DownloadListTest, AFreshAddressRefusedAtOnceFailsButOneRefusedAfterADownloadIsRenewedAgain) {
+    RecordingAddresses store;
+    list->setAddresses(&store);
+    list->add({11, 101, "本体", "a.zip", "https://files.test/a.zip?token=1", "N1"});
+    const auto refuse = [&] {
+        engine.info("a.zip").status = kXlFailed;
+        engine.info("a.zip").failureCode = kXlAddressRefused;
+        list->poll();
+    };
+    refuse();
+    list->addressRenewed("a.zip", "https://files.test/a.zip?token=2");
+    engine.set("a.zip", kXlDownloading, 10 * MiB, MiB);
+    list->poll();
+    refuse();
+    EXPECT_EQ(store.asked.size(), 2u) << "it had got going with the fresh address";
+    list->addressRenewed("a.zip", "https://files.test/a.zip?token=3");
+    refuse();
+    EXPECT_EQ(store.asked.size(), 2u) << "refused again before a byte came: not renewed again";
+    EXPECT_EQ(row("a.zip").state, kFailedText);
+
+    // A retry from the menu may renew again; an answer for a task deleted meanwhile changes nothing.
+    list->retry("a.zip");
+    refuse();
+    EXPECT_EQ(store.asked.size(), 3u);
+    list->remove("a.zip");
+    engine.calls();
+    list->addressRenewed("a.zip", "https://files.test/a.zip?token=4");
+    EXPECT_EQ(engine.calls(), Calls{});
+    EXPECT_FALSE(list->hasTasks());
 }
 
 TEST_F(DownloadListTest, AFullDiskIsToldOnceEachTimeItFillsAndTheTaskStaysToResume) {

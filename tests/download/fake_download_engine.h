@@ -135,6 +135,14 @@ private:
     mutable std::vector<std::string> started_;
 };
 
+// The store as the list asks it for fresh addresses: it notes each question ("a.zip of N1"), and the test
+// answers through the list.
+class RecordingAddresses : public DownloadAddresses {
+public:
+    void renew(const DownloadTask& task) override { asked.push_back(task.fileName + " of " + task.orderNo); }
+    std::vector<std::string> asked;
+};
+
 // A clock that shows what the test sets.
 class FakeClock : public DownloadClock {
 public:
