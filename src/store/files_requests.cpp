@@ -41,6 +41,36 @@ void receiveFiles(const TransferResult& result, int32_t successCode, FilesWindow
 
 }  // namespace
 
+std::string requestFileAddress(const std::string& orderNo, int32_t gameId, int32_t versionId,
+                               const std::string& fileName) {
+    const CommonValues& common = commonValues();
+    const bool member = orderNo.empty();
+    const TransferResult result =
+        member ? postStore("/game/v2/create", {{"channel", common.channel},
+                                               {"gameid", std::to_string(gameId)},
+                                               {"versionid", std::to_string(versionId)},
+                                               {"pluginsid", "1"},
+                                               {"hwid", common.hwid},
+                                               {"payby", "1"}})
+               : postStore("/game/v2/download", {{"order", orderNo}, {"hwid", common.hwid}});
+    if (!isUsableReply(result)) {
+        return {};
+    }
+    ServiceReply<OrderFilesData> reply;
+    try {
+        json::decode(result.body, reply);
+    } catch (const json::Error&) {
+        return {};
+    }
+    if (reply.code != (member ? kMemberFilesSuccess : kOrderFilesSuccess)) {
+        return {};
+    }
+    const auto& files = reply.data.files;
+    const auto file =
+        std::find_if(files.begin(), files.end(), [&](const OrderFile& f) { return f.file == fileName; });
+    return file != files.end() ? file->url : std::string();
+}
+
 void requestOrderFiles(CGlobal& global, int32_t orderIndex, FilesWindow& window) {
     const auto& orders = global.ordersReply.data.orders;
     const auto found =

@@ -5,6 +5,7 @@
 #include "service/service_reply.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CGlobal;
@@ -15,6 +16,12 @@ void requestOrderFiles(CGlobal& global, int32_t orderIndex, FilesWindow& window)
 
 // A member's files of `currentGameId` and `currentVersionId`, through the create call, listed in `window`.
 void requestMemberFiles(CGlobal& global, FilesWindow& window);
+
+// The address the store gives now for the file named `fileName`: among the files of order `orderNo`, or
+// with no order among a member's files of the game version. Empty when the store does not list the file
+// (any more), refuses, or gives no usable answer. Any thread; it shows nothing.
+std::string requestFileAddress(const std::string& orderNo, int32_t gameId, int32_t versionId,
+                               const std::string& fileName);
 
 // Tells the service that the files of `filesReply` are about to be downloaded and, once it accepts, hands
 // the ticked files to the download list. `tickedIndexes` holds the tags of the ticked rows in row order,

@@ -5,6 +5,8 @@
 #include "platform/ascii_case.h"
 #include "service/store_settings.h"
 #include "state/CGlobal.h"
+#include "store/files_requests.h"
+#include "tasks/thread_pool.h"
 #include "ui/CMessage.h"
 #include "ui/completion_sound.h"
 #include "ui/frame_messages.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -102,7 +105,9 @@ void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& ke
 
 }  // namespace
 
-CGameDownload::CGameDownload() : list_(SharedEngine(), systemDownloadClock(), *this) {}
+CGameDownload::CGameDownload() : list_(SharedEngine(), systemDownloadClock(), *this) {
+    list_.setAddresses(this);
+}
 
 CGameDownload::~CGameDownload() {
     *self_ = nullptr;
@@ -219,6 +224,25 @@ void CGameDownload::offerFile(const std::string& text, const std::string& path) 
 
 void CGameDownload::fileFinished(const DownloadTask&) {
     PlayCompletionSound();
+}
+
+void CGameDownload::renew(const DownloadTask& task) {
+    const auto answer = [self = std::weak_ptr<CGameDownload*>(self_), key = task.fileName](std::string url) {
+        // The list lives on the UI thread, and the page may have gone meanwhile.
+        RunOnUiThread([self, key, url = std::move(url)] {
+            if (const auto page = self.lock(); page != nullptr && *page != nullptr) {
+                (*page)->List().addressRenewed(key, url);
+            }
+        });
+    };
+    try {
+        // On a worker: the store may be slow to answer, and the list goes on meanwhile.
+        ThreadPool::Instance()->commit(
+            [answer, order = task.orderNo, game = task.gameId, version = task.versionId,
+             file = task.fileName] { answer(requestFileAddress(order, game, version, file)); });
+    } catch (const std::runtime_error&) {
+        answer({});
+    }
 }
 
 void CGameDownload::Post(Message message) {

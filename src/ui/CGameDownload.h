@@ -19,7 +19,7 @@ class IDialogBuilderCallback;
 // from it. Only the rows near the shown part of the list exist as controls, however many tasks there
 // are. What the list tells the user is shown once the call that told it has returned, one message after
 // another. UI thread only.
-class CGameDownload : public CNotifyPump, private DownloadListener {
+class CGameDownload : public CNotifyPump, private DownloadListener, private DownloadAddresses {
 public:
     CGameDownload();
     ~CGameDownload() override;
@@ -62,6 +62,8 @@ private:
     void tellUser(const std::string& text) override;
     void offerFile(const std::string& text, const std::string& path) override;
     void fileFinished(const DownloadTask& task) override;
+    // Asks the store on a worker, and hands the answer to the list on the UI thread.
+    void renew(const DownloadTask& task) override;
 
     // Hands the list the settings as they are now.
     DownloadList& List();

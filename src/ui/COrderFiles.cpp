@@ -25,7 +25,10 @@
 // the UI thread, where it is dropped once the user has closed the window.
 class FilesRequest : public FilesWindow {
 public:
-    explicit FilesRequest(HWND window) : window_(std::make_shared<WindowRequest>(window)) {}
+    // `orderNo`: the order the files are bought with, empty for a member's; each file keeps it, so that
+    // the download list can ask the store for a fresh address.
+    FilesRequest(HWND window, std::string orderNo)
+        : window_(std::make_shared<WindowRequest>(window)), orderNo_(std::move(orderNo)) {}
 
     void showMessage(MessageOwner owner, const std::string& text) override {
         if (!OnUiThread()) {
@@ -53,11 +56,12 @@ public:
     }
     void addDownload(int32_t gameId, int32_t versionId, const OrderFile& file) override {
         // To the download list on the UI thread, where it lives; nothing once the main window is gone.
-        RunOnUiThread([request = AddTaskRequest{gameId, versionId, file.name, file.file, file.url}] {
-            if (CGameDownload* downloads = MainWindowDownloads()) {
-                downloads->addTask(request);
-            }
-        });
+        RunOnUiThread(
+            [request = AddTaskRequest{gameId, versionId, file.name, file.file, file.url, orderNo_}] {
+                if (CGameDownload* downloads = MainWindowDownloads()) {
+                    downloads->addTask(request);
+                }
+            });
     }
 
     bool endByWindow() { return window_->endByWindow(); }
@@ -68,7 +72,21 @@ private:
     }
 
     std::shared_ptr<WindowRequest> window_;
+    const std::string orderNo_;
 };
+
+namespace {
+
+std::string orderNumberOf(std::int32_t orderIndex) {
+    for (const OrderInfo& order : CGlobal::Instance()->ordersReply.data.orders) {
+        if (order.index == orderIndex) {
+            return order.order;
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 COrderFiles::COrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode)
     : CDialogBase("OrderFiles.xml"), owner_(owner), orderIndex(orderIndex), membershipMode(membershipMode) {}
@@ -96,7 +114,8 @@ void COrderFiles::InitDialog() {
     if (auto* bar = dynamic_cast<CTabLayoutUI*>(FindControl("FilesBar"))) {
         bar->SelectItem(1);
     }
-    request_ = std::make_shared<FilesRequest>(GetHWND());
+    request_ = std::make_shared<FilesRequest>(
+        GetHWND(), membershipMode != 0 ? std::string() : orderNumberOf(orderIndex));
     try {
         if (membershipMode != 0) {
             ThreadPool::Instance()->commit(

@@ -124,6 +124,38 @@ TEST_F(FilesRequests, EachModeSendsItsOwnBody) {
     EXPECT_TRUE(isTimeQuery(create.query)) << create.query;
 }
 
+// A fresh address for a file already downloading: the same request as the files window's, its file found by
+// its name on disk; anything but the file listed under a success code gives none.
+TEST_F(FilesRequests, AFreshAddressIsTheListedFilesOrNone) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::string orderNo = std::string(mode.name) == "order" ? "O2" : "";
+        const struct {
+            const char* what;
+            Reply reply;
+            const char* file;
+            std::string address;
+        } cases[] = {
+            {"listed", jsonReply(filesReply(mode.success, 3)), "game.part2.rar", "https://files/getfiles/2"},
+            {"no longer listed", jsonReply(filesReply(mode.success, 1)), "game.part2.rar", ""},
+            {"refused", jsonReply(filesReply(403, 3)), "game.part2.rar", ""},
+            {"the other mode's success", jsonReply(filesReply(mode.otherSuccess, 3)), "game.part2.rar", ""},
+            {"not decodable", jsonReply(R"({"code":200,"data":{"files":[{"name":1}]}})"), "game.part1.rar",
+             ""},
+            {"not usable", notUsable(), "game.part1.rar", ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            server.reply(mode.path, c.reply);
+            EXPECT_EQ(requestFileAddress(orderNo, 12, 34, c.file), c.address);
+        }
+    }
+    const ReceivedRequest order = server.requestsTo("/game/v2/download").front();
+    EXPECT_EQ(order.body, "order=O2&hwid=" + kHwid);
+    const ReceivedRequest create = server.requestsTo("/game/v2/create").front();
+    EXPECT_EQ(create.body, "channel=main&gameid=12&versionid=34&pluginsid=1&hwid=" + kHwid + "&payby=1");
+}
+
 TEST_F(FilesRequests, AnOrderThatCannotBeFoundShowsTheMarkWithoutSending) {
     global.ordersReply.data.orders[1].order.clear();
     for (const int32_t orderIndex : {0, 2, 4, -1}) {
