@@ -506,6 +506,8 @@ void CFrameWnd::OnMenuCommand(const MenuCmd& command) {
         downloadView_.revealFile(key);
     } else if (equalsIgnoringCase(name, "PauseAll")) {
         downloadView_.pauseAll();
+    } else if (equalsIgnoringCase(name, "StartAll")) {
+        downloadView_.startAll();
     } else if (equalsIgnoringCase(name, "RemoveAll")) {
         // Unfinished downloads lose what they had fetched: asked first, unless there is nothing to lose.
         if (!downloadView_.hasTasks() || AskConfirm(kRemoveAllQuestion, GetHWND()) == IDYES) {

@@ -529,7 +529,7 @@ TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
     EXPECT_EQ(engine.calls(kDelete), 1);
 }
 
-TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
+TEST_F(GameDownloadTest, GeneralMenuPausesStartsRemovesAndOpensTheFolder) {
     add("a.zip");
     add("b.zip");
     const auto choose = [&](const char* item) {
@@ -541,6 +541,14 @@ TEST_F(GameDownloadTest, GeneralMenuPausesRemovesAndOpensTheFolder) {
     choose("PauseAll");
     EXPECT_EQ(engine.calls(kForceStop), 2);
     EXPECT_EQ(rows(), 2);
+    engine.status(1, kXlPaused);
+    engine.status(2, kXlPaused);
+    const int started = engine.calls(kStart);
+    choose("StartAll");
+    EXPECT_EQ(engine.calls(kStart), started + 2);
+    chooseFromMenu("STARTALL");
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_EQ(engine.calls(kStart), started + 4) << "the command whatever the case of its name";
     choose("ToOpenDir");
     EXPECT_EQ(opened, std::vector<std::string>{saveDir.string()});
     answerMessages("confirm_btn", 1);

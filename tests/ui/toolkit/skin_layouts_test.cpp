@@ -140,6 +140,7 @@ const Required kRequired[] = {
     {"Menu.xml", "OpenLicense", "Button"},
     {"Menu.xml", "MenuClose", "Button"},
     {"DownMenu.xml", "PauseAll", "MenuElement"},
+    {"DownMenu.xml", "StartAll", "MenuElement"},
     {"DownMenu.xml", "RemoveAll", "MenuElement"},
     {"DownMenu.xml", "ToOpenDir", "MenuElement"},
     {"OptionDlg.xml", "closebtn", "Button"},
