@@ -510,7 +510,8 @@ void CFrameWnd::OnMenuCommand(const MenuCmd& command) {
         downloadView_.startAll();
     } else if (equalsIgnoringCase(name, "RemoveAll")) {
         // Unfinished downloads lose what they had fetched: asked first, unless there is nothing to lose.
-        if (!downloadView_.hasTasks() || AskConfirm(kRemoveAllQuestion, GetHWND()) == IDYES) {
+        if (!downloadView_.hasTasks() ||
+            AskConfirm(kRemoveAllQuestion, GetHWND(), EscapeMeans::Cancel) == IDYES) {
             downloadView_.removeAll();
         }
     }

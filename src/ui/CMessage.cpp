@@ -16,9 +16,10 @@ constexpr int kTextMargin = 16;
 
 }  // namespace
 
-CMessage::CMessage(Kind kind, std::string text)
+CMessage::CMessage(Kind kind, std::string text, EscapeMeans escape)
     : CDialogBase(kind == Kind::Prompt ? "PromptDlg.xml" : "MessageDlg.xml"),
       text_(std::move(text)),
+      escape_(escape),
       createdAt_(SteadyNowNanoseconds()) {}
 
 void CMessage::InitDialog() {
@@ -70,9 +71,8 @@ LRESULT CMessage::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& ha
             Close(IDNO);
         }
     } else if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        // Escape confirms, like the confirm button.
         handled = true;
-        Close(IDYES);
+        Close(escape_ == EscapeMeans::Confirm ? IDYES : IDNO);
     } else if (uMsg == WM_CLOSE) {
         KillTimer(kLimitTimer);
     }
@@ -83,6 +83,6 @@ UINT ShowMessage(const std::string& text, HWND owner) {
     return CDialogBase::RunModal(new CMessage(CMessage::Kind::Message, text), owner, "msgframe");
 }
 
-UINT AskConfirm(const std::string& text, HWND owner) {
-    return CDialogBase::RunModal(new CMessage(CMessage::Kind::Prompt, text), owner, "msgframe");
+UINT AskConfirm(const std::string& text, HWND owner, EscapeMeans escape) {
+    return CDialogBase::RunModal(new CMessage(CMessage::Kind::Prompt, text, escape), owner, "msgframe");
 }

@@ -7,6 +7,9 @@
 
 class CControlUI;
 
+// What Escape answers: yes, or the no of the cancel and close buttons.
+enum class EscapeMeans { Confirm, Cancel };
+
 // The message dialog: a text with one button, or a yes/no question. It answers 6 (yes, confirm) or 7
 // (no, cancel); unanswered, it says no by itself after 30 seconds. A text longer than the layout has
 // room for makes the dialog taller.
@@ -14,7 +17,7 @@ class CMessage : public CDialogBase {
 public:
     enum class Kind { Message, Prompt };
 
-    CMessage(Kind kind, std::string text);
+    CMessage(Kind kind, std::string text, EscapeMeans escape = EscapeMeans::Confirm);
 
     static constexpr UINT kLimitTimer = 1287;
     static constexpr int kLimitSeconds = 30;
@@ -29,6 +32,7 @@ private:
     void FitText();
 
     std::string text_;
+    EscapeMeans escape_;
     CControlUI* output_ = nullptr;
     std::int64_t createdAt_;
 };
@@ -36,5 +40,6 @@ private:
 // Shows `text` (UTF-8) over `owner` (0 for none) until it is dismissed; returns the end code.
 // UI thread only: a job hands its messages over through its window (window_request.h).
 UINT ShowMessage(const std::string& text, HWND owner);
-// Asks `text` over `owner`; 6 means yes.
-UINT AskConfirm(const std::string& text, HWND owner);
+// Asks `text` over `owner`; 6 means yes. A question whose yes loses the user something takes Escape
+// for no.
+UINT AskConfirm(const std::string& text, HWND owner, EscapeMeans escape = EscapeMeans::Confirm);

@@ -103,12 +103,17 @@ protected:
     }
     int page() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"))->GetCurSel(); }
     int taskPage() { return dynamic_cast<CTabLayoutUI*>(findControl(frame, "TaskFrame"))->GetCurSel(); }
-    // Answers every message box that comes up, recording its text.
+    // Answers every message box that comes up with `button`, or kEscape, recording its text.
+    static constexpr const char* kEscape = "Escape";
     void answerMessages(const char* button, int count) {
         for (int i = 0; i < count; ++i) {
             watch.onWindow("msgframe", [this, button](CWindowWnd* message) {
                 told_.push_back(textOf(findControl(message, "Output")));
-                testing_support::click(findControl(message, button));
+                if (std::string_view(button) == kEscape) {
+                    testing_support::pressKey(message, Qt::Key_Escape);
+                } else {
+                    testing_support::click(findControl(message, button));
+                }
             });
         }
     }
@@ -574,7 +579,7 @@ TEST_F(GameDownloadTest, RemoveAllAsksFirstAndRemovesOnlyOnConfirm) {
     const struct {
         const char* answer;
         int rows;
-    } cases[] = {{"cancel_btn", 2}, {"closebtn", 2}, {"confirm_btn", 0}};
+    } cases[] = {{"cancel_btn", 2}, {kEscape, 2}, {"closebtn", 2}, {"confirm_btn", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         told_.clear();

@@ -17,16 +17,26 @@ using MessageTest = StoreUiTest;
 
 TEST_F(MessageTest, EveryWayOfAnsweringGivesItsCode) {
     enum class Answer { Confirm, Cancel, CloseButton, Escape };
+    enum class Dialog { Message, Question, QuestionEscapeCancels };
     const struct {
-        bool question;
+        Dialog dialog;
         Answer answer;
         UINT code;
     } cases[] = {
-        {true, Answer::Confirm, IDYES}, {true, Answer::Cancel, IDNO},    {true, Answer::CloseButton, IDNO},
-        {true, Answer::Escape, IDYES},  {false, Answer::Confirm, IDYES}, {false, Answer::CloseButton, IDNO},
-        {false, Answer::Escape, IDYES},
+        {Dialog::Question, Answer::Confirm, IDYES},
+        {Dialog::Question, Answer::Cancel, IDNO},
+        {Dialog::Question, Answer::CloseButton, IDNO},
+        {Dialog::Question, Answer::Escape, IDYES},
+        {Dialog::QuestionEscapeCancels, Answer::Confirm, IDYES},
+        {Dialog::QuestionEscapeCancels, Answer::Cancel, IDNO},
+        {Dialog::QuestionEscapeCancels, Answer::CloseButton, IDNO},
+        {Dialog::QuestionEscapeCancels, Answer::Escape, IDNO},
+        {Dialog::Message, Answer::Confirm, IDYES},
+        {Dialog::Message, Answer::CloseButton, IDNO},
+        {Dialog::Message, Answer::Escape, IDYES},
     };
     for (const auto& c : cases) {
+        const bool question = c.dialog != Dialog::Message;
         std::string shown;
         watch.onWindow("msgframe", [&](CWindowWnd* window) {
             shown = textOf(findControl(window, "Output"));
@@ -45,9 +55,12 @@ TEST_F(MessageTest, EveryWayOfAnsweringGivesItsCode) {
                     break;
             }
         });
-        const UINT code = c.question ? AskConfirm("要继续吗？", 0) : ShowMessage("已完成。", 0);
-        EXPECT_EQ(code, c.code) << "question " << c.question << ", answer " << static_cast<int>(c.answer);
-        EXPECT_EQ(shown, c.question ? "要继续吗？" : "已完成。");
+        const UINT code = c.dialog == Dialog::Message    ? ShowMessage("已完成。", 0)
+                          : c.dialog == Dialog::Question ? AskConfirm("要继续吗？", 0)
+                                                         : AskConfirm("要继续吗？", 0, EscapeMeans::Cancel);
+        EXPECT_EQ(code, c.code) << "dialog " << static_cast<int>(c.dialog) << ", answer "
+                                << static_cast<int>(c.answer);
+        EXPECT_EQ(shown, question ? "要继续吗？" : "已完成。");
         EXPECT_EQ(findWindow("msgframe"), nullptr);
     }
 }

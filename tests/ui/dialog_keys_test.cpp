@@ -14,8 +14,10 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -73,6 +75,14 @@ protected:
              {"closebtn", "cancel_btn", "confirm_btn"},
              IDYES,
              IDYES,
+             "cancel_btn",
+             IDNO},
+            {"prompt that loses something",
+             "msgframe",
+             [](DialogKeysTest&) { return AskConfirm("要删除吗？", 0, EscapeMeans::Cancel); },
+             {"closebtn", "cancel_btn", "confirm_btn"},
+             IDYES,
+             IDNO,
              "cancel_btn",
              IDNO},
             {"settings",
@@ -227,7 +237,11 @@ TEST_F(DialogKeysTest, EnterPressesTheDefaultButtonOrTheOneTabReached) {
 
 // Enter in a field of the settings is the dialog's Apply: what was typed is stored.
 TEST_F(DialogKeysTest, EnterInTheSettingsFieldsApplies) {
-    const Dialog settings = dialogs()[2];
+    const std::vector<Dialog> all = dialogs();
+    const auto found = std::find_if(all.begin(), all.end(),
+                                    [](const Dialog& d) { return std::string_view(d.what) == "settings"; });
+    ASSERT_NE(found, all.end());
+    const Dialog& settings = *found;
     const UINT code = run(settings, [&](CWindowWnd* window) {
         EXPECT_TRUE(testing_support::typeText(findControl(window, "SpeedLimit"), "256"));
         pressKeyAtFocus(window, Qt::Key_Return);
