@@ -501,7 +501,10 @@ void CFrameWnd::OnMenuCommand(const MenuCmd& command) {
     } else if (equalsIgnoringCase(name, "RetryTask")) {
         downloadView_.retryTask(key);
     } else if (equalsIgnoringCase(name, "DeleteTask")) {
-        downloadView_.deleteTask(key);
+        const std::string question = downloadView_.deleteQuestion(key);
+        if (question.empty() || AskConfirm(question, GetHWND(), EscapeMeans::Cancel) == IDYES) {
+            downloadView_.deleteTask(key);
+        }
     } else if (equalsIgnoringCase(name, "SelectTask")) {
         downloadView_.revealFile(key);
     } else if (equalsIgnoringCase(name, "PauseAll")) {

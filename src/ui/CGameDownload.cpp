@@ -321,6 +321,18 @@ void CGameDownload::deleteTask(const std::string& key) {
     List().remove(key);
 }
 
+std::string CGameDownload::deleteQuestion(const std::string& key) {
+    const DownloadTask* task = list_.find(key);
+    if (task == nullptr) {
+        return {};
+    }
+    const std::string name = task->displayName.empty() ? task->fileName : task->displayName;
+    if (!List().finishedFile(key).empty()) {
+        return {};
+    }
+    return "确定删除下载任务“" + name + "”吗？\n已下载的部分将被删除。";
+}
+
 void CGameDownload::revealFile(const std::string& key) {
     if (const std::string file = List().finishedFile(key); !file.empty()) {
         ShellReveal(file);

@@ -34,6 +34,9 @@ public:
     void startTask(const std::string& key);
     void retryTask(const std::string& key);
     void deleteTask(const std::string& key);
+    // What to ask before deleting the task: an unfinished one loses what it downloaded. Empty for a
+    // finished task, whose file stays, and for one that is not listed.
+    std::string deleteQuestion(const std::string& key);
     void revealFile(const std::string& key);
     void pauseAll();
     void startAll();

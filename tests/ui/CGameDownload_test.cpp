@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -56,11 +57,12 @@ protected:
     }
 
     CGameDownload& view() { return frame->Downloads(); }
-    void add(const std::string& file) {
+    // Named as the order files window names it, "本体 a.zip", unless `displayName` says otherwise.
+    void add(const std::string& file, std::optional<std::string> displayName = std::nullopt) {
         AddTaskRequest request;
         request.gameId = 11;
         request.versionId = 101;
-        request.displayName = "本体 " + file;
+        request.displayName = displayName.value_or("本体 " + file);
         request.fileName = file;
         request.downloadUrl = "https://files.test/" + file;
         view().addTask(request);
@@ -597,6 +599,57 @@ TEST_F(GameDownloadTest, RemoveAllAsksFirstAndRemovesOnlyOnConfirm) {
     EXPECT_EQ(findWindow("msgframe"), nullptr);
 }
 
+// Deleting an unfinished download costs what it fetched: the user is asked, naming the download, and
+// only a yes deletes. A finished download's file stays, so it goes without a question.
+TEST_F(GameDownloadTest, DeletingAnUnfinishedTaskAsksFirstAndAFinishedOneDoesNot) {
+    global().settings.maxDownloads = kMostDownloadsAtOnce;
+    const struct {
+        const char* file;
+        const char* displayName;
+        int status;
+        const char* answer;  // null: no question comes
+        bool deleted;
+        const char* named;  // the name the question says
+    } cases[] = {
+        {"a.zip", "本体", kXlDownloading, "confirm_btn", true, "本体"},
+        {"b.zip", "补丁", kXlDownloading, "cancel_btn", false, "补丁"},
+        {"c.zip", "地图包", kXlPaused, kEscape, false, "地图包"},
+        {"d.zip", "修改器", kXlPaused, "closebtn", false, "修改器"},
+        {"e.zip", "", kXlPaused, "confirm_btn", true, "e.zip"},
+        {"f.zip", "本体", kXlFailed, "cancel_btn", false, "本体"},
+        {"g.zip", "本体", kXlFinished, nullptr, true, nullptr},
+    };
+    int created = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        add(c.file, c.displayName);
+        ASSERT_EQ(engine.calls(kCreate), ++created);
+        engine.status(created, c.status);
+        const int listed = rows();
+        const int stopped = engine.calls(kForceStop);
+        const int deletedParts = engine.calls(kDelTemp);
+        told_.clear();
+        if (c.answer != nullptr) {
+            answerMessages(c.answer, 1);
+        }
+        chooseFromMenu("DeleteTask", c.file);
+        ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
+        if (c.answer == nullptr) {
+            EXPECT_TRUE(told().empty());
+        } else {
+            ASSERT_EQ(told().size(), 1u);
+            EXPECT_NE(told()[0].find(std::string("“") + c.named + "”"), std::string::npos) << told()[0];
+            EXPECT_NE(told()[0].find("已下载的部分将被删除"), std::string::npos) << told()[0];
+        }
+        EXPECT_EQ(findWindow("msgframe"), nullptr);
+        EXPECT_EQ(rows(), c.deleted ? listed - 1 : listed);
+        EXPECT_EQ(engine.calls(kDelTemp), deletedParts + (c.deleted ? 1 : 0));
+        if (!c.deleted) {
+            EXPECT_EQ(engine.calls(kForceStop), stopped) << "a kept download goes on";
+        }
+    }
+}
+
 TEST_F(GameDownloadTest, PageButtonsAreTakenWhateverTheCaseOfTheirNames) {
     struct Case {
         const char* name;
@@ -655,8 +708,8 @@ TEST_F(GameDownloadTest, MenuCommandsAreTakenWhateverTheCaseOfTheirNames) {
         ASSERT_EQ(engine.calls(kCreate), ++created);
         engine.status(created, c.status);
         const int expected = engine.calls(c.call) + (c.everyTask ? rows() : 1);
-        if (c.call == kDelete) {
-            answerMessages("confirm_btn", 1);  // removing every download is asked first
+        if (c.call == kDelete || c.call == kDelTemp) {
+            answerMessages("confirm_btn", 1);  // deleting what is unfinished is asked first
         }
         chooseFromMenu(c.command, file);
         ASSERT_TRUE(flushPostedEvents());
