@@ -153,7 +153,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
     std::unique_ptr<DownloadTask> task =
         CreateTask({request.gameId, request.versionId, request.displayName, request.fileName,
                     request.downloadUrl, folder, startedAt, false, request.orderNo});
-    task->row = NewRowView({}, request.fileName, startedAt);
+    task->row = NewRowView({}, request.displayName, request.fileName, startedAt);
     if (task->engineHandle == nullptr) {
         return true;
     }
@@ -631,7 +631,7 @@ void DownloadList::restore() {
             continue;
         }
         engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
-        task->row = NewRowView({}, saved.fileName, saved.startedAt);
+        task->row = NewRowView({}, saved.displayName, saved.fileName, saved.startedAt);
         ShowTaskState(task->row, task->engineInfo);
         DownloadTask& listed = *task;
         Insert(std::move(task));

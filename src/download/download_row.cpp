@@ -26,10 +26,11 @@ std::string pausedText(const EngineTaskInfo& info) {
 
 }  // namespace
 
-DownloadRowView NewRowView(const std::string& icon, const std::string& fileName,
-                           const std::string& startedAt) {
+DownloadRowView NewRowView(const std::string& icon, const std::string& displayName,
+                           const std::string& fileName, const std::string& startedAt) {
     DownloadRowView row;
     row.icon = icon;
+    row.displayName = displayName;
     row.fileName = fileName;
     row.startedAt = startedAt;
     row.size = "准备就绪";
@@ -106,6 +107,14 @@ void ShowFailedRow(DownloadRowView& row, const std::string& reason) {
     row.failed = true;
 }
 
+const std::string& ShownRowName(const DownloadRowView& row) {
+    return row.displayName.empty() ? row.fileName : row.displayName;
+}
+
 std::string SpokenRowName(const DownloadRowView& row) {
-    return row.fileName + "，" + row.state + "，" + std::to_string(row.progress) + "%";
+    std::string name = ShownRowName(row);
+    if (!row.displayName.empty()) {
+        name += "，" + row.fileName;
+    }
+    return name + "，" + row.state + "，" + std::to_string(row.progress) + "%";
 }

@@ -11,6 +11,7 @@ inline constexpr const char* kFailedText = "下载失败";
 // and makes rows only for the part of the list near what is shown, each filled from its task's.
 struct DownloadRowView {
     std::string icon;
+    std::string displayName;  // as the order files window named the file; may be empty
     std::string fileName;
     std::string startedAt;
     std::string size;
@@ -22,9 +23,12 @@ struct DownloadRowView {
     bool failed = false;    // it failed: its menu offers to retry
 };
 
-// A new task's row: the game's icon (when there is one), the file name and the time it was added, ready.
-DownloadRowView NewRowView(const std::string& icon, const std::string& fileName,
-                           const std::string& startedAt);
+// A new task's row: the game's icon (when there is one), its names and the time it was added, ready.
+DownloadRowView NewRowView(const std::string& icon, const std::string& displayName,
+                           const std::string& fileName, const std::string& startedAt);
+
+// The name the row shows first: the display name, or the file name when there is none.
+const std::string& ShownRowName(const DownloadRowView& row);
 
 // The texts, button look and progress for what the engine reports, but for a failure or a completion,
 // which the list handles once. Only a downloading row shows a speed.
@@ -43,5 +47,6 @@ void ShowRenewingRow(DownloadRowView& row);
 // Failed: why, in place of the size, with the progress it had and without a speed.
 void ShowFailedRow(DownloadRowView& row, const std::string& reason);
 
-// What a screen reader says for the row: its file, state and progress, "game.zip，下载中，45%".
+// What a screen reader says for the row: its names, state and progress, "本体，game.zip，下载中，45%"
+// ("game.zip，下载中，45%" without a display name).
 std::string SpokenRowName(const DownloadRowView& row);

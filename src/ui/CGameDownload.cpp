@@ -78,7 +78,12 @@ void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& ke
                                ? std::string()
                                : "file='" + view.icon + "' dest='0,0,32,32' source='0,0,128,128'");
     }
+    setText(row, "Title", ShownRowName(view));
     setText(row, "Filename", view.fileName);
+    // Without a display name the title is the file name already.
+    if (CControlUI* file = row.FindControl("Filename")) {
+        file->SetVisible(!view.displayName.empty());
+    }
     setText(row, "Start", view.startedAt);
     setText(row, "Size", view.size);
     setText(row, "Speed", view.speed);
@@ -290,6 +295,20 @@ void CGameDownload::addTask(const AddTaskRequest& request) {
     }
     if (List().add(request)) {
         ::PostMessage(MainWindowHandle(), frame_msg::kShowDownloads);
+        // Once the page is shown: a list that is not has no height to scroll in.
+        RunOnUiThread([self = std::weak_ptr<CGameDownload*>(self_), key = request.fileName] {
+            if (const auto page = self.lock(); page != nullptr && *page != nullptr) {
+                (*page)->ScrollTo(key);
+            }
+        });
+    }
+}
+
+void CGameDownload::ScrollTo(const std::string& key) {
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == key; });
+    if (CListUI* list = ListControl(); list != nullptr && found != rows_.end()) {
+        list->EnsureVisible(static_cast<int>(found - rows_.begin()));
     }
 }
 
@@ -326,7 +345,7 @@ std::string CGameDownload::deleteQuestion(const std::string& key) {
     if (task == nullptr) {
         return {};
     }
-    const std::string name = task->displayName.empty() ? task->fileName : task->displayName;
+    const std::string name = ShownRowName(task->row);
     if (!List().finishedFile(key).empty()) {
         return {};
     }

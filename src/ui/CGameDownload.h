@@ -76,6 +76,7 @@ private:
     CListUI* ListControl() const;
     // The row of `key`, if it exists as a control now, shows what its view says.
     void ShowRow(const std::string& key);
+    void ScrollTo(const std::string& key);
     // The list shows as many rows as there are views, and the empty page when there are none.
     void ShowRows();
     void ShowEmptyPage();

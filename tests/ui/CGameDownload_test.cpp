@@ -24,6 +24,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cstring>
@@ -57,12 +58,12 @@ protected:
     }
 
     CGameDownload& view() { return frame->Downloads(); }
-    // Named as the order files window names it, "本体 a.zip", unless `displayName` says otherwise.
+    // Named as the order files window names it, "本体", unless `displayName` says otherwise.
     void add(const std::string& file, std::optional<std::string> displayName = std::nullopt) {
         AddTaskRequest request;
         request.gameId = 11;
         request.versionId = 101;
-        request.displayName = displayName.value_or("本体 " + file);
+        request.displayName = displayName.value_or("本体");
         request.fileName = file;
         request.downloadUrl = "https://files.test/" + file;
         view().addTask(request);
@@ -82,7 +83,7 @@ protected:
         }
         ADD_FAILURE() << "row " << index << " of " << rows() << " is not shown";
         missing = std::make_unique<CContainerUI>();
-        for (const char* name : {"Filename", "Start", "Size", "Speed"}) {
+        for (const char* name : {"Title", "Filename", "Start", "Size", "Speed"}) {
             auto* label = new CLabelUI();
             label->SetName(name);
             missing->Add(label);
@@ -156,6 +157,67 @@ TEST_F(GameDownloadTest, AddedTaskGetsAReadyRowAndTheDownloadsPage) {
     add("a.zip");
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(engine.calls(kCreate), 1);
+}
+
+// A row is named as the order files window named its file, with the file name under it; without such a
+// name the file name alone names it.
+TEST_F(GameDownloadTest, RowShowsTheDownloadsNameOverItsFileName) {
+    const struct {
+        const char* file;
+        const char* displayName;
+        const char* title;
+        bool fileShown;
+    } cases[] = {
+        {"a.zip", "星海远征 本体（1/3）", "星海远征 本体（1/3）", true},
+        {"b.zip", "", "b.zip", false},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.file);
+        add(c.file, c.displayName);
+        EXPECT_EQ(rowText(i, "Title"), c.title);
+        EXPECT_EQ(rowText(i, "Filename"), c.file);
+        EXPECT_EQ(row(i).FindControl("Filename")->IsVisible(), c.fileShown);
+        engine.status(i + 1, kXlPaused);
+    }
+
+    // The kept list brings the names back with the rows.
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    engine.reset();
+    engine.status(1, kXlPaused);
+    engine.status(2, kXlPaused);
+    frame = openFrame();
+    ASSERT_EQ(rows(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rowText(i, "Title"), cases[i].title);
+        EXPECT_EQ(row(i).FindControl("Filename")->IsVisible(), cases[i].fileShown);
+    }
+}
+
+// The row of a new download is shown, wherever the list was scrolled to.
+TEST_F(GameDownloadTest, NewDownloadScrollsIntoView) {
+    global().settings.maxDownloads = 3;
+    const auto shownAtTheEnd = [&](int index) {
+        ASSERT_TRUE(flushPostedEvents());
+        CControlUI* tile = list()->GetTile(index);
+        ASSERT_NE(tile, nullptr) << "row " << index << " was made";
+        const QWidget* viewport = static_cast<QScrollArea*>(list()->GetWidget())->viewport();
+        const QRect shown(tile->GetWidget()->mapTo(viewport, QPoint(0, 0)), tile->GetWidget()->size());
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << "row at " << shown.top() << " to " << shown.bottom() << " of " << viewport->height();
+        EXPECT_EQ(tile->FindControl("Filename")->GetText(), "part" + std::to_string(index) + ".bin");
+    };
+    constexpr int kTasks = 40;
+    for (int task = 0; task < kTasks; ++task) {
+        add("part" + std::to_string(task) + ".bin");
+    }
+    shownAtTheEnd(kTasks - 1);
+    list()->SetScrollPos(0);
+    ASSERT_TRUE(flushPostedEvents());
+    ASSERT_EQ(list()->GetTile(kTasks - 1), nullptr) << "the list is long enough to scroll";
+    add("part" + std::to_string(kTasks) + ".bin");
+    shownAtTheEnd(kTasks);
 }
 
 TEST_F(GameDownloadTest, EngineThatWillNotStartLeavesNoRowButStillShowsThePage) {
@@ -300,7 +362,7 @@ TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
             control != nullptr ? QAccessible::queryAccessibleInterface(control->GetWidget()) : nullptr;
         return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(nothing)";
     };
-    EXPECT_EQ(spoken(&row(0)), "a.zip，准备就绪，0%");
+    EXPECT_EQ(spoken(&row(0)), "本体，a.zip，准备就绪，0%");
     EXPECT_EQ(spoken(row(0).FindControl("Control")), "任务操作");
     EXPECT_EQ(spoken(row(0).FindControl("Progress")), "下载进度");
 
@@ -309,11 +371,11 @@ TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
         State state;
         const char* name;
     } cases[] = {
-        {{kXlDownloading, MiB, MiB / 2, 0.5f, 524288}, "a.zip，下载中，50%"},
-        {{kXlDownloading, MiB, 3 * MiB / 4, 0.75f, 524288}, "a.zip，下载中，75%"},
-        {{kXlPaused, MiB, 3 * MiB / 4, 0.75f}, "a.zip，已暂停，75%"},
-        {{kXlStarting}, "a.zip，正在启动任务，75%"},
-        {{kXlFinished, MiB, MiB, 1.0f}, "a.zip，已完成，100%"},
+        {{kXlDownloading, MiB, MiB / 2, 0.5f, 524288}, "本体，a.zip，下载中，50%"},
+        {{kXlDownloading, MiB, 3 * MiB / 4, 0.75f, 524288}, "本体，a.zip，下载中，75%"},
+        {{kXlPaused, MiB, 3 * MiB / 4, 0.75f}, "本体，a.zip，已暂停，75%"},
+        {{kXlStarting}, "本体，a.zip，正在启动任务，75%"},
+        {{kXlFinished, MiB, MiB, 1.0f}, "本体，a.zip，已完成，100%"},
     };
     for (const auto& c : cases) {
         engine.state(1, c.state);
@@ -323,7 +385,7 @@ TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
 
     static QObject* watched = nullptr;
     static int nameChanges = 0;
-    add("b.zip");
+    add("b.zip", "");
     watched = row(1).GetWidget();
     nameChanges = 0;
     SetAccessibleEventObserver([](QAccessibleEvent* event) {

@@ -178,6 +178,7 @@ void fillMain(GalleryWindow& main) {
     // Downloads: one running, one waiting for a place, one paused, one paused by a full disk, one finished.
     if (auto* list = main.As<CListUI>("DownloadList")) {
         struct Task {
+            const char* name;
             const char* file;
             const char* size;
             const char* speed;
@@ -186,11 +187,13 @@ void fillMain(GalleryWindow& main) {
             std::uint32_t color;
         };
         const Task tasks[] = {
-            {"StarExpedition_v1.2.zip", "706.34MB/1534.20MB", "3.52MB/s 剩余 03:55", 46, "Pause", 0},
-            {"DragonSpine_Legends.zip", "等待中", "", 0, "Pause", 0},
-            {"FogCityDetective.7z", "已暂停 · 312.50MB/1736.11MB", "", 18, "Resume", 0},
-            {"MoonHarbor_Complete.zip", "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB", "", 33, "Resume", 0},
-            {"PixelFarm_Deluxe.zip", "已完成", "", 100, "Resume", 0xFFFFCE47},
+            {"星海远征 本体（1/3）", "StarExpedition_v1.2.zip", "706.34MB/1534.20MB", "3.52MB/s 剩余 03:55",
+             46, "Pause", 0},
+            {"龙脊传说 本体", "DragonSpine_Legends.zip", "等待中", "", 0, "Pause", 0},
+            {"雾城侦探 补丁", "FogCityDetective.7z", "已暂停 · 312.50MB/1736.11MB", "", 18, "Resume", 0},
+            {"", "MoonHarbor_Complete.zip", "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB", "", 33, "Resume",
+             0},
+            {"像素农场 豪华版", "PixelFarm_Deluxe.zip", "已完成", "", 100, "Resume", 0xFFFFCE47},
         };
         int i = 0;
         for (const Task& task : tasks) {
@@ -199,7 +202,9 @@ void fillMain(GalleryWindow& main) {
             CControlUI* row = buildRow(main, "DownloadItem.xml");
             row->FindControl("Icon")->SetForeImage("file='" + art +
                                                    "' dest='0,0,32,32' source='0,0,128,128'");
+            row->FindControl("Title")->SetText(*task.name != '\0' ? task.name : task.file);
             row->FindControl("Filename")->SetText(task.file);
+            row->FindControl("Filename")->SetVisible(*task.name != '\0');
             const int second = i * 3;
             row->FindControl("Start")->SetText("2026-12-14 20:3" + std::to_string(i) + ":" +
                                                (second < 10 ? "0" : "") + std::to_string(second));
@@ -343,6 +348,26 @@ void renderMain() {
         main.Find("PreviousUI")->SetVisible(page > 3);
         shoot(main, "main-page" + std::to_string(page));
     }
+
+    // Names longer than the row has room for end in an ellipsis.
+    pages->SelectItem(1);
+    main.As<COptionUI>(navs[1])->Selected(true, false);
+    main.Find("PreviousUI")->SetVisible(false);
+    if (auto* list = main.As<CListUI>("DownloadList")) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CControlUI* row = list->GetItemAt(i);
+            row->FindControl("Title")->SetText(
+                "星海远征：群星之外的最后一座港口 豪华典藏版 本体与全部扩展包（" + std::to_string(i + 1) +
+                "/5）");
+            row->FindControl("Filename")
+                ->SetText(
+                    "StarExpedition_Beyond_The_Last_Harbor_Deluxe_Collectors_"
+                    "Edition_v1.2.3_part" +
+                    std::to_string(i + 1) + ".zip");
+            row->FindControl("Filename")->SetVisible(true);
+        }
+    }
+    shoot(main, "main-page1-long");
 
     // The catalogue with the search in use: the games whose name holds the text, then nothing found.
     pages->SelectItem(0);
@@ -526,6 +551,7 @@ int main(int argc, char** argv) {
         row->FindControl("Product")->SetText(kGames[4]);
     });
     renderRow("DownloadItem.xml", 860, [](CControlUI* row) {
+        row->FindControl("Title")->SetText("星海远征 本体（1/3）");
         row->FindControl("Filename")->SetText("StarExpedition_v1.2.zip");
         row->FindControl("Start")->SetText("2026-12-14 20:30:00");
         row->FindControl("Size")->SetText("706.34MB/1534.20MB");

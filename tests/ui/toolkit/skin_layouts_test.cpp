@@ -91,6 +91,7 @@ const Required kRequired[] = {
     {"GameItem.xml", "Icon", "Button"},
     {"GameItem.xml", "Product", "Label"},
     {"DownloadItem.xml", "Icon", "Control"},
+    {"DownloadItem.xml", "Title", "Label"},
     {"DownloadItem.xml", "Filename", "Label"},
     {"DownloadItem.xml", "Start", "Label"},
     {"DownloadItem.xml", "Size", "Label"},
