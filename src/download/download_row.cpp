@@ -107,6 +107,16 @@ void ShowFailedRow(DownloadRowView& row, const std::string& reason) {
     row.failed = true;
 }
 
+const char* TaskButtonTip(const DownloadRowView& row) {
+    if (row.failed) {
+        return "重试或删除任务";
+    }
+    if (row.finished) {
+        return "转到文件或删除任务";
+    }
+    return row.pauseLook ? "暂停任务或删除任务" : "启动任务或删除任务";
+}
+
 const std::string& ShownRowName(const DownloadRowView& row) {
     return row.displayName.empty() ? row.fileName : row.displayName;
 }

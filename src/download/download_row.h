@@ -46,6 +46,9 @@ void ShowRenewingRow(DownloadRowView& row);
 
 // Failed: why, in place of the size, with the progress it had and without a speed.
 void ShowFailedRow(DownloadRowView& row, const std::string& reason);
+// What the row's button offers, in the words of its menu, "暂停任务或删除任务": its tooltip and the name
+// a reader hears for it.
+const char* TaskButtonTip(const DownloadRowView& row);
 
 // What a screen reader says for the row: its names, state and progress, "本体，game.zip，下载中，45%"
 // ("game.zip，下载中，45%" without a display name).

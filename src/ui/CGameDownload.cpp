@@ -105,6 +105,10 @@ void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& ke
         button->SetHotImage(look[1]);
         button->SetPushedImage(look[1]);
         button->SetUserData(key);
+        // A reader hears of a new tip as of a new name: only when it changes.
+        if (const std::string tip = TaskButtonTip(view); button->GetToolTip() != tip) {
+            button->SetToolTip(tip);
+        }
     }
 }
 

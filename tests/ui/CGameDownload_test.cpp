@@ -363,7 +363,7 @@ TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
         return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(nothing)";
     };
     EXPECT_EQ(spoken(&row(0)), "本体，a.zip，准备就绪，0%");
-    EXPECT_EQ(spoken(row(0).FindControl("Control")), "任务操作");
+    EXPECT_EQ(spoken(row(0).FindControl("Control")), "暂停任务或删除任务");
     EXPECT_EQ(spoken(row(0).FindControl("Progress")), "下载进度");
 
     constexpr std::int64_t MiB = 1 << 20;
@@ -398,6 +398,47 @@ TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
     SetAccessibleEventObserver(nullptr);
     EXPECT_EQ(spoken(&row(1)), "b.zip，下载中，25%");
     EXPECT_EQ(nameChanges, 1);
+}
+
+// The row's button says what its menu offers, in the menu's words, and a reader hears the same; a
+// refresh that changes nothing is not heard again.
+TEST_F(GameDownloadTest, TaskButtonSaysWhatItsMenuOffers) {
+    global().settings.maxDownloads = 1;
+    add("a.zip");
+    add("b.zip");  // waits for a place
+    const auto spoken = [&](CControlUI* control) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control->GetWidget());
+        return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(nothing)";
+    };
+    EXPECT_EQ(control(1)->GetToolTip(), "暂停任务或删除任务") << "waiting";
+    const struct {
+        int status;
+        const char* tip;
+    } cases[] = {
+        {kXlDownloading, "暂停任务或删除任务"},
+        {kXlPaused, "启动任务或删除任务"},
+        {kXlDownloading, "暂停任务或删除任务"},
+        {kXlFinished, "转到文件或删除任务"},
+    };
+    for (const auto& c : cases) {
+        engine.status(1, c.status, 1 << 20, c.status == kXlFinished ? 1.0f : 0.5f);
+        view().pollTasks();
+        EXPECT_EQ(control(0)->GetToolTip(), c.tip) << c.status;
+        EXPECT_EQ(spoken(control(0)), c.tip) << c.status;
+    }
+
+    static QObject* watched = nullptr;
+    static int nameChanges = 0;
+    watched = control(0)->GetWidget();
+    nameChanges = 0;
+    SetAccessibleEventObserver([](QAccessibleEvent* event) {
+        nameChanges += event->object() == watched && event->type() == QAccessible::NameChanged ? 1 : 0;
+    });
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        view().pollTasks();
+    }
+    SetAccessibleEventObserver(nullptr);
+    EXPECT_EQ(nameChanges, 0);
 }
 
 TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {
