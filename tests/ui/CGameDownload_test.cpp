@@ -1396,6 +1396,51 @@ TEST_F(GameDownloadTest, AMainWindowClosedWhileAMessageIsUpIsToldNothingMore) {
     EXPECT_EQ(shown, 1);
 }
 
+// An address the file host refuses (a signed one expired overnight) is asked of the store again for the
+// task's order, without the user; the task goes on with the fresh one, or fails keeping its part when the
+// store no longer lists the file.
+TEST_F(GameDownloadTest, ARefusedAddressIsRenewedFromTheStoreWithoutTheUser) {
+    const std::string fresh = "https://files.test/a.zip?token=fresh";
+    const auto files = [](const std::string& list) {
+        return jsonReply(R"({"code":200,"message":"ok","data":{"status":1,"id":11,"version":101,"files":[)" +
+                         list + "]}}");
+    };
+    const struct {
+        const char* what;
+        Reply reply;
+        const char* size;
+        int created;
+    } cases[] = {
+        {"listed", files(R"({"name":"本体","url":")" + fresh + R"(","file":"a.zip"})"), "正在启动任务", 2},
+        {"no longer listed", files(R"({"name":"其他","url":"https://files.test/b","file":"b.zip"})"),
+         "下载失败：下载地址已失效", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view().removeAll();
+        engine.reset();
+        told_.clear();
+        server.reply("/game/v2/download", c.reply);
+        view().addTask({11, 101, "本体", "a.zip", "https://files.test/a.zip?token=old", "O7"});
+        engine.status(1, kXlFailed, 0, 0, 0, kXlAddressRefused);
+        answerMessages("confirm_btn", c.created == 1 ? 1 : 0);
+        view().pollTasks();
+        EXPECT_EQ(rowText(0, "Size"), "正在更新下载地址");
+        ASSERT_TRUE(waitUntil([&] { return rowText(0, "Size") != "正在更新下载地址"; }));
+        EXPECT_EQ(rowText(0, "Size"), c.size);
+        EXPECT_EQ(engine.calls(kCreate), c.created);
+        EXPECT_EQ(engine.calls(kDelTemp), 0) << "the part stays";
+        EXPECT_EQ(told().size(), c.created == 1 ? 1u : 0u);
+        const std::vector<SavedDownload> kept = TakeSavedDownloads(savedList());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].downloadUrl, c.created == 2 ? fresh : "https://files.test/a.zip?token=old");
+        EXPECT_EQ(kept[0].orderNo, "O7");
+    }
+    const auto asked = server.requestsTo("/game/v2/download");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].body.rfind("order=O7&hwid=", 0), 0u) << asked[0].body;
+}
+
 TEST_F(GameDownloadTest, MainWindowGivesTheEngineTheStoredSpeedLimit) {
     EXPECT_EQ(engine.speedLimit(), 0);
     CFrameWnd::Destroy();
