@@ -464,6 +464,63 @@ TEST_F(PaidFiles, OnlyAddressesHandedOutByTheStoreWork) {
     }
 }
 
+// With a lifetime, an address works until the end it carries, which is signed with the name: a later end
+// written in does not make it work again, and addresses without an end are no longer taken.
+// The file's tag lets a download that goes on under another address ask for the rest of the same file:
+// a range with the file's own tag is answered as a range, one with another tag with the whole file.
+TEST_F(PaidFiles, ARangeForTheSameFileIsAnsweredAndOneForAnotherGetsTheWholeFile) {
+    const std::string path = fileUrl("alpha-setup.bin");
+    auto cli = store.client();
+    const auto first = cli->Get(path);
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    ASSERT_GE(etag.size(), 3u);
+    EXPECT_EQ(etag.front(), '"');
+    const struct {
+        std::string ifRange;
+        int status;
+    } cases[] = {{etag, 206}, {"\"another\"", 200}, {"Wed, 21 Oct 2015 07:28:00 GMT", 200}};
+    for (const auto& c : cases) {
+        const auto res = cli->Get(path, {{"Range", "bytes=1000-1999"}, {"If-Range", c.ifRange}});
+        ASSERT_TRUE(res) << c.ifRange;
+        EXPECT_EQ(res->status, c.status) << c.ifRange;
+        EXPECT_EQ(res->body.size(), c.status == 206 ? 1000u : 256u * 1024) << c.ifRange;
+        EXPECT_EQ(res->get_header_value("ETag"), etag);
+    }
+}
+
+TEST_F(PaidFiles, AnAddressWithALifetimeWorksUntilItsEnd) {
+    std::int64_t now = 1'000'000;
+    store.server().service().setFileTokenLifetime(60, [&] { return now; });
+    const std::string path = fileUrl("alpha-setup.bin");
+    ASSERT_NE(path.find("&e=1000060"), std::string::npos) << path;
+    const std::string unsigned_ = path.substr(0, path.find("&e="));
+    auto cli = store.client();
+    const struct {
+        const char* what;
+        std::int64_t at;
+        std::string path;
+        int status;
+    } cases[] = {
+        {"at once", 1'000'000, path, 200},
+        {"at its end", 1'000'060, path, 200},
+        {"a second later", 1'000'061, path, 403},
+        {"given a later end", 1'000'061, unsigned_ + "&e=1000999", 403},
+        {"without its end", 1'000'000, unsigned_, 403},
+        {"an end that is no number", 1'000'000, unsigned_ + "&e=soon", 403},
+    };
+    for (const auto& c : cases) {
+        now = c.at;
+        const auto res = cli->Get(c.path);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+    }
+    now = 1'000'061;
+    const std::string fresh = fileUrl("alpha-setup.bin");
+    EXPECT_NE(fresh, path);
+    EXPECT_EQ(cli->Get(fresh)->status, 200) << "the store hands out a fresh address";
+}
+
 TEST_F(PaidFiles, AnEmptyFileAndTheReferrerPage) {
     auto cli = store.client();
     const auto member = store.server().db().markPaid(

@@ -34,6 +34,8 @@ TEST(Options, CommandsAndTheirDefaults) {
     EXPECT_EQ(serve->address, "localhost");
     EXPECT_EQ(serve->filesRateKb, 0u);
     EXPECT_EQ(parseOptions({"--files-rate", "64"}, "/seed.json", error)->filesRateKb, 64u);
+    EXPECT_EQ(serve->filesTokenTtl, 0);
+    EXPECT_EQ(parseOptions({"--files-token-ttl", "3600"}, "/seed.json", error)->filesTokenTtl, 3600);
     EXPECT_EQ(serve->games, 0);
     EXPECT_EQ(parseOptions({"--games", "10000"}, "/seed.json", error)->games, 10000);
 
@@ -60,6 +62,9 @@ TEST(Options, NonsenseIsRefusedWithAReason) {
         {"serve", "extra"},
         {"--files-rate", "-5"},
         {"--files-rate", "fast"},
+        {"--files-token-ttl"},
+        {"--files-token-ttl", "-1"},
+        {"--files-token-ttl", "soon"},
         {"--games"},
         {"--games", "0"},
         {"--games", "100001"},

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,16 @@ extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
 namespace devstore {
 
 namespace {
+
+// A strong tag of the file as it is on disk: another size, time or inode is another file.
+std::string entityTag(const struct stat& st) {
+    char text[96];
+    std::snprintf(text, sizeof text, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                      static_cast<unsigned long long>(st.st_mtim.tv_nsec),
+                  static_cast<unsigned long long>(st.st_ino));
+    return text;
+}
 
 constexpr size_t kMaxFormBody = 64 * 1024;
 // Threads for everything but the paid files, each of which holds one for as long as its client reads.
@@ -127,6 +138,7 @@ public:
         service_ = std::make_unique<StoreService>(std::move(catalogue_), *db_, baseUrl(), secret);
         if (settings_.log)
             service_->setEventLog(settings_.log);
+        service_->setFileTokenLifetime(settings_.fileTokenSeconds);
         routes();
         return true;
     }
@@ -135,6 +147,7 @@ public:
     std::string hostPort() const { return settings_.address + ":" + std::to_string(port_); }
     std::string baseUrl() const { return "https://" + hostPort(); }
     StoreDb& db() { return *db_; }
+    StoreService& service() { return *service_; }
     httplib::Server& server() { return server_; }
     const httplib::Server& server() const { return server_; }
 
@@ -293,7 +306,7 @@ private:
             res.status = 404;
             return;
         }
-        if (!service_->isValidFileToken(name, req.get_param_value("t"))) {
+        if (!service_->isValidFileToken(name, req.get_param_value("t"), req.get_param_value("e"))) {
             res.status = 403;
             res.set_content("this address was not handed out by the store\n", "text/plain");
             return;
@@ -315,8 +328,12 @@ private:
         }
         const auto size = static_cast<uint64_t>(st.st_size);
         res.set_header("Accept-Ranges", "bytes");
+        // As a real file host's: a download that goes on under a fresh address knows it is the same file.
+        const std::string etag = entityTag(st);
+        res.set_header("ETag", etag);
         uint64_t length = size;
-        if (req.has_header("Range")) {
+        const bool sameFile = !req.has_header("If-Range") || req.get_header_value("If-Range") == etag;
+        if (req.has_header("Range") && sameFile) {
             const ByteRange range = parseByteRange(req.get_header_value("Range"), size);
             if (range.kind == ByteRange::Kind::Unsatisfiable) {
                 res.status = 416;
@@ -422,6 +439,10 @@ bool DevstoreServer::isRunning() const {
 
 StoreDb& DevstoreServer::db() {
     return impl_->db();
+}
+
+StoreService& DevstoreServer::service() {
+    return impl_->service();
 }
 
 }  // namespace devstore

@@ -3,6 +3,7 @@
 #include "devstore/catalogue.h"
 #include "devstore/data_folder.h"
 #include "devstore/store_db.h"
+#include "devstore/store_service.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,8 @@ struct ServerSettings {
     // Paid files are sent at most this fast, per download (0: as fast as the line goes); lets the
     // download list be watched at work.
     std::uint64_t filesBytesPerSecond = 0;
+    // How long a paid file's address works once handed out, in seconds; 0: for ever.
+    std::int64_t fileTokenSeconds = 0;
 };
 
 // The store on HTTPS: the store API, the pictures, the QR code and the payment simulator, and the
@@ -53,6 +56,7 @@ public:
     bool isRunning() const;
 
     StoreDb& db();
+    StoreService& service();
 
 private:
     class Impl;

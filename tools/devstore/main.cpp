@@ -53,6 +53,7 @@ int serve(const Options& options) {
     settings.address = options.address;
     settings.port = options.port;
     settings.filesBytesPerSecond = options.filesRateKb * 1024;
+    settings.fileTokenSeconds = options.filesTokenTtl;
     settings.log = [](const std::string& line) { std::cerr << line << std::endl; };
     auto server = DevstoreServer::create(folder, std::move(*catalogue), std::move(db), settings, error);
     if (!server) {

@@ -54,6 +54,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             options.filesRateKb = static_cast<std::uint64_t>(*rate);
+        } else if (arg == "--files-token-ttl") {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            const auto seconds = parseInt(*v);
+            if (!seconds || *seconds < 0 || *seconds > 10'000'000) {
+                error = "--files-token-ttl must be a number of seconds from 0 (no end) to 10000000";
+                return std::nullopt;
+            }
+            options.filesTokenTtl = *seconds;
         } else if (arg == "--games") {
             const auto v = value();
             if (!v)
@@ -110,7 +120,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
 std::string usage() {
     return "usage: devstore [serve] [--address 127.0.0.1|localhost] [--port N] [--data DIR] [--catalogue "
            "FILE]\n"
-           "                [--files-rate KB] [--games N]\n"
+           "                [--files-rate KB] [--files-token-ttl SECONDS] [--games N]\n"
            "       devstore pay ORDER [--data DIR]\n"
            "\n"
            "serve (the default) runs the development store on HTTPS: the store API, the QR codes, the "
@@ -121,6 +131,8 @@ std::string usage() {
            "--port 0 takes any free port. --files-rate sends each paid file at most that many KB per "
            "second,\n"
            "to watch the download list at work (0, the default: as fast as the line goes).\n"
+           "--files-token-ttl SECONDS makes each paid file's address work that long after it is handed out,\n"
+           "as real stores' signed addresses do (0, the default: for ever).\n"
            "--games N serves a generated catalogue of N games (one version, one small file each) in place "
            "of\n"
            "the catalogue file, to see the client with a large store.\n";

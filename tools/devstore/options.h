@@ -17,7 +17,8 @@ struct Options {
     std::filesystem::path catalogueFile;  // set to the seed catalogue by parseOptions
     std::string order;                    // the order of "pay"
     std::uint64_t filesRateKb = 0;        // --files-rate: paid files at most this many KB/s, 0 unpaced
-    int games = 0;                        // --games: a generated catalogue of this many games, 0 the file
+    std::int64_t filesTokenTtl = 0;  // --files-token-ttl: file addresses work this many seconds, 0 always
+    int games = 0;                   // --games: a generated catalogue of this many games, 0 the file
 };
 
 // Reads the arguments after the program name. `seedCatalogue` is the catalogue used without

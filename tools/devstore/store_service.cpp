@@ -11,6 +11,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <charconv>
+#include <ctime>
 
 #include <set>
 #include <utility>
@@ -140,10 +142,12 @@ std::string StoreService::imageUrl(int32_t gameId, const std::string& picture) c
     return baseUrl_ + "/images/" + std::to_string(gameId) + "/" + picture + ".png";
 }
 
-std::string StoreService::fileToken(const std::string& file) const {
+std::string StoreService::fileToken(const std::string& file, std::int64_t expires) const {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    const std::string message = "file:" + file;
+    // The end is signed with the name, so that an address cannot be given a later one.
+    const std::string message =
+        "file:" + file + (expires > 0 ? ":" + std::to_string(expires) : std::string());
     if (!HMAC(EVP_sha256(), fileSecret_.data(), static_cast<int>(fileSecret_.size()),
               reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &length)) {
         return {};
@@ -151,12 +155,35 @@ std::string StoreService::fileToken(const std::string& file) const {
     return hex(mac, length);
 }
 
-std::string StoreService::fileUrl(const std::string& file) const {
-    return baseUrl_ + "/files/" + file + "?t=" + fileToken(file);
+std::int64_t StoreService::now() const {
+    return now_ ? now_() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-bool StoreService::isValidFileToken(const std::string& file, const std::string& token) const {
-    const std::string expected = fileToken(file);
+void StoreService::setFileTokenLifetime(std::int64_t seconds, std::function<std::int64_t()> clock) {
+    fileTokenSeconds_ = seconds;
+    now_ = std::move(clock);
+}
+
+std::string StoreService::fileUrl(const std::string& file) const {
+    if (fileTokenSeconds_ <= 0) {
+        return baseUrl_ + "/files/" + file + "?t=" + fileToken(file, 0);
+    }
+    const std::int64_t expires = now() + fileTokenSeconds_;
+    return baseUrl_ + "/files/" + file + "?t=" + fileToken(file, expires) + "&e=" + std::to_string(expires);
+}
+
+bool StoreService::isValidFileToken(const std::string& file, const std::string& token,
+                                    const std::string& expires) const {
+    std::int64_t end = 0;
+    if (!expires.empty()) {
+        const auto [last, error] = std::from_chars(expires.data(), expires.data() + expires.size(), end);
+        if (error != std::errc() || last != expires.data() + expires.size() || end <= 0 || end < now()) {
+            return false;
+        }
+    } else if (fileTokenSeconds_ > 0) {
+        return false;  // addresses without an end are no longer handed out
+    }
+    const std::string expected = fileToken(file, end);
     return !expected.empty() && token.size() == expected.size() &&
            CRYPTO_memcmp(token.data(), expected.data(), expected.size()) == 0;
 }

@@ -41,9 +41,14 @@ public:
     std::string paymentUrl(const std::string& order) const { return baseUrl_ + "/pay/" + order; }
     std::string qrUrl() const { return baseUrl_ + "/qrcode"; }
     std::string imageUrl(int32_t gameId, const std::string& picture) const;
-    // The download address of a paid file, signed so that only addresses the store handed out work.
+    // The download address of a paid file, signed so that only addresses the store handed out work; with
+    // a lifetime, the address carries its end ("e", seconds since the epoch) and works until then.
     std::string fileUrl(const std::string& file) const;
-    bool isValidFileToken(const std::string& file, const std::string& token) const;
+    // `expires` is the address's "e", empty for an address without an end.
+    bool isValidFileToken(const std::string& file, const std::string& token,
+                          const std::string& expires = {}) const;
+    // Addresses handed out from now on work this many seconds (0: for ever), by `now`'s seconds.
+    void setFileTokenLifetime(std::int64_t seconds, std::function<std::int64_t()> now = {});
 
     // Hears of every new order with its payment address.
     void setEventLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
@@ -59,12 +64,15 @@ private:
     HttpReply placeOrder(const StoredOrder& order);
     HttpReply memberFiles(int32_t gameId, int32_t versionId);
     std::optional<int> payMethod(const std::string& payby) const;
-    std::string fileToken(const std::string& file) const;
+    std::string fileToken(const std::string& file, std::int64_t expires) const;
+    std::int64_t now() const;
 
     Catalogue catalogue_;
     StoreDb& db_;
     std::string baseUrl_;
     std::string fileSecret_;
+    std::int64_t fileTokenSeconds_ = 0;
+    std::function<std::int64_t()> now_;
     std::function<void(const std::string&)> log_;
 };
 
