@@ -1,0 +1,117 @@
+// A paid file's address that expires while its download is paused, against a running devstore whose
+// addresses live a few seconds and the real engine: the download goes on from its part with the fresh
+// address the store gives for the order, without the user.
+#include "devstore/devstore_fixture.h"
+#include "service/common_values.h"
+#include "service/order_files.h"
+#include "service/order_records.h"
+#include "service/service_reply.h"
+#include "store/store_options.h"
+#include "ui/CLoadingDlg.h"
+#include "ui/toolkit/CProgressUI.h"
+
+#include "download_list_rows.h"
+#include "store_ui_fixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+using namespace store_ui;
+
+constexpr std::int64_t kAddressSeconds = 3;
+
+// The small catalogue with a first file large enough to be paused midway at the store's pace.
+std::string catalogueWithALargerFile() {
+    std::string text = devstore_testing::smallCatalogueText();
+    const std::string small = R"({"file": "alpha-setup.bin", "size": "256K"})";
+    const auto at = text.find(small);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) {
+        text.replace(at, small.size(), R"({"file": "alpha-setup.bin", "size": "1M"})");
+    }
+    return text;
+}
+
+class AddressRenewalTest : public StoreUiTest {
+protected:
+    void SetUp() override {
+        StoreUiTest::SetUp();
+        devstore_testing::actAsTheTestMachine();
+        store.server().service().setFileTokenLifetime(kAddressSeconds);
+        saveDir = home.path() / "Games";
+        std::filesystem::create_directories(saveDir);
+        global().settings.saveDir = saveDir.string();
+        ASSERT_EQ(RunLoading(requestCatalogue, 0), 1);
+        applyStoreOptions(global());
+        frame = openFrame();
+    }
+
+    // A paid order of the first game, and its setup file as the store lists it.
+    AddTaskRequest paidSetupFile() {
+        const std::string hwid = commonValues().hwid;
+        ServiceReply<CreateOrderResult> created;
+        json::decode(store
+                         .post("/game/v2/create", {{"channel", "main"},
+                                                   {"gameid", "1"},
+                                                   {"versionid", "101"},
+                                                   {"pluginsid", "1001"},
+                                                   {"hwid", hwid},
+                                                   {"payby", "1"}})
+                         .body,
+                     created);
+        EXPECT_EQ(store.server().db().markPaid(created.data.order), devstore::PayOutcome::Paid);
+        ServiceReply<OrderFilesData> files;
+        json::decode(store.post("/game/v2/download", {{"order", created.data.order}, {"hwid", hwid}}).body,
+                     files);
+        for (const OrderFile& file : files.data.files) {
+            if (file.file == "alpha-setup.bin") {
+                return {1, 101, file.name, file.file, file.url, created.data.order};
+            }
+        }
+        ADD_FAILURE() << "the order has no setup file";
+        return {};
+    }
+    std::string size() { return download_list_rows::rowText(frame, 0, "Size"); }
+    int progress() {
+        CControlUI* row = download_list_rows::shownRow(frame, 0);
+        auto* bar = row != nullptr ? dynamic_cast<CProgressUI*>(row->FindControl("Progress")) : nullptr;
+        return bar != nullptr ? bar->GetValue() : -1;
+    }
+
+    devstore_testing::RunningStore store{catalogueWithALargerFile(), 256 * 1024};
+    std::filesystem::path saveDir;
+    CFrameWnd* frame = nullptr;
+};
+
+TEST_F(AddressRenewalTest, ADownloadPausedPastItsAddressesLifeGoesOnFromItsPart) {
+    const AddTaskRequest file = paidSetupFile();
+    ASSERT_NE(file.downloadUrl.find("&e="), std::string::npos) << "the store's addresses expire";
+    frame->Downloads().addTask(file);
+    ASSERT_TRUE(waitUntil([&] { return progress() >= 10; }, 20s));
+    frame->Downloads().pauseTask(file.fileName);
+    ASSERT_TRUE(waitUntil([&] { return size().rfind("已暂停", 0) == 0; }, 10s));
+    const int paused = progress();
+    // Past the address's life: the next request with it is refused.
+    std::this_thread::sleep_for(std::chrono::seconds(kAddressSeconds + 1));
+
+    frame->Downloads().startTask(file.fileName);
+    int lowest = 100;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (progress() >= 0) {
+                lowest = std::min(lowest, progress());
+            }
+            return size() == "已完成";
+        },
+        30s))
+        << size();
+    EXPECT_GE(lowest, paused) << "it went on from its part, not from the start";
+    EXPECT_EQ(devstore_testing::sha256OfFile(saveDir / file.fileName),
+              devstore_testing::sha256OfFile(store.folder().filesDir / file.fileName));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / (file.fileName + ".part")));
+}
+
+}  // namespace
