@@ -8,14 +8,15 @@
 #include <vector>
 
 struct OrderFile {
-    int32_t index = 0;  // 1-based position in the list, written after decoding
-    std::string name;   // shown to the user
-    std::string url;    // download address
-    std::string file;   // file name in the save folder; the download list's key
+    int32_t index = 0;   // 1-based position in the list, written after decoding
+    std::string name;    // shown to the user
+    std::string url;     // download address
+    std::string file;    // file name in the save folder; the download list's key
+    std::string sha256;  // the file's SHA-256 in hex, when the store gives it; the finished bytes must match
 
     static constexpr auto jsonFields() {
         return std::tuple{json::field("name", &OrderFile::name), json::field("url", &OrderFile::url),
-                          json::field("file", &OrderFile::file)};
+                          json::field("file", &OrderFile::file), json::field("sha256", &OrderFile::sha256)};
     }
 };
 

@@ -466,6 +466,24 @@ TEST_F(PaidFiles, OnlyAddressesHandedOutByTheStoreWork) {
 
 // With a lifetime, an address works until the end it carries, which is signed with the name: a later end
 // written in does not make it work again, and addresses without an end are no longer taken.
+// Each listed file carries the SHA-256 of the store's bytes, which a changed file on the host does not
+// change: that is what a client checks its download against.
+TEST_F(PaidFiles, ListedFilesCarryTheHashOfTheStoresBytes) {
+    const auto files = orderFiles(paidOrder()).data.files;
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files) {
+        EXPECT_EQ(f.sha256, devstore_testing::sha256OfFile(store.folder().filesDir / f.file)) << f.file;
+        EXPECT_EQ(f.sha256.size(), 64u) << f.file;
+    }
+    {
+        std::ofstream tamper(store.folder().filesDir / files[0].file, std::ios::binary | std::ios::in);
+        tamper.seekp(10);
+        tamper.put('!');
+    }
+    EXPECT_EQ(orderFiles(paidOrder()).data.files[0].sha256, files[0].sha256);
+    EXPECT_NE(devstore_testing::sha256OfFile(store.folder().filesDir / files[0].file), files[0].sha256);
+}
+
 // The file's tag lets a download that goes on under another address ask for the rest of the same file:
 // a range with the file's own tag is answered as a range, one with another tag with the whole file.
 TEST_F(PaidFiles, ARangeForTheSameFileIsAnsweredAndOneForAnotherGetsTheWholeFile) {

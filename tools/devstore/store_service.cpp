@@ -1,6 +1,7 @@
 #include "devstore/store_service.h"
 
 #include "devstore/form_fields.h"
+#include "devstore/paid_files.h"
 #include "devstore/qr_picture.h"
 #include "service/game_info.h"
 #include "service/home_data.h"
@@ -153,6 +154,19 @@ std::string StoreService::fileToken(const std::string& file, std::int64_t expire
         return {};
     }
     return hex(mac, length);
+}
+
+OrderFile StoreService::listedFile(const std::string& name, const std::string& file) const {
+    std::string sha256;
+    if (const PaidFile* paid = catalogue_.paidFile(file)) {
+        std::lock_guard lock(hashesLock_);
+        auto& known = hashes_[file];
+        if (known.empty()) {
+            known = paidFileSha256(file, paid->bytes);
+        }
+        sha256 = known;
+    }
+    return OrderFile{0, name, fileUrl(file), file, sha256};
 }
 
 std::int64_t StoreService::now() const {
@@ -354,7 +368,7 @@ HttpReply StoreService::memberFiles(int32_t gameId, int32_t versionId) {
     data.id = gameId;
     data.version = versionId;
     for (const auto& d : version->files) {
-        data.files.push_back(OrderFile{0, d.name, fileUrl(d.file), d.file});
+        data.files.push_back(listedFile(d.name, d.file));
     }
     return success(std::move(data), kMemberFilesSuccess);
 }
@@ -447,7 +461,7 @@ HttpReply StoreService::orderFiles(const FormFields& body) {
     if (const CatalogueGame* game = catalogue_.game(order->game.id)) {
         auto add = [&](const std::vector<Delivery>& deliveries) {
             for (const auto& d : deliveries) {
-                data.files.push_back(OrderFile{0, d.name, fileUrl(d.file), d.file});
+                data.files.push_back(listedFile(d.name, d.file));
             }
         };
         if (const CatalogueVersion* version = game->version(order->version.id))

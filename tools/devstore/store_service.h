@@ -2,10 +2,13 @@
 
 #include "devstore/catalogue.h"
 #include "devstore/store_db.h"
+#include "service/order_files.h"
 #include "service/transport.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace devstore {
@@ -65,6 +68,8 @@ private:
     HttpReply memberFiles(int32_t gameId, int32_t versionId);
     std::optional<int> payMethod(const std::string& payby) const;
     std::string fileToken(const std::string& file, std::int64_t expires) const;
+    // The file as the order-files replies list it, with the address and the hash of the store's bytes.
+    OrderFile listedFile(const std::string& name, const std::string& file) const;
     std::int64_t now() const;
 
     Catalogue catalogue_;
@@ -74,6 +79,9 @@ private:
     std::int64_t fileTokenSeconds_ = 0;
     std::function<std::int64_t()> now_;
     std::function<void(const std::string&)> log_;
+    // Worked out once per file: reading it through for every reply would cost a large file's time.
+    mutable std::mutex hashesLock_;
+    mutable std::map<std::string, std::string> hashes_;
 };
 
 // Whether `hwid` has the form of a user identifier: 32 lower-case hexadecimal digits.
