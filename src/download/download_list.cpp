@@ -92,12 +92,17 @@ DownloadTask* DownloadList::QueriedTask(const std::string& key) {
     return task;
 }
 
+bool DownloadList::BuildParams(EngineTaskParams& params, const std::string& url, const std::string& fileName,
+                               const std::string& saveDir, const std::string&) const {
+    return DownEngine::buildTaskParams(params, url, fileName, saveDir) &&
+           DownEngine::setReferrer(params, settings_.referrer);
+}
+
 std::unique_ptr<DownloadTask> DownloadList::CreateTask(const SavedDownload& what) const {
     // Created and not started: nothing is downloaded until the engine is told to start it.
     auto task = std::make_unique<DownloadTask>();
     task->engineInfo.status = kXlPaused;
-    if (DownEngine::buildTaskParams(task->engineParams, what.downloadUrl, what.fileName, what.saveDir) &&
-        DownEngine::setReferrer(task->engineParams, settings_.referrer)) {
+    if (BuildParams(task->engineParams, what.downloadUrl, what.fileName, what.saveDir, what.sha256)) {
         task->engineHandle = engine_.createTask(task->engineParams);
     }
     task->gameId = what.gameId;
@@ -108,6 +113,7 @@ std::unique_ptr<DownloadTask> DownloadList::CreateTask(const SavedDownload& what
     task->saveDir = what.saveDir;
     task->startedAt = what.startedAt;
     task->orderNo = what.orderNo;
+    task->sha256 = what.sha256;
     return task;
 }
 
@@ -152,7 +158,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
     const std::string startedAt = LocalTimeText(clock_.now());
     std::unique_ptr<DownloadTask> task =
         CreateTask({request.gameId, request.versionId, request.displayName, request.fileName,
-                    request.downloadUrl, folder, startedAt, false, request.orderNo});
+                    request.downloadUrl, folder, startedAt, false, request.orderNo, request.sha256});
     task->row = NewRowView({}, request.displayName, request.fileName, startedAt);
     if (task->engineHandle == nullptr) {
         return true;
@@ -273,8 +279,7 @@ void DownloadList::addressRenewed(const std::string& key, const std::string& url
     task->renewing = false;
     EngineTaskParams params{};
     XlTaskHandle handle = nullptr;
-    if (!url.empty() && DownEngine::buildTaskParams(params, url, task->fileName, task->saveDir) &&
-        DownEngine::setReferrer(params, settings_.referrer)) {
+    if (!url.empty() && BuildParams(params, url, task->fileName, task->saveDir, task->sha256)) {
         handle = engine_.createTask(params);
     }
     if (handle == nullptr) {
@@ -558,7 +563,7 @@ SavedDownload DownloadList::Saved(const DownloadTask& task) {
     const int status = task.engineInfo.status;
     const bool goesOn = task.waiting || (!task.failed && (status == kXlStarting || status == kXlDownloading));
     return {task.gameId,  task.versionId, task.displayName, task.fileName, task.downloadUrl,
-            task.saveDir, task.startedAt, goesOn,           task.orderNo};
+            task.saveDir, task.startedAt, goesOn,           task.orderNo,  task.sha256};
 }
 
 void DownloadList::saveOrRemoveAll() {

@@ -23,6 +23,8 @@ struct AddTaskRequest {
     std::string downloadUrl;
     // The order the file was bought with; empty for a member's file, which the game version names.
     std::string orderNo;
+    // The SHA-256 the store gives for the file, in hex; empty when it gives none.
+    std::string sha256;
 };
 
 struct DownloadTask {
@@ -35,6 +37,7 @@ struct DownloadTask {
     std::string fileName;
     std::string downloadUrl;
     std::string orderNo;
+    std::string sha256;
     // Set once its failure or completion was handled, so that each is handled once.
     std::uint32_t handled = 0;
     bool finished = false;
@@ -179,6 +182,10 @@ private:
     DownloadTask* Find(const std::string& key);
     // The task of `key` queried afresh, or null when it is gone, has no handle or the query failed.
     DownloadTask* QueriedTask(const std::string& key);
+    // The engine's record for a download: the address, the name and the folder, the referrer, and the
+    // hash the finished bytes must have. False when it cannot hold them.
+    bool BuildParams(EngineTaskParams& params, const std::string& url, const std::string& fileName,
+                     const std::string& saveDir, const std::string& sha256) const;
     std::unique_ptr<DownloadTask> CreateTask(const SavedDownload& what) const;
     void Insert(std::unique_ptr<DownloadTask> task);
     void Erase(std::string key);  // a copy: the key may be the erased task's own name

@@ -20,20 +20,18 @@ struct SavedDownload {
     std::string startedAt;  // the time its row shows
     bool waiting = false;   // it ran or waited, and goes on by itself; otherwise it comes back paused
     std::string orderNo;    // the order the file was bought with, asked again for a fresh address
+    std::string sha256;     // what the finished bytes must hash to, when the store said
 
     bool operator==(const SavedDownload&) const = default;
 
     static constexpr auto jsonFields() {
         using D = SavedDownload;
-        return std::tuple{json::field("gameId", &D::gameId),
-                          json::field("versionId", &D::versionId),
-                          json::field("displayName", &D::displayName),
-                          json::field("fileName", &D::fileName),
-                          json::field("downloadUrl", &D::downloadUrl),
-                          json::field("saveDir", &D::saveDir),
-                          json::field("startedAt", &D::startedAt),
-                          json::field("waiting", &D::waiting),
-                          json::field("order", &D::orderNo)};
+        return std::tuple{
+            json::field("gameId", &D::gameId),           json::field("versionId", &D::versionId),
+            json::field("displayName", &D::displayName), json::field("fileName", &D::fileName),
+            json::field("downloadUrl", &D::downloadUrl), json::field("saveDir", &D::saveDir),
+            json::field("startedAt", &D::startedAt),     json::field("waiting", &D::waiting),
+            json::field("order", &D::orderNo),           json::field("sha256", &D::sha256)};
     }
 };
 

@@ -56,12 +56,12 @@ public:
     }
     void addDownload(int32_t gameId, int32_t versionId, const OrderFile& file) override {
         // To the download list on the UI thread, where it lives; nothing once the main window is gone.
-        RunOnUiThread(
-            [request = AddTaskRequest{gameId, versionId, file.name, file.file, file.url, orderNo_}] {
-                if (CGameDownload* downloads = MainWindowDownloads()) {
-                    downloads->addTask(request);
-                }
-            });
+        RunOnUiThread([request = AddTaskRequest{gameId, versionId, file.name, file.file, file.url, orderNo_,
+                                                file.sha256}] {
+            if (CGameDownload* downloads = MainWindowDownloads()) {
+                downloads->addTask(request);
+            }
+        });
     }
 
     bool endByWindow() { return window_->endByWindow(); }
