@@ -92,7 +92,9 @@ void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& ke
         if (size->GetTag() == 0) {
             size->SetTag(size->GetTextColor() | 0x100000000ull);
         }
-        size->SetTextColor(view.finished ? kFinishedColour : static_cast<std::uint32_t>(size->GetTag()));
+        size->SetTextColor(view.finished ? kFinishedColour
+                           : view.failed ? palette::kWarning
+                                         : static_cast<std::uint32_t>(size->GetTag()));
     }
     if (auto* progress = dynamic_cast<CProgressUI*>(row.FindControl("Progress"))) {
         progress->SetValue(view.progress);

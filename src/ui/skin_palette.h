@@ -18,4 +18,6 @@ inline constexpr std::uint32_t kAccent = 0xFF3D7BF7;
 inline constexpr std::uint32_t kGold = 0xFFFFCE47;
 // Amounts, and what still waits for the user's money.
 inline constexpr std::uint32_t kPrice = 0xFFFF6B4A;
+// What went wrong and waits for the user: a failed download (the warning mark's colour).
+inline constexpr std::uint32_t kWarning = 0xFFFF6B4A;
 }  // namespace palette

@@ -465,6 +465,8 @@ TEST_F(GameDownloadTest, FailedTaskIsToldOnceKeepsItsRowAndPartAndIsRetriedFromI
               std::string("a.zip") + kDownloadFailedText + DownEngine::failureText(kXlInvalidAddress));
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(rowText(0, "Size"), std::string("下载失败：") + DownEngine::failureText(kXlInvalidAddress));
+    EXPECT_EQ(dynamic_cast<CLabelUI*>(row(0).FindControl("Size"))->GetTextColor(), 0xFFFF6B4Au)
+        << "a warning";
     EXPECT_EQ(rowText(0, "Speed"), "");
     EXPECT_EQ(engine.calls(kDelete) + engine.calls(kDelTemp), 0);
     EXPECT_TRUE(std::filesystem::exists(saveDir / "a.zip.part"));
@@ -473,6 +475,7 @@ TEST_F(GameDownloadTest, FailedTaskIsToldOnceKeepsItsRowAndPartAndIsRetriedFromI
     ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(engine.calls(kStart), 3) << "the same task started again";
     EXPECT_EQ(rowText(0, "Size"), "正在启动任务");
+    EXPECT_NE(dynamic_cast<CLabelUI*>(row(0).FindControl("Size"))->GetTextColor(), 0xFFFF6B4Au);
 }
 
 // A failed task keeps its part until its row is deleted; then the part goes whatever name of the file the
