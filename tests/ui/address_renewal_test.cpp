@@ -2,6 +2,8 @@
 // addresses live a few seconds and the real engine: the download goes on from its part with the fresh
 // address the store gives for the order, without the user.
 #include "devstore/devstore_fixture.h"
+#include "download/CDownWrapper.h"
+#include "download/engine_binding.h"
 #include "service/common_values.h"
 #include "service/order_files.h"
 #include "service/order_records.h"
@@ -112,6 +114,37 @@ TEST_F(AddressRenewalTest, ADownloadPausedPastItsAddressesLifeGoesOnFromItsPart)
     EXPECT_EQ(devstore_testing::sha256OfFile(saveDir / file.fileName),
               devstore_testing::sha256OfFile(store.folder().filesDir / file.fileName));
     EXPECT_FALSE(std::filesystem::exists(saveDir / (file.fileName + ".part")));
+}
+
+// The same across a restart of the client: the kept list has the task's order, the download goes on by
+// itself at the next start, its old address refused, and finishes from its part.
+TEST_F(AddressRenewalTest, AfterARestartPastItsAddressesLifeTheDownloadGoesOnFromItsPart) {
+    const AddTaskRequest file = paidSetupFile();
+    frame->Downloads().addTask(file);
+    ASSERT_TRUE(waitUntil([&] { return progress() >= 10; }, 20s));
+    CFrameWnd::Destroy();
+    frame = nullptr;
+    ASSERT_TRUE(std::filesystem::exists(saveDir / (file.fileName + ".part")));
+    std::this_thread::sleep_for(std::chrono::seconds(kAddressSeconds + 1));
+
+    // A new engine, as a new process has, and a new main window.
+    EngineBinding().unInit();
+    frame = openFrame();
+    const int kept = progress();
+    EXPECT_GE(kept, 10);
+    int lowest = 100;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (progress() >= 0) {
+                lowest = std::min(lowest, progress());
+            }
+            return size() == "已完成";
+        },
+        30s))
+        << size();
+    EXPECT_GE(lowest, kept) << "it went on from its part, not from the start";
+    EXPECT_EQ(devstore_testing::sha256OfFile(saveDir / file.fileName),
+              devstore_testing::sha256OfFile(store.folder().filesDir / file.fileName));
 }
 
 }  // namespace
