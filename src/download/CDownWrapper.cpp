@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace DownEngine {
@@ -141,6 +142,19 @@ bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string
 
 bool setReferrer(EngineTaskParams& params, std::string_view referrer) {
     return xldl::utf8ToField(referrer, params.referrer, kXlReferrerChars);
+}
+
+bool setFileHash(EngineTaskParams& params, std::string_view sha256Hex) {
+    constexpr size_t kDigits = 64;
+    const bool hex = std::all_of(sha256Hex.begin(), sha256Hex.end(),
+                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (sha256Hex.size() != kDigits || !hex) {
+        return false;
+    }
+    std::memset(params.sha256, 0, sizeof params.sha256);
+    std::transform(sha256Hex.begin(), sha256Hex.end(), params.sha256,
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return true;
 }
 
 const char* failureText(int failureCode) {

@@ -76,6 +76,9 @@ bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string
                      std::string_view saveDir);
 // Sets the referrer sent with every request of the task; false when it had to be cut.
 bool setReferrer(EngineTaskParams& params, std::string_view referrer);
+// Sets the SHA-256 the finished file must have, as 64 hex digits (written in lower case); false, and
+// the record left as it was, for anything else.
+bool setFileHash(EngineTaskParams& params, std::string_view sha256Hex);
 
 // The text the download list shows for a failure code of the engine.
 const char* failureText(int failureCode);

@@ -117,6 +117,37 @@ TEST(TaskParams, LongStringsAreCutWithTheTerminatorKept) {
     EXPECT_FALSE(DownEngine::setReferrer(*params, std::string(2048, 'r')));
 }
 
+TEST(TaskParams, FileHashIsSixtyFourHexDigitsInLowerCaseOrNothing) {
+    const std::string lower = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string earlier = std::string(64, '7');
+    struct HashCase {
+        const char* name;
+        std::string given;
+        bool accepted;
+        std::string stored;
+    };
+    const std::vector<HashCase> cases = {
+        {"lower case", lower, true, lower},
+        {"upper case is lowered", "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789abcdef", true,
+         lower},
+        {"one digit short", lower.substr(1), false, earlier},
+        {"one digit more", lower + "0", false, earlier},
+        {"not hex", lower.substr(1) + "g", false, earlier},
+        {"NUL inside", lower.substr(0, 10) + '\0' + lower.substr(11), false, earlier},
+        {"empty", "", false, earlier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto params = std::make_unique<EngineTaskParams>();
+        DownEngine::buildTaskParams(*params, "https://files.example/a.zip", "a.zip", "/home/u/Tavrinel");
+        ASSERT_TRUE(DownEngine::setFileHash(*params, earlier));
+        EXPECT_EQ(DownEngine::setFileHash(*params, c.given), c.accepted);
+        const auto* bytes = reinterpret_cast<const char*>(params.get());
+        EXPECT_EQ(std::string(bytes + 8284, 64), c.stored);
+        EXPECT_EQ(std::string(bytes + 8284 + 64, 4), std::string(4, '\0')) << "terminated in its field";
+    }
+}
+
 TEST(FailureText, EveryCodeHasItsText) {
     const std::vector<std::pair<int, std::string>> cases = {
         {1, "创建文件失败"},

@@ -33,7 +33,10 @@ typedef struct EngineTaskParams {
     uint32_t giveUpSeconds;
     // The longest wait between two tries of a failing connection, default 60.
     uint32_t longestRetryDelaySeconds;
-    uint8_t reserved1[8248];
+    // The SHA-256 of the whole file as 64 lower-case hex digits; all zero when none is known. A file
+    // with one takes its final name only once its bytes agree with it.
+    char sha256[68];
+    uint8_t reserved1[8180];
     XlChar fileName[kXlFileNameChars];
     XlChar saveDir[kXlSaveDirChars];
     uint32_t reserved2;
@@ -68,6 +71,9 @@ enum XlTaskStatus {
     kXlFinished = 4,
     kXlStarting = 5,
     kXlStopping = 6,
+    // Every byte is in and is being checked against the file's SHA-256; the progress is the fraction
+    // checked.
+    kXlVerifying = 7,
 };
 
 // Why a task is paused.
@@ -82,7 +88,9 @@ enum XlFailureCode {
     kXlReadFileFailed = 3,
     kXlRenameFailed = 4,      // the finished part could not take its final name
     kXlPieceCheckFailed = 5,  // a server answered a range with other bytes than asked for
-    kXlFileCheckFailed = 6,   // the server's size of the file changed between requests
+    // The server's size of the file changed between requests, or a second download of it still did
+    // not agree with its SHA-256.
+    kXlFileCheckFailed = 6,
     kXlDeleteFileFailed = 7,
     kXlFileInUse = 8,        // another task, in this process or another, is downloading the same file
     kXlInvalidAddress = 16,  // not an http(s) address, or the server answered 4xx but for those below
@@ -135,6 +143,7 @@ int XL_CreateBTTaskByThunder(const XlChar* torrentPath);
 static_assert(sizeof(EngineTaskParams) == 26564);
 static_assert(offsetof(EngineTaskParams, url) == 4);
 static_assert(offsetof(EngineTaskParams, referrer) == 4172);
+static_assert(offsetof(EngineTaskParams, sha256) == 8284);
 static_assert(offsetof(EngineTaskParams, fileName) == 16532);
 static_assert(offsetof(EngineTaskParams, saveDir) == 17572);
 static_assert(offsetof(EngineTaskParams, fixedFive) == 18360);
