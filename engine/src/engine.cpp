@@ -105,7 +105,8 @@ bool Engine::queue(Command command, uint64_t id, std::promise<bool>* done) {
                 report.status = kXlStarting;
                 report.failureCode = 0;
             } else if (command == Command::Stop &&
-                       (report.status == kXlDownloading || report.status == kXlStarting)) {
+                       (report.status == kXlDownloading || report.status == kXlStarting ||
+                        report.status == kXlVerifying)) {
                 report.status = kXlStopping;
             }
             ++found->second.pendingOrders;
@@ -172,6 +173,11 @@ bool Engine::queryTask(uint64_t id, EngineTaskInfo& info) {
     info.fileSize = report.size >= 0 ? report.size : report.done;
     if (report.status == kXlFinished) {
         info.progress = 1.0f;
+    } else if (report.status == kXlVerifying) {
+        info.progress =
+            report.size > 0
+                ? static_cast<float>(static_cast<double>(report.checked) / static_cast<double>(report.size))
+                : 0.0f;
     } else if (report.size > 0) {
         info.progress =
             static_cast<float>(static_cast<double>(report.done) / static_cast<double>(report.size));

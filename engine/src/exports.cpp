@@ -5,6 +5,7 @@
 #include "xldl/xl_text.h"
 #include "xldl/xldl.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -37,12 +38,29 @@ auto withEngine(Call call, decltype(call(std::declval<Engine&>())) failed) noexc
     }
 }
 
+// Lower case; empty for anything but 64 hex digits, which is no hash: the file finishes as without one.
+std::string hashOf(const char (&field)[sizeof EngineTaskParams::sha256]) {
+    constexpr size_t kDigits = 64;
+    if (::strnlen(field, sizeof field) != kDigits) {
+        return {};
+    }
+    std::string hex(field, kDigits);
+    for (char& c : hex) {
+        if (std::isxdigit(static_cast<unsigned char>(c)) == 0) {
+            return {};
+        }
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return hex;
+}
+
 xldl::TaskSetup setupOf(const EngineTaskParams& params) {
     xldl::TaskSetup setup;
     setup.url = xldl::fieldToUtf8(params.url, kXlUrlChars);
     setup.referrer = xldl::fieldToUtf8(params.referrer, kXlReferrerChars).value_or("");
     setup.fileName = xldl::fieldToUtf8(params.fileName, kXlFileNameChars);
     setup.saveDir = xldl::fieldToUtf8(params.saveDir, kXlSaveDirChars);
+    setup.sha256 = hashOf(params.sha256);
     if (params.maxSegments != 0) {
         setup.maxSegments = static_cast<int>(std::min<uint32_t>(params.maxSegments, 16));
     }

@@ -2,6 +2,8 @@
 
 #include "retry_policy.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -24,6 +26,8 @@ constexpr int64_t kUnknownEnd = std::numeric_limits<int64_t>::max();
 // connection runs alone this long, and the others follow only if it brought less than this.
 constexpr auto kJudgeWindow = std::chrono::milliseconds(50);
 constexpr double kOneConnectionIsEnough = 128.0 * 1024 * 1024;
+// How often the callers see a check's progress.
+constexpr auto kCheckReportEvery = std::chrono::milliseconds(50);
 
 int failureOf(CURLcode result, long httpStatus) {
     switch (result) {
@@ -101,7 +105,7 @@ Task::~Task() {
 }
 
 void Task::start(TaskContext& ctx) {
-    if (phase_ == Phase::Running || phase_ == Phase::Finished) {
+    if (running() || phase_ == Phase::Finished) {
         return;
     }
     multi_ = ctx.multi;
@@ -114,6 +118,7 @@ void Task::start(TaskContext& ctx) {
     retrying_ = false;
     probeFailures_ = 0;
     restarts_ = 0;
+    checkFailures_ = 0;
     retryAt_ = ctx.now;
     lastProgressAt_ = ctx.now;
     lastCheckpointAt_ = ctx.now;
@@ -188,6 +193,11 @@ bool Task::resumeFromState() {
 }
 
 void Task::stop() {
+    if (phase_ == Phase::Verifying) {
+        // Every byte is recorded as written: the next start checks them again.
+        check_.reset();
+        phase_ = Phase::Running;
+    }
     // What was counted as done must be in the part, and recorded, before a later start trusts it.
     if (phase_ == Phase::Running) {
         if (const int code = checkpoint(); code != 0) {
@@ -234,6 +244,9 @@ void Task::judgeSplitting(SpeedMeter::Clock::time_point now) {
 }
 
 void Task::schedule(TaskContext& ctx) {
+    if (phase_ == Phase::Verifying && check_->outcome() != FileCheck::Outcome::Running) {
+        concludeCheck(ctx);
+    }
     if (phase_ != Phase::Running || ctx.now < retryAt_) {
         return;
     }
@@ -679,6 +692,73 @@ void Task::finish() {
         return;
     }
     dropAllWorkers();
+    if (!setup_.sha256.empty()) {
+        beginCheck();
+    } else {
+        takeFinalName();
+    }
+}
+
+void Task::beginCheck() {
+    // Recorded first: a run cut short during the check checks again instead of downloading again.
+    if (doneBytes_ != checkpointedBytes_) {
+        checkpoint();
+    }
+    UniqueFd fd(::fcntl(part_.fd(), F_DUPFD_CLOEXEC, 0));
+    if (!fd) {
+        fail(kXlReadFileFailed);
+        return;
+    }
+    phase_ = Phase::Verifying;
+    meter_.reset();
+    CURLM* multi = multi_;
+    check_ = std::make_unique<FileCheck>(std::move(fd), size_, setup_.sha256, [multi] {
+        if (multi != nullptr) {
+            curl_multi_wakeup(multi);
+        }
+    });
+}
+
+void Task::concludeCheck(TaskContext& ctx) {
+    const FileCheck::Outcome outcome = check_->outcome();
+    check_.reset();
+    phase_ = Phase::Running;
+    if (outcome == FileCheck::Outcome::Match) {
+        takeFinalName();
+        return;
+    }
+    if (outcome == FileCheck::Outcome::ReadFailed) {
+        fail(kXlReadFileFailed);
+        return;
+    }
+    // Not the store's bytes, from whichever range: none of them is kept, and the file comes once more
+    // from its first byte.
+    const int64_t size = size_;
+    dropAllWorkers();
+    forgetState();
+    resetProgress();
+    checkpointedBytes_ = 0;
+    if (const int code = part_.truncate(); code != 0) {
+        fail(code);
+        return;
+    }
+    if (++checkFailures_ >= 2) {
+        size_ = size;
+        fail(kXlFileCheckFailed);
+        return;
+    }
+    receiving_ = true;
+    retrying_ = false;
+    probeFailures_ = 0;
+    retryAt_ = ctx.now;
+    lastProgressAt_ = ctx.now;
+    firstByteAt_.reset();
+    lastJudged_ = {};
+    splitJudged_ = false;
+    oneIsEnough_ = false;
+}
+
+void Task::takeFinalName() {
     if (const int code = part_.complete(); code != 0) {
         if (code == kDiskFull) {
             // The sync failed: what this task counted may not all be on disk, only what was recorded.
@@ -779,6 +859,9 @@ void Task::dropStalled(TaskContext& ctx) {
 }
 
 std::optional<SpeedMeter::Clock::time_point> Task::wakeAfter(SpeedMeter::Clock::time_point now) const {
+    if (phase_ == Phase::Verifying) {
+        return now + kCheckReportEvery;
+    }
     if (phase_ != Phase::Running) {
         return std::nullopt;
     }
@@ -829,6 +912,10 @@ TaskReport Task::report() const {
             // A task waiting to try its server again is under way, and can be paused or deleted as such.
             report.status = receiving_ || retrying_ ? kXlDownloading : kXlStarting;
             report.speed = meter_.bytesPerSecond();
+            break;
+        case Phase::Verifying:
+            report.status = kXlVerifying;
+            report.checked = check_->checked();
             break;
         case Phase::Finished:
             report.status = kXlFinished;

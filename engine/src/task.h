@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_check.h"
 #include "part_file.h"
 #include "speed_limiter.h"
 #include "speed_meter.h"
@@ -24,6 +25,7 @@ namespace xldl {
 struct TaskSetup {
     std::optional<std::string> url;
     std::string referrer;
+    std::string sha256;  // lower-case hex; empty when the file's hash is not known
     std::optional<std::string> fileName;
     std::optional<std::string> saveDir;
     int maxSegments = 4;
@@ -38,6 +40,7 @@ struct TaskReport {
     int failureCode = 0;
     int64_t size = -1;  // -1 while unknown
     int64_t done = 0;
+    int64_t checked = 0;  // while verifying: the bytes read back so far
     int64_t speed = 0;
     int pauseReason = kXlPausedByCaller;
     int systemError = 0;
@@ -80,7 +83,8 @@ public:
     Task& operator=(const Task&) = delete;
 
     const TaskSetup& setup() const { return setup_; }
-    bool running() const { return phase_ == Phase::Running; }
+    // Downloading or checking what it downloaded: the engine thread has work for it.
+    bool running() const { return phase_ == Phase::Running || phase_ == Phase::Verifying; }
     bool failedWith(int code) const { return phase_ == Phase::Failed && failure_ == code; }
 
     // Begins, or resumes with what was already written, by this task or by an earlier one whose
@@ -89,7 +93,7 @@ public:
     // Ends every transfer and records what is written; the part file and its state stay for a later
     // start.
     void stop();
-    // Starts the transfers the task needs now.
+    // Starts the transfers the task needs now, and takes up the outcome of a check that ended.
     void schedule(TaskContext& ctx);
     // A transfer of this task has ended with `result`.
     void onDone(TaskContext& ctx, Worker& worker, CURLcode result);
@@ -111,7 +115,7 @@ public:
     size_t consume(Worker& worker, const char* data, size_t size);
 
 private:
-    enum class Phase { Idle, Running, Finished, Failed };
+    enum class Phase { Idle, Running, Verifying, Finished, Failed };
 
     bool accept(Worker& worker);
     bool reject(Worker& worker, int code);
@@ -125,6 +129,9 @@ private:
     void resetProgress();
     bool allComplete() const;
     void finish();
+    void beginCheck();
+    void concludeCheck(TaskContext& ctx);
+    void takeFinalName();
     void fail(int code);
     void pauseForDiskFull();
     // Records what is written for a later resume: flushed here, synced and written by the state writer.
@@ -156,6 +163,8 @@ private:
     // then one connection asks.
     bool confirmed_ = true;
     int restarts_ = 0;
+    std::unique_ptr<FileCheck> check_;
+    int checkFailures_ = 0;  // of this start: a second download that disagrees with the hash fails
     bool retrying_ = false;  // a try failed and the next waits: under way, though nothing arrives
     // The part could not be synced: only the resume record says what is surely in it.
     bool distrustMemory_ = false;

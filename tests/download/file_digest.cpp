@@ -39,6 +39,19 @@ std::string sha256OfFile(const std::filesystem::path& file) {
     return hex;
 }
 
+std::string sha256Of(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0xF];
+    }
+    return hex;
+}
+
 std::string randomBytes(size_t size, uint64_t seed) {
     std::mt19937_64 random(seed);
     std::string bytes(size, '\0');

@@ -219,6 +219,7 @@ void FaultServer::serve(int fd) {
         requests_.push_back(request);
     }
 
+    const std::string& body = index > 0 && script_.laterBody ? *script_.laterBody : body_;
     const bool faulty = script_.faultyRequests < 0 || static_cast<int>(index) < script_.faultyRequests;
     const Fault fault = faulty ? script_.fault : Fault::None;
     const std::string validator = script_.etag.empty() ? "" : "ETag: " + script_.etag + "\r\n";
@@ -232,7 +233,7 @@ void FaultServer::serve(int fd) {
         return;
     }
 
-    auto range = request.headers.count("range") ? parseRange(request.headers["range"], body_.size())
+    auto range = request.headers.count("range") ? parseRange(request.headers["range"], body.size())
                                                 : std::optional<ByteRange>();
     if (request.headers.count("if-range") && request.headers["if-range"] != script_.etag) {
         range.reset();  // another file than the client began: the whole of this one
@@ -243,15 +244,15 @@ void FaultServer::serve(int fd) {
         partial = false;
     }
     size_t first = partial ? range->first : 0;
-    const size_t last = partial ? range->last : body_.size() - 1;
-    const size_t count = body_.empty() ? 0 : last - first + 1;
+    const size_t last = partial ? range->last : body.size() - 1;
+    const size_t count = body.empty() ? 0 : last - first + 1;
     std::string reply = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
     if (partial) {
         if (fault == Fault::WrongContentRange && first > 0) {
             ++first;
         }
         reply += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1) +
-                 "/" + std::to_string(body_.size()) + "\r\n";
+                 "/" + std::to_string(body.size()) + "\r\n";
     }
     if (fault != Fault::NoLength) {
         reply += "Content-Length: " + std::to_string(count) + "\r\n";
@@ -261,9 +262,8 @@ void FaultServer::serve(int fd) {
     const bool cut = fault == Fault::CutShort || fault == Fault::Reset || fault == Fault::Stall;
     const size_t cutAt = script_.faultAfter == SIZE_MAX ? count / 2 : script_.faultAfter;
     const size_t bodyBytes =
-        std::min(cut ? std::min(cutAt, count) : count, body_.size() - std::min(first, body_.size()));
-    if (sendAll(fd, reply.data(), reply.size(), false) &&
-        sendAll(fd, body_.data() + first, bodyBytes, true)) {
+        std::min(cut ? std::min(cutAt, count) : count, body.size() - std::min(first, body.size()));
+    if (sendAll(fd, reply.data(), reply.size(), false) && sendAll(fd, body.data() + first, bodyBytes, true)) {
         if (fault == Fault::Stall) {
             // Hold the connection, silent, until the stall is over, the client gives up or the server stops.
             const auto until = Clock::now() + script_.stallFor;

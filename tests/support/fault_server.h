@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,6 +43,8 @@ public:
         size_t faultAfter = SIZE_MAX;
         // Sent as ETag with every answer when not empty; an If-Range with another tag gets the whole body.
         std::string etag;
+        // When set, served in place of the body from the second request on: a file changed on the host.
+        std::optional<std::string> laterBody;
     };
 
     struct Request {
