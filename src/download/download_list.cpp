@@ -27,7 +27,8 @@ std::string pathIn(const std::string& folder, const std::string& fileName) {
 bool isRunning(const DownloadTask& task) {
     const int status = task.engineInfo.status;
     return !task.waiting && task.handled == 0 &&
-           (status == kXlStarting || status == kXlDownloading || status == kXlStopping);
+           (status == kXlStarting || status == kXlDownloading || status == kXlVerifying ||
+            status == kXlStopping);
 }
 
 // What the task still needs from its folder's disk: the bytes not downloaded yet, less what its part
@@ -93,9 +94,16 @@ DownloadTask* DownloadList::QueriedTask(const std::string& key) {
 }
 
 bool DownloadList::BuildParams(EngineTaskParams& params, const std::string& url, const std::string& fileName,
-                               const std::string& saveDir, const std::string&) const {
-    return DownEngine::buildTaskParams(params, url, fileName, saveDir) &&
-           DownEngine::setReferrer(params, settings_.referrer);
+                               const std::string& saveDir, const std::string& sha256) const {
+    if (!DownEngine::buildTaskParams(params, url, fileName, saveDir) ||
+        !DownEngine::setReferrer(params, settings_.referrer)) {
+        return false;
+    }
+    // A hash that is no SHA-256 is none: the file then finishes as its length says.
+    if (!sha256.empty()) {
+        DownEngine::setFileHash(params, sha256);
+    }
+    return true;
 }
 
 std::unique_ptr<DownloadTask> DownloadList::CreateTask(const SavedDownload& what) const {
@@ -491,7 +499,8 @@ void DownloadList::remove(const std::string& key) {
     // A task still starting, or waiting to try its server again, holds its file as much as one that
     // downloads: stopped first, its files can go.
     const int status = task->engineInfo.status;
-    if (!task->waiting && (status == kXlDownloading || status == kXlStarting || status == kXlStopping)) {
+    if (!task->waiting && (status == kXlDownloading || status == kXlStarting || status == kXlVerifying ||
+                           status == kXlStopping)) {
         engine_.forceStopTask(task->engineHandle);
     }
     TakeFromQueue(*task);
@@ -561,7 +570,9 @@ void DownloadList::removeAll() {
 
 SavedDownload DownloadList::Saved(const DownloadTask& task) {
     const int status = task.engineInfo.status;
-    const bool goesOn = task.waiting || (!task.failed && (status == kXlStarting || status == kXlDownloading));
+    const bool goesOn =
+        task.waiting ||
+        (!task.failed && (status == kXlStarting || status == kXlDownloading || status == kXlVerifying));
     return {task.gameId,  task.versionId, task.displayName, task.fileName, task.downloadUrl,
             task.saveDir, task.startedAt, goesOn,           task.orderNo,  task.sha256};
 }

@@ -56,6 +56,14 @@ void ShowTaskState(DownloadRowView& row, const EngineTaskInfo& info) {
             row.speed = SpeedText(info.doneBytes, info.fileSize, info.speed);
             row.progress = progressValue(info);
             break;
+        case kXlVerifying:
+            // Every byte is in; the store's hash is being checked, which for a large file takes a while.
+            row.pauseLook = true;
+            row.state = kVerifyingText;
+            row.size = std::string(kVerifyingText) + " · " + std::to_string(progressValue(info)) + "%";
+            row.speed.clear();
+            row.progress = progressValue(info);
+            break;
         case kXlStarting:
             row.size = "正在启动任务";
             row.state = row.size;

@@ -6,6 +6,7 @@
 
 inline constexpr const char* kWaitingText = "等待中";
 inline constexpr const char* kFailedText = "下载失败";
+inline constexpr const char* kVerifyingText = "校验中";
 
 // What a row of the download list ("DownloadItem.xml") shows for its task. The list keeps one per task
 // and makes rows only for the part of the list near what is shown, each filled from its task's.

@@ -111,6 +111,25 @@ TEST_F(DownloadListTest, AnAddedTaskIsListedReadyWithTheClocksTimeAndStarted) {
     EXPECT_EQ(xldl::fieldToUtf8(engine.created(0).params.saveDir, kXlSaveDirChars), saveDir.string());
 }
 
+// The store's hash goes into the engine's record, which checks the finished bytes against it; meanwhile
+// the task holds its place, and a hash that is no SHA-256 is none.
+TEST_F(DownloadListTest, TheStoresHashGoesToTheEngineAndATaskBeingCheckedHoldsItsPlace) {
+    const std::string hash(64, 'a');
+    limit(1);
+    list->add({11, 101, "本体", "a.zip", "https://files.test/a.zip", "N1", std::string(64, 'A')});
+    list->add({11, 101, "本体", "b.zip", "https://files.test/b.zip", "N1", "not a hash"});
+    EXPECT_EQ(std::string(engine.created(0).params.sha256), hash);
+    EXPECT_EQ(std::string(engine.created(1).params.sha256), "");
+    engine.set("a.zip", kXlVerifying, MiB, MiB);
+    engine.info("a.zip").progress = 0.5f;
+    list->poll();
+    EXPECT_EQ(row("a.zip").size, "校验中 · 50%");
+    EXPECT_EQ(waiting(), std::vector<std::string>{"b.zip"}) << "the place is a.zip's until it is done";
+    engine.set("a.zip", kXlFinished, MiB, MiB);
+    list->poll();
+    EXPECT_EQ(engine.started().back(), "b.zip");
+}
+
 TEST_F(DownloadListTest, RequestsRefusedOrIgnoredBeforeTheEngineSayWhyOnce) {
     add("listed.zip");
     testing_support::writeFile(saveDir / "done.zip", "finished earlier");

@@ -328,6 +328,7 @@ TEST_F(GameDownloadTest, RowFollowsTheEngineStatus) {
         {{kXlDownloading, 3 * MiB, 3 * MiB, 0, static_cast<int>(MiB)}, "3.00MB", "1.00MB/s", 0},
         {{kXlPaused, 300 * MiB, 100 * MiB, 0.3334f}, "已暂停 · 100.00MB/300.00MB", "", 33},
         {{kXlPaused}, "已暂停", "", 0},
+        {{kXlVerifying, MiB, MiB, 0.45f}, "校验中 · 45%", "", 45},
         {{kXlStarting}, "正在启动任务", "", 0},
         {{kXlStopping}, "正在停止任务", "", 0},
         {{9}, "未知状态", "", 0},

@@ -1,6 +1,7 @@
-// A paid file's address that expires while its download is paused, against a running devstore whose
-// addresses live a few seconds and the real engine: the download goes on from its part with the fresh
-// address the store gives for the order, without the user.
+// Paid downloads as they go in real homes, against a running devstore whose addresses live a few seconds
+// and the real engine: an address that expires while its download is paused or the client is closed is
+// renewed from the order, and the download goes on from its part; a file changed on the host is not
+// taken for the store's.
 #include "devstore/devstore_fixture.h"
 #include "download/CDownWrapper.h"
 #include "download/engine_binding.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -37,7 +39,7 @@ std::string catalogueWithALargerFile() {
     return text;
 }
 
-class AddressRenewalTest : public StoreUiTest {
+class PaidDownloadTest : public StoreUiTest {
 protected:
     void SetUp() override {
         StoreUiTest::SetUp();
@@ -70,7 +72,7 @@ protected:
                      files);
         for (const OrderFile& file : files.data.files) {
             if (file.file == "alpha-setup.bin") {
-                return {1, 101, file.name, file.file, file.url, created.data.order};
+                return {1, 101, file.name, file.file, file.url, created.data.order, file.sha256};
             }
         }
         ADD_FAILURE() << "the order has no setup file";
@@ -83,12 +85,23 @@ protected:
         return bar != nullptr ? bar->GetValue() : -1;
     }
 
+    // Answers the messages that come up, noting their texts.
+    void answerMessages(int count) {
+        for (int i = 0; i < count; ++i) {
+            watch.onWindow("msgframe", [this](CWindowWnd* message) {
+                told.push_back(textOf(findControl(message, "Output")));
+                testing_support::click(findControl(message, "confirm_btn"));
+            });
+        }
+    }
+
     devstore_testing::RunningStore store{catalogueWithALargerFile(), 256 * 1024};
+    std::vector<std::string> told;
     std::filesystem::path saveDir;
     CFrameWnd* frame = nullptr;
 };
 
-TEST_F(AddressRenewalTest, ADownloadPausedPastItsAddressesLifeGoesOnFromItsPart) {
+TEST_F(PaidDownloadTest, ADownloadPausedPastItsAddressesLifeGoesOnFromItsPart) {
     const AddTaskRequest file = paidSetupFile();
     ASSERT_NE(file.downloadUrl.find("&e="), std::string::npos) << "the store's addresses expire";
     frame->Downloads().addTask(file);
@@ -118,7 +131,7 @@ TEST_F(AddressRenewalTest, ADownloadPausedPastItsAddressesLifeGoesOnFromItsPart)
 
 // The same across a restart of the client: the kept list has the task's order, the download goes on by
 // itself at the next start, its old address refused, and finishes from its part.
-TEST_F(AddressRenewalTest, AfterARestartPastItsAddressesLifeTheDownloadGoesOnFromItsPart) {
+TEST_F(PaidDownloadTest, AfterARestartPastItsAddressesLifeTheDownloadGoesOnFromItsPart) {
     const AddTaskRequest file = paidSetupFile();
     frame->Downloads().addTask(file);
     ASSERT_TRUE(waitUntil([&] { return progress() >= 10; }, 20s));
@@ -145,6 +158,25 @@ TEST_F(AddressRenewalTest, AfterARestartPastItsAddressesLifeTheDownloadGoesOnFro
     EXPECT_GE(lowest, kept) << "it went on from its part, not from the start";
     EXPECT_EQ(devstore_testing::sha256OfFile(saveDir / file.fileName),
               devstore_testing::sha256OfFile(store.folder().filesDir / file.fileName));
+}
+
+// The host's file no longer has the store's bytes: fetched once more, it still does not, and the download
+// fails saying so, with no file under the final name.
+TEST_F(PaidDownloadTest, AFileChangedOnTheHostIsFetchedAgainAndThenFailsWithoutAFinalFile) {
+    const AddTaskRequest file = paidSetupFile();
+    ASSERT_EQ(file.sha256.size(), 64u) << "the store gives the file's hash";
+    {
+        std::fstream tamper(store.folder().filesDir / file.fileName,
+                            std::ios::binary | std::ios::in | std::ios::out);
+        tamper.seekp(1000);
+        tamper.put('!');
+    }
+    answerMessages(1);
+    frame->Downloads().addTask(file);
+    ASSERT_TRUE(waitUntil([&] { return size().rfind("下载失败", 0) == 0; }, 40s)) << size();
+    EXPECT_EQ(size(), std::string("下载失败：") + DownEngine::failureText(kXlFileCheckFailed));
+    EXPECT_FALSE(std::filesystem::exists(saveDir / file.fileName));
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
 }
 
 }  // namespace
