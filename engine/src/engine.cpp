@@ -276,8 +276,9 @@ void Engine::run() {
 
         // Also after the limit was lifted: transfers it paused go on.
         limiter_.refill(ctx.now);
-        for (Task* task : active_) {
-            task->resumeLimited();
+        while (auto* waiter = limiter_.nextTurn()) {
+            auto& worker = *static_cast<Worker*>(waiter);
+            worker.task().resumeLimited(worker);
         }
         int stillRunning = 0;
         curl_multi_perform(multi_, &stillRunning);

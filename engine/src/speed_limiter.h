@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <utility>
 
 namespace xldl {
 
@@ -11,9 +15,16 @@ namespace xldl {
 // at once for the transfers already running. A transfer that finds no allowance pauses until the next
 // refill; one that finds some takes all it got, running the allowance into debt that later refills pay
 // back, since libcurl hands over its buffer whole.
+//
+// Paused transfers go on in turns, one group (a task) after the other and, within a group, the one
+// paused longest first: resumed in a fixed order, the first would take every refill and starve the rest.
+// A turn pays for the bytes the transfer was refused when it is given, so the next turn goes to the
+// next one however late libcurl hands the bytes over again.
 class SpeedLimiter {
 public:
     using Clock = std::chrono::steady_clock;
+    using Waiter = void*;
+    using Group = const void*;
 
     // 0 or less: no limit.
     void setLimit(int64_t bytesPerSecond, Clock::time_point now) {
@@ -24,15 +35,53 @@ public:
     bool limited() const { return limit_ > 0; }
     int64_t limit() const { return limit_; }
 
-    bool take(size_t bytes) {
+    // False: `who` must pause and wait for its turn.
+    bool take(size_t bytes, Waiter who, Group group) {
+        if (const auto paid = prepaid_.find(who); paid != prepaid_.end()) {
+            allowance_ -= static_cast<double>(bytes) - static_cast<double>(paid->second);
+            prepaid_.erase(paid);
+            return true;
+        }
         if (limit_ == 0) {
             return true;
         }
-        if (allowance_ <= 0) {
-            return false;
+        if (allowance_ > 0 && queue_.empty()) {
+            allowance_ -= static_cast<double>(bytes);
+            return true;
         }
-        allowance_ -= static_cast<double>(bytes);
-        return true;
+        enqueue(who, group, bytes);
+        return false;
+    }
+
+    // The transfer whose turn it is, paid for; none while there is no allowance.
+    Waiter nextTurn() {
+        if (queue_.empty() || (limit_ > 0 && allowance_ <= 0)) {
+            return nullptr;
+        }
+        Queued group = std::move(queue_.front());
+        queue_.pop_front();
+        const auto [who, bytes] = group.waiters.front();
+        group.waiters.pop_front();
+        if (!group.waiters.empty()) {
+            queue_.push_back(std::move(group));
+        }
+        if (limit_ > 0) {
+            allowance_ -= static_cast<double>(bytes);
+            prepaid_[who] = bytes;
+        }
+        return who;
+    }
+
+    // `who` is gone: it waits no more, and a turn it was given is not used.
+    void forget(Waiter who) {
+        for (Queued& group : queue_) {
+            std::erase_if(group.waiters, [&](const auto& w) { return w.first == who; });
+        }
+        std::erase_if(queue_, [](const Queued& group) { return group.waiters.empty(); });
+        if (const auto paid = prepaid_.find(who); paid != prepaid_.end()) {
+            allowance_ += static_cast<double>(paid->second);
+            prepaid_.erase(paid);
+        }
     }
 
     void refill(Clock::time_point now) {
@@ -58,6 +107,27 @@ public:
     }
 
 private:
+    struct Queued {
+        Group group;
+        std::deque<std::pair<Waiter, size_t>> waiters;
+    };
+
+    void enqueue(Waiter who, Group group, size_t bytes) {
+        auto found =
+            std::find_if(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.group == group; });
+        if (found == queue_.end()) {
+            queue_.push_back(Queued{group, {}});
+            found = std::prev(queue_.end());
+        }
+        const auto same = std::find_if(found->waiters.begin(), found->waiters.end(),
+                                       [&](const auto& w) { return w.first == who; });
+        if (same == found->waiters.end()) {
+            found->waiters.emplace_back(who, bytes);
+        }
+    }
+
+    std::deque<Queued> queue_;
+    std::map<Waiter, size_t> prepaid_;
     int64_t limit_ = 0;
     double allowance_ = 0;
     Clock::time_point last_{};

@@ -332,12 +332,14 @@ void Task::dropWorker(Worker& worker) {
         segments_[worker.segment].owner = nullptr;
     }
     curl_multi_remove_handle(multi_, worker.easy());
+    forgetLimited(worker);
     std::erase_if(workers_, [&](const std::unique_ptr<Worker>& w) { return w.get() == &worker; });
 }
 
 void Task::dropAllWorkers() {
     for (auto& worker : workers_) {
         curl_multi_remove_handle(multi_, worker->easy());
+        forgetLimited(*worker);
     }
     workers_.clear();
     for (Segment& s : segments_) {
@@ -477,7 +479,7 @@ bool Task::adoptNext(Worker& worker) {
 }
 
 size_t Task::consume(Worker& worker, const char* data, size_t size) {
-    if (limiter_ != nullptr && !limiter_->take(size)) {
+    if (limiter_ != nullptr && !limiter_->take(size, &worker, this)) {
         worker.pausedByLimit = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -887,17 +889,18 @@ bool Task::waitsForAllowance() const {
     return std::any_of(workers_.begin(), workers_.end(), [](const auto& w) { return w->pausedByLimit; });
 }
 
-void Task::resumeLimited() {
-    for (auto& worker : workers_) {
-        if (!worker->pausedByLimit) {
-            continue;
-        }
-        if (limiter_ != nullptr && !limiter_->hasAllowance()) {
-            return;
-        }
-        worker->pausedByLimit = false;
-        worker->lastActivity = SpeedMeter::Clock::now();
-        curl_easy_pause(worker->easy(), CURLPAUSE_CONT);
+void Task::resumeLimited(Worker& worker) {
+    if (!worker.pausedByLimit) {
+        return;
+    }
+    worker.pausedByLimit = false;
+    worker.lastActivity = SpeedMeter::Clock::now();
+    curl_easy_pause(worker.easy(), CURLPAUSE_CONT);
+}
+
+void Task::forgetLimited(Worker& worker) {
+    if (limiter_ != nullptr) {
+        limiter_->forget(&worker);
     }
 }
 

@@ -101,8 +101,8 @@ public:
     void sample(SpeedMeter::Clock::time_point now);
     TaskReport report() const;
     bool hasWorker(const Worker* worker) const;
-    // Lets transfers paused for the speed limit go on while the limiter has an allowance.
-    void resumeLimited();
+    // Lets a transfer paused for the speed limit go on: its turn came.
+    void resumeLimited(Worker& worker);
     // Ends the transfers that received nothing for the stall time, to be tried again.
     void dropStalled(TaskContext& ctx);
     // The earliest moment after `now` at which the task has something to do without anything arriving
@@ -120,6 +120,7 @@ private:
     bool accept(Worker& worker);
     bool reject(Worker& worker, int code);
     bool adoptNext(Worker& worker);
+    void forgetLimited(Worker& worker);
     void launch(TaskContext& ctx, int segment);
     bool splitLargest(TaskContext& ctx);
     void addWorker(TaskContext& ctx, std::unique_ptr<Worker> worker);

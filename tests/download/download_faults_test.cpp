@@ -255,6 +255,55 @@ TEST(FaultyServer, SpeedLimitSetMidwayHoldsBackTheConnectionsAlreadyOpen) {
     EXPECT_TRUE(holds(dir.path() / "big.bin", big));
 }
 
+// Under one limit every running task gets its share, the one started first no more than the others.
+TEST(FaultyServer, SpeedLimitIsSharedByTheTasksRunning) {
+    TempDir dir;
+    const std::string big = randomBytes(16 << 20, 11);
+    FaultServer server(big, Fault::None);
+    EngineSession session;
+    constexpr int64_t kLimit = 256 << 10;
+    ASSERT_TRUE(session.wrapper().setSpeedLimit(kLimit >> 10));
+    std::vector<DownEngine::TaskHandle> tasks;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "share" + std::to_string(i) + ".bin";
+        tasks.push_back(session.start(server.url("/" + name), name, dir.path()));
+    }
+    for (auto task : tasks) {
+        session.waitUntil(task, [](const auto& i) { return i.doneBytes > 0; });
+    }
+    const auto doneBytes = [&] {
+        std::vector<int64_t> done;
+        for (auto task : tasks) {
+            done.push_back(session.query(task).doneBytes);
+        }
+        return done;
+    };
+    // Not waits for an event: the bytes each task gets over a few seconds are what is compared.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto before = doneBytes();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto after = doneBytes();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int64_t sum = 0;
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        sum += after[i] - before[i];
+    }
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const int64_t got = after[i] - before[i];
+        EXPECT_GE(got * 2 * static_cast<int64_t>(tasks.size()), sum)
+            << "task " << i << " got " << got << " of " << sum << " bytes";
+    }
+    EXPECT_GT(sum, 0);
+    // A buffer or so for each connection of slack; a loaded machine only brings fewer.
+    EXPECT_LT(sum, static_cast<int64_t>(seconds * kLimit * 1.05) + (1 << 20));
+    ASSERT_TRUE(session.wrapper().setSpeedLimit(0));
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        ASSERT_EQ(session.waitForEnd(tasks[i]).status, kXlFinished);
+        EXPECT_TRUE(holds(dir.path() / ("share" + std::to_string(i) + ".bin"), big));
+    }
+}
+
 // Files may not grow past a small limit. The limit holds for the whole process, so the test puts it
 // back before it ends.
 class FileSizeLimit {
