@@ -15,6 +15,10 @@ namespace {
 
 // Smaller files are not worth more than one connection per this many bytes.
 constexpr int64_t kMinSegmentBytes = 256 * 1024;
+// The first request asks for no more than the smallest segment: before the size is known, an open
+// range would let the host send the whole file into the connection's buffers, to be thrown away where
+// the first segment ends.
+constexpr int64_t kProbeBytes = kMinSegmentBytes;
 // A worker that is done takes over half of the largest remainder, if that half is at least this big.
 constexpr int64_t kMinSplitBytes = 1024 * 1024;
 // A resume record is written this often while bytes arrive: what a crash loses is at most this much.
@@ -252,7 +256,8 @@ void Task::schedule(TaskContext& ctx) {
     }
     if (segments_.empty()) {
         if (workers_.empty()) {
-            addWorker(ctx, std::make_unique<Worker>(*this, -1, 0, -1, !probeWithoutRange_));
+            const bool ranged = !probeWithoutRange_;
+            addWorker(ctx, std::make_unique<Worker>(*this, -1, 0, ranged ? kProbeBytes - 1 : -1, ranged));
         }
         return;
     }
@@ -416,6 +421,15 @@ bool Task::accept(Worker& worker) {
         etag_ = worker.etag;
         lastModified_ = worker.lastModified;
         segments_ = planSegments(size_, segmentLimit());
+        if (rangesOk_) {
+            // The answer ends where it says, which may be short of what was asked for; the rest of the
+            // first segment waits for a connection of its own.
+            worker.requestTo = range->last;
+            if (const int64_t answered = range->last + 1; answered < segments_[0].end) {
+                segments_.insert(segments_.begin() + 1, Segment{answered, segments_[0].end});
+                segments_[0].end = answered;
+            }
+        }
         doneBytes_ = 0;
         if (const int code = part_.reserve(size_); code != 0) {
             return reject(worker, code);

@@ -304,6 +304,24 @@ TEST(FaultyServer, SpeedLimitIsSharedByTheTasksRunning) {
     }
 }
 
+// A connection stops where its segment ends: what the host sent past it would be thrown away, and under a
+// limit the host has all the time it needs to fill the connection's buffers with it.
+TEST(FaultyServer, SegmentsTakeNoMoreThanTheFileAtAnyLimit) {
+    const std::string file = randomBytes(4 << 20, 13);
+    for (const int limitKiB : {1024, 4096, 0}) {
+        SCOPED_TRACE(limitKiB);
+        TempDir dir;
+        FaultServer server(file, Fault::None);
+        EngineSession session;
+        ASSERT_TRUE(session.wrapper().setSpeedLimit(limitKiB));
+        auto task = session.start(server.url(), "file.bin", dir.path());
+        ASSERT_EQ(session.waitForEnd(task).status, kXlFinished);
+        EXPECT_TRUE(holds(dir.path() / "file.bin", file));
+        EXPECT_GT(server.requests().size(), 1u) << "the file came in segments";
+        EXPECT_LE(static_cast<double>(server.bodyBytesSent()), 1.01 * static_cast<double>(file.size()));
+    }
+}
+
 // Files may not grow past a small limit. The limit holds for the whole process, so the test puts it
 // back before it ends.
 class FileSizeLimit {
