@@ -274,7 +274,9 @@ TEST(FaultyServer, SpeedLimitIsSharedByTheTasksRunning) {
     const auto doneBytes = [&] {
         std::vector<int64_t> done;
         for (auto task : tasks) {
-            done.push_back(session.query(task).doneBytes);
+            // Copied out first: the record is packed, and push_back takes a reference.
+            const int64_t bytes = session.query(task).doneBytes;
+            done.push_back(bytes);
         }
         return done;
     };
