@@ -368,13 +368,17 @@ void Task::startOver() {
         fail(kXlFileCheckFailed);
         return;
     }
+    if (const int code = discardPart(); code != 0) {
+        fail(code);
+    }
+}
+
+int Task::discardPart() {
     dropAllWorkers();
     forgetState();
     resetProgress();
     checkpointedBytes_ = 0;
-    if (const int code = part_.truncate(); code != 0) {
-        fail(code);
-    }
+    return part_.truncate();
 }
 
 bool Task::sameFile(const Worker& worker) const {
@@ -750,11 +754,7 @@ void Task::concludeCheck(TaskContext& ctx) {
     // Not the store's bytes, from whichever range: none of them is kept, and the file comes once more
     // from its first byte.
     const int64_t size = size_;
-    dropAllWorkers();
-    forgetState();
-    resetProgress();
-    checkpointedBytes_ = 0;
-    if (const int code = part_.truncate(); code != 0) {
+    if (const int code = discardPart(); code != 0) {
         fail(code);
         return;
     }

@@ -127,6 +127,9 @@ private:
     void retryLater(TaskContext& ctx, int segment, int code, std::optional<std::chrono::seconds> retryAfter);
     bool resumeFromState();
     void startOver();
+    // Drops every byte of the part, its state and the connections: the file comes again from its start.
+    // The failure code of truncating the part, or 0.
+    int discardPart();
     void resetProgress();
     bool allComplete() const;
     void finish();

@@ -85,6 +85,23 @@ protected:
         return bar != nullptr ? bar->GetValue() : -1;
     }
 
+    // The download goes on to its end without its progress ever going below `from` (it was not fetched
+    // from the start again), and holds the store's bytes.
+    void expectFinishedFrom(int from, const AddTaskRequest& file) {
+        int lowest = 100;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (progress() >= 0) {
+                    lowest = std::min(lowest, progress());
+                }
+                return size() == "已完成";
+            },
+            30s))
+            << size();
+        EXPECT_GE(lowest, from) << "it went on from its part, not from the start";
+        EXPECT_EQ(devstore_testing::sha256OfFile(saveDir / file.fileName),
+                  devstore_testing::sha256OfFile(store.folder().filesDir / file.fileName));
+    }
     // Answers the messages that come up, noting their texts.
     void answerMessages(int count) {
         for (int i = 0; i < count; ++i) {
@@ -113,19 +130,7 @@ TEST_F(PaidDownloadTest, ADownloadPausedPastItsAddressesLifeGoesOnFromItsPart) {
     std::this_thread::sleep_for(std::chrono::seconds(kAddressSeconds + 1));
 
     frame->Downloads().startTask(file.fileName);
-    int lowest = 100;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (progress() >= 0) {
-                lowest = std::min(lowest, progress());
-            }
-            return size() == "已完成";
-        },
-        30s))
-        << size();
-    EXPECT_GE(lowest, paused) << "it went on from its part, not from the start";
-    EXPECT_EQ(devstore_testing::sha256OfFile(saveDir / file.fileName),
-              devstore_testing::sha256OfFile(store.folder().filesDir / file.fileName));
+    expectFinishedFrom(paused, file);
     EXPECT_FALSE(std::filesystem::exists(saveDir / (file.fileName + ".part")));
 }
 
@@ -145,19 +150,7 @@ TEST_F(PaidDownloadTest, AfterARestartPastItsAddressesLifeTheDownloadGoesOnFromI
     frame = openFrame();
     const int kept = progress();
     EXPECT_GE(kept, 10);
-    int lowest = 100;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (progress() >= 0) {
-                lowest = std::min(lowest, progress());
-            }
-            return size() == "已完成";
-        },
-        30s))
-        << size();
-    EXPECT_GE(lowest, kept) << "it went on from its part, not from the start";
-    EXPECT_EQ(devstore_testing::sha256OfFile(saveDir / file.fileName),
-              devstore_testing::sha256OfFile(store.folder().filesDir / file.fileName));
+    expectFinishedFrom(kept, file);
 }
 
 // The host's file no longer has the store's bytes: fetched once more, it still does not, and the download
