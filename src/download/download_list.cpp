@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -80,8 +81,7 @@ const DownloadTask* DownloadList::find(const std::string& key) const {
 }
 
 DownloadTask* DownloadList::Find(const std::string& key) {
-    const auto found = taskMap.find(key);
-    return found != taskMap.end() ? found->second.get() : nullptr;
+    return const_cast<DownloadTask*>(std::as_const(*this).find(key));
 }
 
 DownloadTask* DownloadList::QueriedTask(const std::string& key) {
@@ -167,7 +167,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
     std::unique_ptr<DownloadTask> task =
         CreateTask({request.gameId, request.versionId, request.displayName, request.fileName,
                     request.downloadUrl, folder, startedAt, false, request.orderNo, request.sha256});
-    task->row = NewRowView({}, request.displayName, request.fileName, startedAt);
+    task->row = NewRowView(request.displayName, request.fileName, startedAt);
     if (task->engineHandle == nullptr) {
         return true;
     }
@@ -647,7 +647,7 @@ void DownloadList::restore() {
             continue;
         }
         engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
-        task->row = NewRowView({}, saved.displayName, saved.fileName, saved.startedAt);
+        task->row = NewRowView(saved.displayName, saved.fileName, saved.startedAt);
         ShowTaskState(task->row, task->engineInfo);
         DownloadTask& listed = *task;
         Insert(std::move(task));

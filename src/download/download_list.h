@@ -58,7 +58,7 @@ struct DownloadTask {
     std::string failedFileName;
     // When it was last started, in the order of the starts: a lowered limit sends the latest back.
     std::uint64_t startedOrder = 0;
-    // What its row shows (all but the game's icon, which the view knows).
+    // What its row shows.
     DownloadRowView row;
 };
 

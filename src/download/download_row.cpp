@@ -26,10 +26,9 @@ std::string pausedText(const EngineTaskInfo& info) {
 
 }  // namespace
 
-DownloadRowView NewRowView(const std::string& icon, const std::string& displayName,
-                           const std::string& fileName, const std::string& startedAt) {
+DownloadRowView NewRowView(const std::string& displayName, const std::string& fileName,
+                           const std::string& startedAt) {
     DownloadRowView row;
-    row.icon = icon;
     row.displayName = displayName;
     row.fileName = fileName;
     row.startedAt = startedAt;

@@ -8,10 +8,10 @@ inline constexpr const char* kWaitingText = "等待中";
 inline constexpr const char* kFailedText = "下载失败";
 inline constexpr const char* kVerifyingText = "校验中";
 
-// What a row of the download list ("DownloadItem.xml") shows for its task. The list keeps one per task
-// and makes rows only for the part of the list near what is shown, each filled from its task's.
+// What a row of the download list ("DownloadItem.xml") shows for its task, but the game's icon, which
+// the view knows. The list keeps one per task; the view makes rows only for the part of the list near
+// what is shown, each filled from its task's.
 struct DownloadRowView {
-    std::string icon;
     std::string displayName;  // as the order files window named the file; may be empty
     std::string fileName;
     std::string startedAt;
@@ -24,9 +24,9 @@ struct DownloadRowView {
     bool failed = false;    // it failed: its menu offers to retry
 };
 
-// A new task's row: the game's icon (when there is one), its names and the time it was added, ready.
-DownloadRowView NewRowView(const std::string& icon, const std::string& displayName,
-                           const std::string& fileName, const std::string& startedAt);
+// A new task's row: its names and the time it was added, ready.
+DownloadRowView NewRowView(const std::string& displayName, const std::string& fileName,
+                           const std::string& startedAt);
 
 // The name the row shows first: the display name, or the file name when there is none.
 const std::string& ShownRowName(const DownloadRowView& row);

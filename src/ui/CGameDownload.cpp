@@ -70,13 +70,13 @@ void setText(CControlUI& row, const char* name, const std::string& text) {
     }
 }
 
-// Fills a row made from the layout with everything `view` shows, so that a row once made for another
-// task shows nothing of that one. `key` is what the row's button reports when clicked.
-void FillRow(CControlUI& row, const DownloadRowView& view, const std::string& key) {
-    if (CControlUI* icon = row.FindControl("Icon")) {
-        icon->SetForeImage(view.icon.empty()
-                               ? std::string()
-                               : "file='" + view.icon + "' dest='0,0,32,32' source='0,0,128,128'");
+// Fills a row made from the layout with everything `view` and `icon` show, so that a row once made for
+// another task shows nothing of that one. `key` is what the row's button reports when clicked.
+void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::string& icon,
+                     const std::string& key) {
+    if (CControlUI* picture = row.FindControl("Icon")) {
+        picture->SetForeImage(icon.empty() ? std::string()
+                                           : "file='" + icon + "' dest='0,0,32,32' source='0,0,128,128'");
     }
     setText(row, "Title", ShownRowName(view));
     setText(row, "Filename", view.fileName);
@@ -144,6 +144,12 @@ CListUI* CGameDownload::ListControl() const {
     return manager_ != nullptr ? dynamic_cast<CListUI*>(manager_->FindControl("DownloadList")) : nullptr;
 }
 
+void CGameDownload::FillRow(CControlUI& control, const Row& row) const {
+    if (const DownloadTask* task = list_.find(row.key)) {
+        FillRowControls(control, task->row, row.icon, row.key);
+    }
+}
+
 void CGameDownload::ShowRow(const std::string& key) {
     const auto found =
         std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == key; });
@@ -151,8 +157,8 @@ void CGameDownload::ShowRow(const std::string& key) {
     if (found == rows_.end() || list == nullptr) {
         return;
     }
-    if (CControlUI* row = list->GetTile(static_cast<int>(found - rows_.begin()))) {
-        FillRow(*row, found->view, key);
+    if (CControlUI* control = list->GetTile(static_cast<int>(found - rows_.begin()))) {
+        FillRow(*control, *found);
     }
 }
 
@@ -177,8 +183,7 @@ void CGameDownload::ShowRows() {
         };
         source.show = [this](CControlUI& row, int index) {
             if (index >= 0 && index < static_cast<int>(rows_.size())) {
-                const Row& shown = rows_[static_cast<std::size_t>(index)];
-                FillRow(row, shown.view, shown.key);
+                FillRow(row, rows_[static_cast<std::size_t>(index)]);
             }
         };
         source.reuse = false;
@@ -194,21 +199,11 @@ void CGameDownload::ShowEmptyPage() {
 }
 
 void CGameDownload::taskAdded(const DownloadTask& task) {
-    DownloadRowView view = task.row;
-    view.icon = iconOf(task.gameId);
-    rows_.push_back({task.fileName, std::move(view)});
+    rows_.push_back({task.fileName, iconOf(task.gameId)});
     ShowRows();
 }
 
 void CGameDownload::taskChanged(const DownloadTask& task) {
-    const auto found =
-        std::find_if(rows_.begin(), rows_.end(), [&](const Row& row) { return row.key == task.fileName; });
-    if (found == rows_.end()) {
-        return;
-    }
-    std::string icon = std::move(found->view.icon);
-    found->view = task.row;
-    found->view.icon = std::move(icon);
     ShowRow(task.fileName);
 }
 

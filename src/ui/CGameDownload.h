@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CControlUI;
 class CListUI;
 class CMenuWnd;
 class CPaintManagerUI;
@@ -90,11 +91,13 @@ private:
     // Shows the messages posted, in turn, each waiting for the user.
     void ShowPosted();
 
-    // One per task, in the order of the list.
+    // One per task, in the order of the list; what it shows is its task's, but the game's icon.
     struct Row {
         std::string key;
-        DownloadRowView view;
+        std::string icon;
     };
+    // Fills a row control with what `row`'s task shows; nothing for a task no longer listed.
+    void FillRow(CControlUI& control, const Row& row) const;
     std::vector<Row> rows_;
 
     std::deque<Message> posted_;

@@ -44,15 +44,15 @@ TEST(DownloadRow, TaskButtonTipFollowsWhatTheRowShows) {
          "重试或删除任务"},
     };
     for (const auto& c : cases) {
-        DownloadRowView row = NewRowView({}, "本体", "a.zip", "2026-01-02 03:04:05");
+        DownloadRowView row = NewRowView("本体", "a.zip", "2026-01-02 03:04:05");
         c.change(row);
         EXPECT_STREQ(TaskButtonTip(row), c.tip) << c.what;
     }
 }
 
 TEST(DownloadRow, ReaderHearsTheShownNameFirst) {
-    EXPECT_EQ(SpokenRowName(NewRowView({}, "本体", "a.zip", "")), "本体，a.zip，准备就绪，0%");
-    EXPECT_EQ(SpokenRowName(NewRowView({}, "", "a.zip", "")), "a.zip，准备就绪，0%");
+    EXPECT_EQ(SpokenRowName(NewRowView("本体", "a.zip", "")), "本体，a.zip，准备就绪，0%");
+    EXPECT_EQ(SpokenRowName(NewRowView("", "a.zip", "")), "a.zip，准备就绪，0%");
 }
 
 }  // namespace

@@ -2,16 +2,12 @@
 
 #include "platform/unique_fd.h"
 
-#include <openssl/evp.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace devstore {
@@ -162,29 +158,6 @@ bool ensurePaidFiles(const std::filesystem::path& dir, const Catalogue& catalogu
     }
     ::fsync(folder.get());
     return true;
-}
-
-std::string paidFileSha256(const std::string& name, uint64_t size) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        return {};
-    }
-    std::vector<char> chunk(1 << 20);
-    for (uint64_t offset = 0; offset < size; offset += chunk.size()) {
-        const size_t length = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
-        fillPaidBytes(name, offset, chunk.data(), length);
-        EVP_DigestUpdate(context.get(), chunk.data(), length);
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kDigits[digest[i] >> 4];
-        text += kDigits[digest[i] & 0x0F];
-    }
-    return text;
 }
 
 }  // namespace devstore

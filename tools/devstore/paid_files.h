@@ -13,9 +13,6 @@ namespace devstore {
 // the same catalogue holds the same bytes.
 void fillPaidBytes(const std::string& name, uint64_t offset, char* out, size_t length);
 
-// The SHA-256 of that content, in lower-case hex: what the store says the file is, whatever the disk holds.
-std::string paidFileSha256(const std::string& name, uint64_t size);
-
 // Writes `dir`/`name` with its content unless a file of that size is there already. The file appears
 // under its name only once it is complete.
 bool ensurePaidFile(const std::filesystem::path& dir, const PaidFile& file, std::string& error);

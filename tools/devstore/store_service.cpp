@@ -12,11 +12,14 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
+#include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace devstore {
 
@@ -85,6 +88,27 @@ std::string hex(const unsigned char* bytes, size_t length) {
         out += kDigits[bytes[i] & 0x0F];
     }
     return out;
+}
+
+// The SHA-256 of a paid file's content, as its name and size make it: what the store says the file is,
+// whatever the disk holds.
+std::string paidFileSha256(const std::string& name, uint64_t size) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        return {};
+    }
+    std::vector<char> chunk(1 << 20);
+    for (uint64_t offset = 0; offset < size; offset += chunk.size()) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
+        fillPaidBytes(name, offset, chunk.data(), length);
+        EVP_DigestUpdate(context.get(), chunk.data(), length);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+        return {};
+    }
+    return hex(digest, length);
 }
 
 std::string md5Hex(const std::string& text) {
