@@ -1,5 +1,5 @@
-// devstore as a program: its first start, the pay command beside a running store, and its memory while
-// it serves a large file.
+// devstore as a program: its first start, the pay, withdraw and relist commands beside a running store,
+// and its memory while it serves a large file.
 #include "devstore_fixture.h"
 #include "service/order_files.h"
 #include "service/order_records.h"
@@ -236,6 +236,28 @@ TEST_F(DevstoreProgram, PayCommandPaysAnOrderOfTheRunningStoreAndARestartKeepsEv
     EXPECT_EQ(readFile(data / "ca.pem"), ca);
     EXPECT_EQ(std::filesystem::last_write_time(data / "files" / "alpha-setup.bin"), mtime);
     EXPECT_EQ(status(order), 2);
+}
+
+TEST_F(DevstoreProgram, WithdrawAndRelistChangeWhatTheRunningStoreLists) {
+    auto store = start();
+    const std::string order = createOrder();
+    ASSERT_EQ(runToEnd({"pay", order, "--data", data.string()}).first, 0);
+    const auto listed = [&] {
+        ServiceReply<OrderFilesData> reply;
+        json::decode(postForm(storeUrl("/game/v2/download"), {{"order", order}, {"hwid", hwid}}, {}).body,
+                     reply);
+        EXPECT_EQ(reply.code, 200) << reply.message;
+        return reply.data.files.size();
+    };
+    EXPECT_EQ(listed(), 1u);
+    const auto [code, output] = runToEnd({"withdraw", "alpha-setup.bin", "--data", data.string()});
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(output.find("no longer listed"), std::string::npos) << output;
+    EXPECT_EQ(listed(), 0u);
+    EXPECT_EQ(runToEnd({"relist", "alpha-setup.bin", "--data", data.string()}).first, 0);
+    EXPECT_EQ(listed(), 1u);
+    EXPECT_EQ(runToEnd({"withdraw", "alpha-setup.bin", "--data", (dir.path() / "none").string()}).first, 1);
+    EXPECT_EQ(store->stop(), 0);
 }
 
 TEST_F(DevstoreProgram, PayCommandWithoutAStoreSaysSo) {

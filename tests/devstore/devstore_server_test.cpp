@@ -409,6 +409,7 @@ TEST_F(PaidFiles, RangesAreAnsweredFromTheFileOnDisk) {
         {"items=0-9", 416, 0, 0, ""},
     };
     auto cli = store.client();
+    std::uint64_t sent = 0;
     for (const auto& c : cases) {
         httplib::Headers headers;
         if (!c.range.empty())
@@ -420,8 +421,10 @@ TEST_F(PaidFiles, RangesAreAnsweredFromTheFileOnDisk) {
         if (c.status != 416) {
             EXPECT_TRUE(res->body == file.substr(c.first, c.length)) << c.range;
             EXPECT_EQ(res->get_header_value("Accept-Ranges"), "bytes");
+            sent += res->body.size();
         }
     }
+    EXPECT_EQ(store.server().fileBytesSent(), sent) << "what was sent, and only that, is counted";
 }
 
 TEST_F(PaidFiles, SegmentedDownloadMatchesTheFileOnDisk) {
@@ -537,6 +540,46 @@ TEST_F(PaidFiles, AnAddressWithALifetimeWorksUntilItsEnd) {
     const std::string fresh = fileUrl("alpha-setup.bin");
     EXPECT_NE(fresh, path);
     EXPECT_EQ(cli->Get(fresh)->status, 200) << "the store hands out a fresh address";
+}
+
+// A file withdrawn from sale leaves the order-files replies, an order's and a member's alike, while an
+// address handed out before goes on working until its end; listed again, it is handed out again.
+TEST_F(PaidFiles, AWithdrawnFileIsNotListedUntilItIsListedAgain) {
+    const std::string before = fileUrl("alpha-setup.bin");
+    const std::string order = paidOrder();
+    const auto names = [](const ServiceReply<OrderFilesData>& reply) {
+        EXPECT_EQ(reply.code / 100, 2) << reply.message;
+        std::vector<std::string> listed;
+        for (const auto& f : reply.data.files)
+            listed.push_back(f.file);
+        return listed;
+    };
+    const auto memberFiles = [&] {
+        return decoded<OrderFilesData>(store.post("/game/v2/create", {{"channel", "main"},
+                                                                      {"gameid", "1"},
+                                                                      {"versionid", "102"},
+                                                                      {"pluginsid", "1"},
+                                                                      {"hwid", hwid},
+                                                                      {"payby", "1"}}));
+    };
+    ASSERT_EQ(store.server().db().markPaid(
+                  decoded<CreateOrderResult>(
+                      store.post("/game/v2/createvip", {{"channel", "main"}, {"hwid", hwid}, {"payby", "1"}}))
+                      .data.order),
+              devstore::PayOutcome::Paid);
+    using Names = std::vector<std::string>;
+
+    ASSERT_TRUE(store.server().db().setFileListed("alpha-setup.bin", false));
+    EXPECT_EQ(names(orderFiles(order)), Names{"alpha-music.bin"});
+    EXPECT_EQ(names(memberFiles()), Names{"empty.bin"});
+    auto cli = store.client();
+    const auto res = cli->Get(before);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << "handed out before it was withdrawn";
+
+    ASSERT_TRUE(store.server().db().setFileListed("alpha-setup.bin", true));
+    EXPECT_EQ(names(orderFiles(order)), (Names{"alpha-setup.bin", "alpha-music.bin"}));
+    EXPECT_EQ(names(memberFiles()), (Names{"alpha-setup.bin", "empty.bin"}));
 }
 
 TEST_F(PaidFiles, AnEmptyFileAndTheReferrerPage) {

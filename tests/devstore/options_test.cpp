@@ -44,6 +44,13 @@ TEST(Options, CommandsAndTheirDefaults) {
     EXPECT_EQ(pay->command, Command::Pay);
     EXPECT_EQ(pay->order, "2025010112000000001");
 
+    const auto withdraw = parseOptions({"withdraw", "alpha-setup.bin", "--data", "/d"}, "/seed.json", error);
+    ASSERT_TRUE(withdraw) << error;
+    EXPECT_EQ(withdraw->command, Command::Withdraw);
+    EXPECT_EQ(withdraw->file, "alpha-setup.bin");
+    EXPECT_EQ(withdraw->dataDir, "/d");
+    EXPECT_EQ(parseOptions({"relist", "alpha-setup.bin"}, "/seed.json", error)->command, Command::Relist);
+
     EXPECT_EQ(parseOptions({"--help"}, "", error)->command, Command::Help);
 }
 
@@ -57,6 +64,9 @@ TEST(Options, NonsenseIsRefusedWithAReason) {
         {"--data", ""},
         {"pay"},
         {"pay", "1", "2"},
+        {"withdraw"},
+        {"withdraw", ""},
+        {"relist", "a.bin", "b.bin"},
         {"refund", "1"},
         {"--verbose"},
         {"serve", "extra"},

@@ -100,4 +100,20 @@ TEST_F(StoreDbTest, ASecondConnectionSeesAndMakesTheSameOrders) {
     EXPECT_EQ(db->ordersOf("h2").size(), 40u);
 }
 
+// A file taken off the lists from one connection (the withdraw command beside a running store) is off
+// them for the other, until it is listed again; doing either twice does no harm.
+TEST_F(StoreDbTest, AFileTakenOffTheListsIsOffForEveryConnectionUntilListedAgain) {
+    ASSERT_TRUE(db) << error;
+    auto other = StoreDb::open(dir.path() / "store.db", error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_TRUE(db->unlistedFiles().empty());
+    EXPECT_TRUE(other->setFileListed("a.bin", false));
+    EXPECT_TRUE(other->setFileListed("a.bin", false));
+    EXPECT_TRUE(other->setFileListed("b.bin", false));
+    EXPECT_EQ(db->unlistedFiles(), (std::set<std::string>{"a.bin", "b.bin"}));
+    EXPECT_TRUE(db->setFileListed("a.bin", true));
+    EXPECT_TRUE(db->setFileListed("a.bin", true));
+    EXPECT_EQ(other->unlistedFiles(), std::set<std::string>{"b.bin"});
+}
+
 }  // namespace

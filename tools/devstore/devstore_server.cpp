@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -148,6 +149,7 @@ public:
     std::string baseUrl() const { return "https://" + hostPort(); }
     StoreDb& db() { return *db_; }
     StoreService& service() { return *service_; }
+    std::uint64_t fileBytesSent() const { return fileBytesSent_.load(); }
     httplib::Server& server() { return server_; }
     const httplib::Server& server() const { return server_; }
 
@@ -353,22 +355,22 @@ private:
             res.set_content("", "application/octet-stream");
             return;
         }
-        res.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
-                                 [stream](size_t offset, size_t remaining, httplib::DataSink& sink) {
-                                     const size_t want =
-                                         stream->pacedChunk(std::min(remaining, stream->buffer.size()));
-                                     ssize_t got;
-                                     do {
-                                         got = ::pread(stream->fd.get(), stream->buffer.data(), want,
-                                                       static_cast<off_t>(stream->start + offset));
-                                     } while (got < 0 && errno == EINTR);
-                                     // A file that shrank under us ends the connection rather than padding
-                                     // the reply.
-                                     if (got <= 0)
-                                         return false;
-                                     stream->sent += static_cast<uint64_t>(got);
-                                     return sink.write(stream->buffer.data(), static_cast<size_t>(got));
-                                 });
+        res.set_content_provider(
+            static_cast<size_t>(length), "application/octet-stream",
+            [stream, total = &fileBytesSent_](size_t offset, size_t remaining, httplib::DataSink& sink) {
+                const size_t want = stream->pacedChunk(std::min(remaining, stream->buffer.size()));
+                ssize_t got;
+                do {
+                    got = ::pread(stream->fd.get(), stream->buffer.data(), want,
+                                  static_cast<off_t>(stream->start + offset));
+                } while (got < 0 && errno == EINTR);
+                // A file that shrank under us ends the connection rather than padding the reply.
+                if (got <= 0)
+                    return false;
+                stream->sent += static_cast<uint64_t>(got);
+                *total += static_cast<uint64_t>(got);
+                return sink.write(stream->buffer.data(), static_cast<size_t>(got));
+            });
     }
 
     DataFolder folder_;
@@ -376,6 +378,7 @@ private:
     std::unique_ptr<StoreDb> db_;
     ServerSettings settings_;
     TransferSlots fileSlots_{kFileTransfers};  // outlives the server's threads, whose transfers hold slots
+    std::atomic<std::uint64_t> fileBytesSent_{0};  // outlives them too: they count into it
     httplib::SSLServer server_;
     std::unique_ptr<StoreService> service_;
     int port_ = -1;
@@ -443,6 +446,10 @@ StoreDb& DevstoreServer::db() {
 
 StoreService& DevstoreServer::service() {
     return impl_->service();
+}
+
+std::uint64_t DevstoreServer::fileBytesSent() const {
+    return impl_->fileBytesSent();
 }
 
 }  // namespace devstore

@@ -57,6 +57,9 @@ public:
 
     StoreDb& db();
     StoreService& service();
+    // The bytes of paid files handed to the connections so far, all of them together (counted before
+    // they are written, so a client that has them finds them counted): how much a download fetched.
+    std::uint64_t fileBytesSent() const;
 
 private:
     class Impl;

@@ -84,17 +84,25 @@ int serve(const Options& options) {
     return 0;
 }
 
-int pay(const Options& options) {
+// The database of a store made earlier, beside a running one or not; nothing (and said why) without one.
+std::unique_ptr<StoreDb> openStoreDb(const Options& options) {
     const DataFolder folder = dataFolderAt(options.dataDir);
     std::error_code ec;
     if (!std::filesystem::exists(folder.database, ec)) {
         sayError("no store in " + folder.dir.string() + " (start devstore once to make it)");
-        return 1;
+        return nullptr;
     }
     std::string error;
     auto db = StoreDb::open(folder.database, error);
     if (!db) {
         sayError(error);
+    }
+    return db;
+}
+
+int pay(const Options& options) {
+    auto db = openStoreDb(options);
+    if (!db) {
         return 1;
     }
     switch (db->markPaid(options.order)) {
@@ -114,6 +122,21 @@ int pay(const Options& options) {
     return 1;
 }
 
+int setListed(const Options& options, bool listed) {
+    auto db = openStoreDb(options);
+    if (!db) {
+        return 1;
+    }
+    if (!db->setFileListed(options.file, listed)) {
+        sayError("cannot change the listing of " + options.file);
+        return 1;
+    }
+    std::cout << options.file
+              << (listed ? " is listed in order files again" : " is no longer listed in order files")
+              << std::endl;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +154,10 @@ int main(int argc, char** argv) {
             return 0;
         case Options::Command::Pay:
             return pay(*options);
+        case Options::Command::Withdraw:
+            return setListed(*options, false);
+        case Options::Command::Relist:
+            return setListed(*options, true);
         case Options::Command::Serve:
             break;
     }

@@ -110,6 +110,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args,
         }
         options.command = Options::Command::Pay;
         options.order = positional[1];
+    } else if (positional[0] == "withdraw" || positional[0] == "relist") {
+        if (positional.size() != 2 || positional[1].empty()) {
+            error = positional[0] + " needs exactly one file name";
+            return std::nullopt;
+        }
+        options.command = positional[0] == "withdraw" ? Options::Command::Withdraw : Options::Command::Relist;
+        options.file = positional[1];
     } else {
         error = "unknown command " + positional[0];
         return std::nullopt;
@@ -122,12 +129,17 @@ std::string usage() {
            "FILE]\n"
            "                [--files-rate KB] [--files-token-ttl SECONDS] [--games N]\n"
            "       devstore pay ORDER [--data DIR]\n"
+           "       devstore withdraw FILE [--data DIR]\n"
+           "       devstore relist FILE [--data DIR]\n"
            "\n"
            "serve (the default) runs the development store on HTTPS: the store API, the QR codes, the "
            "payment\n"
            "simulator and the paid files. The first start makes the data folder (default\n"
            "$XDG_DATA_HOME/Tavrinel2-devstore) with a CA, the database and the paid files.\n"
            "pay marks an order paid, as confirming on its payment page does.\n"
+           "withdraw takes a paid file (its name in the catalogue, alpha-setup.bin) off the order-files\n"
+           "replies, as a store does with a file it no longer sells; addresses handed out before work until\n"
+           "they end. relist lists it again. Both work while the store runs, as pay does.\n"
            "--port 0 takes any free port. --files-rate sends each paid file at most that many KB per "
            "second,\n"
            "to watch the download list at work (0, the default: as fast as the line goes).\n"

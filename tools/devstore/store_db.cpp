@@ -53,6 +53,10 @@ CREATE TABLE IF NOT EXISTS reports (
     verify TEXT NOT NULL,
     at TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS unlisted_files (
+    file TEXT PRIMARY KEY,
+    since TEXT NOT NULL
+);
 )";
 
 constexpr const char* kOrderColumns =
@@ -298,6 +302,26 @@ int64_t StoreDb::reportCount(const std::string& hwid) {
     Statement query(db_.get(), "SELECT COUNT(*) FROM reports WHERE hwid = ?1");
     query.bind(1, hwid);
     return query.nextRow() ? query.integer(0) : 0;
+}
+
+bool StoreDb::setFileListed(const std::string& file, bool listed) {
+    std::lock_guard lock(mutex_);
+    if (listed) {
+        Statement remove(db_.get(), "DELETE FROM unlisted_files WHERE file = ?1");
+        return remove.bind(1, file).run();
+    }
+    Statement insert(db_.get(), "INSERT OR IGNORE INTO unlisted_files (file, since) VALUES (?1, ?2)");
+    return insert.bind(1, file).bind(2, localTimestamp()).run();
+}
+
+std::set<std::string> StoreDb::unlistedFiles() {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> files;
+    Statement query(db_.get(), "SELECT file FROM unlisted_files");
+    while (query.nextRow()) {
+        files.insert(query.text(0));
+    }
+    return files;
 }
 
 }  // namespace devstore

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,12 @@ public:
     bool recordReport(const std::string& hwid, const std::string& channel, const std::string& verify);
     int64_t downloadCount(const std::string& hwid);
     int64_t reportCount(const std::string& hwid);
+
+    // A paid file the store no longer lists in its order-files replies (as a file taken off sale), or
+    // lists again. False when the database fails.
+    bool setFileListed(const std::string& file, bool listed);
+    // The files taken off the lists.
+    std::set<std::string> unlistedFiles();
 
 private:
     explicit StoreDb(SqliteHandle db) : db_(std::move(db)) {}

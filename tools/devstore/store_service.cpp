@@ -391,8 +391,11 @@ HttpReply StoreService::memberFiles(int32_t gameId, int32_t versionId) {
     data.status = 2;
     data.id = gameId;
     data.version = versionId;
+    const std::set<std::string> unlisted = db_.unlistedFiles();
     for (const auto& d : version->files) {
-        data.files.push_back(listedFile(d.name, d.file));
+        if (!unlisted.contains(d.file)) {
+            data.files.push_back(listedFile(d.name, d.file));
+        }
     }
     return success(std::move(data), kMemberFilesSuccess);
 }
@@ -483,9 +486,12 @@ HttpReply StoreService::orderFiles(const FormFields& body) {
     data.version = order->version.id;
     // A membership order has nothing to download itself; the games come through the member's create calls.
     if (const CatalogueGame* game = catalogue_.game(order->game.id)) {
+        const std::set<std::string> unlisted = db_.unlistedFiles();
         auto add = [&](const std::vector<Delivery>& deliveries) {
             for (const auto& d : deliveries) {
-                data.files.push_back(listedFile(d.name, d.file));
+                if (!unlisted.contains(d.file)) {
+                    data.files.push_back(listedFile(d.name, d.file));
+                }
             }
         };
         if (const CatalogueVersion* version = game->version(order->version.id))
