@@ -1,9 +1,11 @@
 // Paid downloads as they go in real homes, against a running devstore whose addresses live a few seconds
 // and the real engine: an address that expires while its download is paused or the client is closed is
-// renewed from the order, and the download goes on from its part; a file changed on the host is not
-// taken for the store's.
+// renewed from the order, and the download goes on from its part; a file the store stops listing fails
+// keeping its part, and is retried from it once listed again; a file changed on the host is not taken
+// for the store's.
 #include "devstore/devstore_fixture.h"
 #include "download/CDownWrapper.h"
+#include "download/download_list.h"
 #include "download/engine_binding.h"
 #include "service/common_values.h"
 #include "service/order_files.h"
@@ -11,6 +13,7 @@
 #include "service/service_reply.h"
 #include "store/store_options.h"
 #include "ui/CLoadingDlg.h"
+#include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CProgressUI.h"
 
 #include "download_list_rows.h"
@@ -79,6 +82,19 @@ protected:
         return {};
     }
     std::string size() { return download_list_rows::rowText(frame, 0, "Size"); }
+    // Chooses `item` from the row's menu, as the user does, once the menu offers it.
+    void chooseFromRowMenu(const char* item) {
+        CControlUI* row = download_list_rows::shownRow(frame, 0);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(testing_support::click(row->FindControl("Control")));
+        ASSERT_TRUE(flushPostedEvents());
+        auto* menu = dynamic_cast<CMenuWnd*>(findWindow("menuwnd"));
+        ASSERT_NE(menu, nullptr);
+        CControlUI* choice = menu->GetMenuUI()->FindControl(item);
+        ASSERT_NE(choice, nullptr) << item << " is not on the menu";
+        ASSERT_TRUE(testing_support::click(choice));
+        ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
+    }
     int progress() {
         CControlUI* row = download_list_rows::shownRow(frame, 0);
         auto* bar = row != nullptr ? dynamic_cast<CProgressUI*>(row->FindControl("Progress")) : nullptr;
@@ -151,6 +167,46 @@ TEST_F(PaidDownloadTest, AfterARestartPastItsAddressesLifeTheDownloadGoesOnFromI
     const int kept = progress();
     EXPECT_GE(kept, 10);
     expectFinishedFrom(kept, file);
+}
+
+// The store stops listing the file while the download's address runs out: the renewal finds nothing, and
+// the download fails keeping its part and the part's state. Once the store lists the file again, 重试
+// from the row's menu renews the address and goes on from that part: the host sends only what was missing.
+TEST_F(PaidDownloadTest, AFileTheStoreStopsListingFailsKeepingItsPartAndIsRetriedFromItOnceListedAgain) {
+    const AddTaskRequest file = paidSetupFile();
+    const std::filesystem::path part = saveDir / (file.fileName + ".part");
+    const std::filesystem::path state = saveDir / (file.fileName + ".part.state");
+    const auto fileSize = std::filesystem::file_size(store.folder().filesDir / file.fileName);
+    frame->Downloads().addTask(file);
+    ASSERT_TRUE(waitUntil([&] { return progress() >= 10; }, 20s));
+    frame->Downloads().pauseTask(file.fileName);
+    ASSERT_TRUE(waitUntil([&] { return size().rfind("已暂停", 0) == 0; }, 10s));
+    ASSERT_TRUE(store.server().db().setFileListed(file.fileName, false));
+    std::this_thread::sleep_for(std::chrono::seconds(kAddressSeconds + 1));
+
+    answerMessages(1);
+    frame->Downloads().startTask(file.fileName);
+    ASSERT_TRUE(waitUntil([&] { return size().rfind("下载失败", 0) == 0; }, 20s)) << size();
+    const std::string reason = DownEngine::failureText(kXlAddressRefused);
+    EXPECT_EQ(size(), "下载失败：" + reason);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(told[0], file.fileName + kDownloadFailedText + reason);
+    EXPECT_TRUE(std::filesystem::exists(part));
+    EXPECT_TRUE(std::filesystem::exists(state)) << "what the part holds is known";
+    const int kept = progress();
+    EXPECT_GE(kept, 10);
+
+    ASSERT_TRUE(store.server().db().setFileListed(file.fileName, true));
+    const std::uint64_t sentBefore = store.server().fileBytesSent();
+    chooseFromRowMenu("RetryTask");
+    expectFinishedFrom(kept, file);
+    const std::uint64_t sentAfter = store.server().fileBytesSent() - sentBefore;
+    // What the part did not have, and no more than the hundredth the engine may spend on its way.
+    EXPECT_LE(sentAfter, fileSize - fileSize * static_cast<std::uint64_t>(kept) / 100 + fileSize / 100)
+        << "only what the part did not have is fetched";
+    EXPECT_GT(sentAfter, 0u);
+    EXPECT_FALSE(std::filesystem::exists(part));
+    EXPECT_FALSE(std::filesystem::exists(state));
 }
 
 // The host's file no longer has the store's bytes: fetched once more, it still does not, and the download
