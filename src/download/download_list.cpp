@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -57,6 +58,32 @@ EngineTaskInfo pausedInfo(const EngineTaskInfo& info, std::optional<int> reason 
 const DownloadClock& systemDownloadClock() {
     static const SystemDownloadClock clock;
     return clock;
+}
+
+std::vector<TaskCommand> OfferedCommands(const DownloadTask& task) {
+    using enum TaskCommand;
+    if (task.renewing) {
+        return {task.renewalPaused ? Start : Pause, Delete};
+    }
+    if (task.failed) {
+        return {Retry, Delete};
+    }
+    if (task.waiting) {
+        return {Pause, Delete};
+    }
+    switch (task.engineInfo.status) {
+        case kXlStarting:
+        case kXlDownloading:
+        case kXlVerifying:
+            return {Pause, Delete};
+        case kXlPaused:
+            return {Start, Delete};
+        case kXlFinished:
+            return {Delete, Reveal};
+        default:
+            // Stopping, or a failure the next poll handles: neither can be started nor paused yet.
+            return {Delete};
+    }
 }
 
 std::string LocalTimeText(std::chrono::system_clock::time_point time) {
@@ -285,6 +312,7 @@ void DownloadList::addressRenewed(const std::string& key, const std::string& url
         return;  // deleted meanwhile, or an answer for an earlier refusal
     }
     task->renewing = false;
+    const bool paused = std::exchange(task->renewalPaused, false);
     EngineTaskParams params{};
     XlTaskHandle handle = nullptr;
     if (!url.empty() && BuildParams(params, url, task->fileName, task->saveDir, task->sha256)) {
@@ -304,7 +332,12 @@ void DownloadList::addressRenewed(const std::string& key, const std::string& url
     task->engineInfo = {};
     engine_.queryTaskInfoEx(handle, task->engineInfo);
     task->engineInfo.status = kXlPaused;
-    StartOrQueue(*task);
+    if (paused) {
+        ShowTaskState(task->row, pausedInfo(task->engineInfo, kXlPausedByCaller));
+        Changed(*task);
+    } else {
+        StartOrQueue(*task);
+    }
     KeepListCurrent();
 }
 
@@ -402,6 +435,12 @@ void DownloadList::HoldWaiting(DownloadTask& task) {
     Changed(task);
 }
 
+void DownloadList::HoldRenewal(DownloadTask& task) {
+    task.renewalPaused = true;
+    ShowTaskState(task.row, pausedInfo(task.engineInfo, kXlPausedByCaller));
+    Changed(task);
+}
+
 void DownloadList::Launch(DownloadTask& task) {
     // What did not start shows paused, for the user to start again.
     if (!HasRoomFor(task)) {
@@ -449,12 +488,24 @@ bool DownloadList::StartFoundFileInUse(XlTaskHandle handle) const {
 
 void DownloadList::pause(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
-    if (task != nullptr && task->waiting) {
+    if (task == nullptr) {
+        return;
+    }
+    if (task->waiting) {
         HoldWaiting(*task);
         KeepListCurrent();
         return;
     }
-    if (task == nullptr || task->engineInfo.status != kXlDownloading) {
+    if (task->renewing) {
+        if (!task->renewalPaused) {
+            HoldRenewal(*task);
+            KeepListCurrent();
+        }
+        return;
+    }
+    // Before its first byte, and while its bytes are checked, a task stops as one that downloads does.
+    const int status = task->engineInfo.status;
+    if (status != kXlDownloading && status != kXlStarting && status != kXlVerifying) {
         return;
     }
     engine_.stopTask(task->engineHandle);
@@ -468,9 +519,19 @@ void DownloadList::pause(const std::string& key) {
 
 void DownloadList::start(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
-    if (task == nullptr || task->waiting || task->engineInfo.status != kXlPaused) {
+    if (task != nullptr && task->renewalPaused) {
+        task->renewalPaused = false;
+        ShowRenewingRow(task->row);
+        Changed(*task);
+        KeepListCurrent();
         return;
     }
+    if (task == nullptr || task->waiting || task->renewing || task->engineInfo.status != kXlPaused) {
+        return;
+    }
+    // Started by the user, the task makes a fresh attempt: an address that ran out while it was paused
+    // (one renewed while it was, say) may be renewed again.
+    task->renewed = false;
     StartOrQueue(*task);
     KeepListCurrent();
 }
@@ -516,19 +577,19 @@ std::string DownloadList::finishedFile(const std::string& key) {
                                                                      : std::string();
 }
 
-std::optional<int> DownloadList::menuStatus(const std::string& key) {
+std::vector<TaskCommand> DownloadList::commands(const std::string& key) {
     const DownloadTask* task = QueriedTask(key);
-    if (task == nullptr) {
-        return std::nullopt;
-    }
-    // A waiting task offers what a running one does: it can be paused before its turn, or deleted.
-    return task->waiting ? kXlDownloading : task->engineInfo.status;
+    return task != nullptr ? OfferedCommands(*task) : std::vector<TaskCommand>{};
 }
 
 void DownloadList::pauseAll() {
     for (const auto& [key, task] : taskMap) {
         if (task->engineHandle != nullptr && engine_.forceStopTask(task->engineHandle) && isRunning(*task)) {
             task->engineInfo.status = kXlStopping;
+        }
+        // Otherwise it would start by itself once its address comes.
+        if (task->renewing && !task->renewalPaused) {
+            HoldRenewal(*task);
         }
     }
     // Waiting ones too: otherwise they would take the places the paused ones leave.
@@ -570,8 +631,10 @@ void DownloadList::removeAll() {
 
 SavedDownload DownloadList::Saved(const DownloadTask& task) {
     const int status = task.engineInfo.status;
+    // One whose address is being renewed was going on: the next start has the address refused again and
+    // renews it then.
     const bool goesOn =
-        task.waiting ||
+        task.waiting || (task.renewing && !task.renewalPaused) ||
         (!task.failed && (status == kXlStarting || status == kXlDownloading || status == kXlVerifying));
     return {task.gameId,  task.versionId, task.displayName, task.fileName, task.downloadUrl,
             task.saveDir, task.startedAt, goesOn,           task.orderNo,  task.sha256};

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +42,8 @@ struct DownloadTask {
     bool finished = false;
     // The file host refused its address, and the store is asked for a fresh one.
     bool renewing = false;
+    // Paused by the user while its address was renewed: the fresh address leaves it paused.
+    bool renewalPaused = false;
     // Renewed since it last downloaded: a fresh address refused at once is not renewed again.
     bool renewed = false;
     // The folder the task was created with: a later change of the setting does not move it.
@@ -61,6 +62,10 @@ struct DownloadTask {
     // What its row shows.
     DownloadRowView row;
 };
+
+// What works on the task as it was last seen, in the order its menu lists it: its row's button says the
+// same. Deleting works in every state; at most one other command does.
+std::vector<TaskCommand> OfferedCommands(const DownloadTask& task);
 
 // What the list is given of the user's settings; the latest value holds for what it does next.
 struct DownloadSettings {
@@ -144,7 +149,10 @@ public:
     // waiting ones in place of those that ended, so that a place is not left empty until the next poll.
     // Returns whether tasks still wait.
     bool startWaiting();
+    // Pauses a task that runs or is about to (starting, downloading, being checked, waiting for a place or
+    // for its renewed address).
     void pause(const std::string& key);
+    // Starts (or queues) a paused task; one paused while its address was renewed goes on waiting for it.
     void start(const std::string& key);
     // Starts a failed task again from what it has, or queues it when no place is free.
     void retry(const std::string& key);
@@ -167,9 +175,9 @@ public:
 
     // The full path of a finished task's file; empty when the task is not finished.
     std::string finishedFile(const std::string& key);
-    // The status a task's menu is for: as the engine reports it, a waiting task counting as downloading;
-    // none when the task is gone or the engine cannot tell.
-    std::optional<int> menuStatus(const std::string& key);
+    // What the task's menu offers, the engine asked afresh; nothing when the task is gone or the engine
+    // cannot tell.
+    std::vector<TaskCommand> commands(const std::string& key);
     bool hasWaiting() const { return !queue_.empty(); }
     bool hasTasks() const { return !taskMap.empty(); }
     // The tasks' keys in the order of the list.
@@ -212,6 +220,8 @@ private:
     void TakeFromQueue(DownloadTask& task);
     // A waiting task the user paused: out of the line, it stays paused until the user starts it.
     void HoldWaiting(DownloadTask& task);
+    // A task whose address is being renewed, paused: it shows paused, and stays so once the address comes.
+    void HoldRenewal(DownloadTask& task);
     // Starts a task that is listed and not running. When its disk cannot hold what it still needs it
     // stays paused; when another download has its file, it goes. Either is told.
     void Launch(DownloadTask& task);

@@ -104,6 +104,7 @@ void ShowRenewingRow(DownloadRowView& row) {
     row.size = "正在更新下载地址";
     row.state = row.size;
     row.speed.clear();
+    row.pauseLook = true;
 }
 
 void ShowFailedRow(DownloadRowView& row, const std::string& reason) {
@@ -114,14 +115,36 @@ void ShowFailedRow(DownloadRowView& row, const std::string& reason) {
     row.failed = true;
 }
 
-const char* TaskButtonTip(const DownloadRowView& row) {
-    if (row.failed) {
-        return "重试或删除任务";
+const char* TaskCommandText(TaskCommand command) {
+    switch (command) {
+        case TaskCommand::Pause:
+            return "暂停任务";
+        case TaskCommand::Start:
+            return "启动任务";
+        case TaskCommand::Retry:
+            return "重试";
+        case TaskCommand::Delete:
+            return "删除任务";
+        case TaskCommand::Reveal:
+            return "转到文件";
     }
-    if (row.finished) {
-        return "转到文件或删除任务";
+    return "";
+}
+
+std::string TaskButtonTip(const std::vector<TaskCommand>& offered) {
+    std::string tip;
+    const auto say = [&](TaskCommand command) {
+        tip += (tip.empty() ? "" : "或") + std::string(TaskCommandText(command));
+    };
+    for (const TaskCommand command : offered) {
+        if (command != TaskCommand::Delete) {
+            say(command);
+        }
     }
-    return row.pauseLook ? "暂停任务或删除任务" : "启动任务或删除任务";
+    if (std::find(offered.begin(), offered.end(), TaskCommand::Delete) != offered.end()) {
+        say(TaskCommand::Delete);
+    }
+    return tip;
 }
 
 const std::string& ShownRowName(const DownloadRowView& row) {

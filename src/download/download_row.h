@@ -3,6 +3,7 @@
 #include "download/CDownWrapper.h"
 
 #include <string>
+#include <vector>
 
 inline constexpr const char* kWaitingText = "等待中";
 inline constexpr const char* kFailedText = "下载失败";
@@ -21,8 +22,14 @@ struct DownloadRowView {
     int progress = 0;
     bool pauseLook = true;  // the button pauses; otherwise it resumes
     bool finished = false;  // the state in gold
-    bool failed = false;    // it failed: its menu offers to retry
+    bool failed = false;    // it failed: the reason in the warning colour
 };
+
+// What a task's menu offers, in the order the menu lists it.
+enum class TaskCommand { Pause, Start, Retry, Delete, Reveal };
+
+// The command's words on the menu: "暂停任务", "重试" ...
+const char* TaskCommandText(TaskCommand command);
 
 // A new task's row: its names and the time it was added, ready.
 DownloadRowView NewRowView(const std::string& displayName, const std::string& fileName,
@@ -42,14 +49,15 @@ void ShowWaitingRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info
 // Done: in gold, full, without a speed.
 void ShowFinishedRow(DownloadRowView& row);
 
-// Its address refused, a fresh one is asked of the store: said in place of the size, without a speed.
+// Its address refused, a fresh one is asked of the store: said in place of the size, without a speed, and
+// the pause look, since the task goes on by itself once the address comes unless it is paused.
 void ShowRenewingRow(DownloadRowView& row);
 
 // Failed: why, in place of the size, with the progress it had and without a speed.
 void ShowFailedRow(DownloadRowView& row, const std::string& reason);
-// What the row's button offers, in the words of its menu, "暂停任务或删除任务": its tooltip and the name
-// a reader hears for it.
-const char* TaskButtonTip(const DownloadRowView& row);
+// What the row's button offers, in the words of its menu, "暂停任务或删除任务" (删除任务 last, wherever the
+// menu has it): its tooltip and the name a reader hears for it. Empty when it offers nothing.
+std::string TaskButtonTip(const std::vector<TaskCommand>& offered);
 
 // What a screen reader says for the row: its names, state and progress, "本体，game.zip，下载中，45%"
 // ("game.zip，下载中，45%" without a display name).

@@ -70,10 +70,33 @@ void setText(CControlUI& row, const char* name, const std::string& text) {
     }
 }
 
+// The menu item of a task command: its name for the main window's menu handler, and its icon.
+struct TaskMenuItem {
+    const char* name;
+    const char* icon;
+};
+
+TaskMenuItem menuItemOf(TaskCommand command) {
+    switch (command) {
+        case TaskCommand::Pause:
+            return {"PauseTask", kPauseIcon};
+        case TaskCommand::Start:
+            return {"StartTask", kStartIcon};
+        case TaskCommand::Retry:
+            return {"RetryTask", kStartIcon};
+        case TaskCommand::Delete:
+            return {"DeleteTask", kDeleteIcon};
+        case TaskCommand::Reveal:
+            return {"SelectTask", kLocateIcon};
+    }
+    return {"", ""};
+}
+
 // Fills a row made from the layout with everything `view` and `icon` show, so that a row once made for
-// another task shows nothing of that one. `key` is what the row's button reports when clicked.
+// another task shows nothing of that one. `key` is what the row's button reports when clicked, `tip` what
+// its menu offers.
 void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::string& icon,
-                     const std::string& key) {
+                     const std::string& key, const std::string& tip) {
     if (CControlUI* picture = row.FindControl("Icon")) {
         picture->SetForeImage(icon.empty() ? std::string()
                                            : "file='" + icon + "' dest='0,0,32,32' source='0,0,128,128'");
@@ -108,7 +131,7 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
         button->SetPushedImage(look[1]);
         button->SetUserData(key);
         // A reader hears of a new tip as of a new name: only when it changes.
-        if (const std::string tip = TaskButtonTip(view); button->GetToolTip() != tip) {
+        if (button->GetToolTip() != tip) {
             button->SetToolTip(tip);
         }
     }
@@ -146,7 +169,7 @@ CListUI* CGameDownload::ListControl() const {
 
 void CGameDownload::FillRow(CControlUI& control, const Row& row) const {
     if (const DownloadTask* task = list_.find(row.key)) {
-        FillRowControls(control, task->row, row.icon, row.key);
+        FillRowControls(control, task->row, row.icon, row.key, TaskButtonTip(OfferedCommands(*task)));
     }
 }
 
@@ -412,8 +435,9 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
     if (CWindowWnd* main = CWindowWnd::FromHandle(MainWindowHandle())) {
         main->ShowWindow(true, true);
     }
-    const std::optional<int> status = List().menuStatus(key);
-    if (!status) {
+    // What the list says works now, which is what the row's button says it offers.
+    const std::vector<TaskCommand> commands = List().commands(key);
+    if (commands.empty()) {
         return;
     }
     OpenMenu(false);
@@ -422,30 +446,11 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
         return;
     }
     menu->RemoveAll();
-    const auto add = [&](const char* name, const char* text, const char* icon) {
-        if (CMenuElementUI* item = menu->AddMenuItem(name, text, key)) {
-            item->SetIcon(icon);
+    for (const TaskCommand command : commands) {
+        const TaskMenuItem made = menuItemOf(command);
+        if (CMenuElementUI* item = menu->AddMenuItem(made.name, TaskCommandText(command), key)) {
+            item->SetIcon(made.icon);
         }
-    };
-    switch (*status) {
-        case kXlDownloading:
-            add("PauseTask", "暂停任务", kPauseIcon);
-            add("DeleteTask", "删除任务", kDeleteIcon);
-            break;
-        case kXlPaused:
-            add("StartTask", "启动任务", kStartIcon);
-            add("DeleteTask", "删除任务", kDeleteIcon);
-            break;
-        case kXlFailed:
-            add("RetryTask", "重试", kStartIcon);
-            add("DeleteTask", "删除任务", kDeleteIcon);
-            break;
-        case kXlFinished:
-            add("DeleteTask", "删除任务", kDeleteIcon);
-            add("SelectTask", "转到文件", kLocateIcon);
-            break;
-        default:
-            break;
     }
     menu_->ResizeMenu();
 }

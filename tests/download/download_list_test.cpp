@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -416,7 +417,8 @@ TEST_F(DownloadListTest, AFailureKeepsTheTaskWithItsPartUntilTheUserDeletesIt) {
         EXPECT_EQ(listener.events(), (Calls{"changed a.zip " + std::string(kFailedText) + "：" + reason,
                                             "told a.zip" + std::string(kDownloadFailedText) + reason}));
         EXPECT_TRUE(row("a.zip").failed);
-        EXPECT_EQ(list->menuStatus("a.zip"), kXlFailed);
+        EXPECT_EQ(list->commands("a.zip"),
+                  (std::vector<TaskCommand>{TaskCommand::Retry, TaskCommand::Delete}));
         EXPECT_FALSE(add("a.zip")) << "listed still";
 
         list->remove("a.zip");
@@ -547,6 +549,145 @@ TEST_F(DownloadListTest, AFreshAddressRefusedAtOnceFailsButOneRefusedAfterADownl
     list->addressRenewed("a.zip", "https://files.test/a.zip?token=4");
     EXPECT_EQ(engine.calls(), Calls{});
     EXPECT_FALSE(list->hasTasks());
+}
+
+// Every state a task's row can show, with what its menu offers then: each command offered does something,
+// and none of the others does anything, so that no menu item is a promise the list does not keep.
+TEST_F(DownloadListTest, ATasksMenuOffersWhatWorksInItsStateAndNothingElse) {
+    using enum TaskCommand;
+    RecordingAddresses store;
+    const auto state = [&](int status, int failure = 0) {
+        return [this, status, failure] {
+            engine.set("a.zip", status, MiB, MiB / 2);
+            engine.info("a.zip").failureCode = failure;
+        };
+    };
+    const auto polled = [&](std::function<void()> make) {
+        return [this, make] {
+            make();
+            list->poll();
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // from a.zip just added, of order N1
+        const char* key;
+        std::vector<TaskCommand> offered;
+    };
+    const Case cases[] = {
+        {"starting", polled(state(kXlStarting)), "a.zip", {Pause, Delete}},
+        {"downloading", polled(state(kXlDownloading)), "a.zip", {Pause, Delete}},
+        {"being checked", polled(state(kXlVerifying)), "a.zip", {Pause, Delete}},
+        {"stopping", polled(state(kXlStopping)), "a.zip", {Delete}},
+        {"paused", polled(state(kXlPaused)), "a.zip", {Start, Delete}},
+        {"waiting for a place",
+         [&] {
+             limit(1);
+             add("b.zip");
+         },
+         "b.zip",
+         {Pause, Delete}},
+        {"failed", polled(state(kXlFailed, kXlNoServer)), "a.zip", {Retry, Delete}},
+        {"failed, not polled yet", state(kXlFailed, kXlNoServer), "a.zip", {Delete}},
+        {"finished", polled(state(kXlFinished)), "a.zip", {Delete, Reveal}},
+        {"renewing its address", polled(state(kXlFailed, kXlAddressRefused)), "a.zip", {Pause, Delete}},
+        {"paused while renewing its address",
+         [&] {
+             polled(state(kXlFailed, kXlAddressRefused))();
+             list->pause("a.zip");
+         },
+         "a.zip",
+         {Start, Delete}},
+    };
+    // Reveal answers with the file to show; the others are seen in what the engine and the view hear.
+    const struct {
+        TaskCommand command;
+        void (DownloadList::*run)(const std::string&);
+    } commands[] = {{Pause, &DownloadList::pause},
+                    {Start, &DownloadList::start},
+                    {Retry, &DownloadList::retry},
+                    {Delete, &DownloadList::remove},
+                    {Reveal, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TaskCommand> acted;
+        for (const auto& [command, run] : commands) {
+            engine = FakeEngine();
+            listener = RecordingListener();
+            list = makeList();
+            list->setAddresses(&store);
+            limit(3);
+            list->add({11, 101, "本体", "a.zip", "https://files.test/a.zip", "N1"});
+            c.make();
+            EXPECT_EQ(list->commands(c.key), c.offered);
+            engine.calls();
+            listener.events();
+            if (run != nullptr) {
+                (list.get()->*run)(c.key);
+            }
+            const bool did = run != nullptr ? !engine.calls().empty() || !listener.events().empty()
+                                            : !list->finishedFile(c.key).empty();
+            if (did) {
+                acted.push_back(command);
+            }
+        }
+        std::vector<TaskCommand> offered = c.offered;
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(acted, offered) << "what acts is what the menu offers";
+    }
+}
+
+// Paused while its address is renewed, a task stays paused once the fresh address comes, and goes on
+// from its part when the user starts it; an address that ran out meanwhile is renewed again. Pausing all
+// holds such a task too, starting all lets it go on, and a task renewed at the exit goes on at the next
+// start as it would have.
+TEST_F(DownloadListTest, ATaskPausedWhileItsAddressIsRenewedStaysPausedWhenTheAddressComes) {
+    RecordingAddresses store;
+    list->setAddresses(&store);
+    list->restore();
+    list->add({11, 101, "本体", "a.zip", "https://files.test/a.zip?token=1", "N1"});
+    const auto refuse = [&] {
+        engine.info("a.zip").status = kXlFailed;
+        engine.info("a.zip").failureCode = kXlAddressRefused;
+        list->poll();
+    };
+    engine.set("a.zip", kXlDownloading, 10 * MiB, 4 * MiB);
+    list->poll();
+    refuse();
+    EXPECT_EQ(row("a.zip").state, "正在更新下载地址");
+    EXPECT_EQ(kept(), std::vector<std::string>{"a.zip waiting"}) << "it was going on";
+    list->pause("a.zip");
+    EXPECT_EQ(row("a.zip").size, "已暂停 · 4.00MB/10.00MB");
+    EXPECT_FALSE(row("a.zip").pauseLook);
+    EXPECT_EQ(kept(), std::vector<std::string>{"a.zip"});
+    engine.leftOver["a.zip"] = engine.info("a.zip");
+    engine.leftOver["a.zip"].status = kXlPaused;
+    engine.calls();
+    list->addressRenewed("a.zip", "https://files.test/a.zip?token=2");
+    EXPECT_EQ(engine.calls(), (Calls{"create a.zip", "delete a.zip"})) << "not started";
+    EXPECT_EQ(row("a.zip").size, "已暂停 · 4.00MB/10.00MB");
+    EXPECT_EQ(list->find("a.zip")->downloadUrl, "https://files.test/a.zip?token=2");
+
+    list->start("a.zip");
+    EXPECT_EQ(engine.calls(), Calls{"start a.zip"});
+    refuse();  // at once: it ran out while the task was paused
+    EXPECT_EQ(store.asked.size(), 2u) << "renewed again";
+
+    list->pauseAll();
+    EXPECT_EQ(row("a.zip").state, "已暂停");
+    list->startAll();
+    EXPECT_EQ(row("a.zip").state, "正在更新下载地址");
+    list->addressRenewed("a.zip", "https://files.test/a.zip?token=3");
+    EXPECT_EQ(engine.started().back(), "a.zip");
+    EXPECT_EQ(row("a.zip").state, "正在启动任务");
+
+    // At the exit while its address is renewed: it comes back going on, and has it renewed then.
+    engine.set("a.zip", kXlDownloading, 10 * MiB, 5 * MiB);
+    list->poll();
+    refuse();
+    restart();
+    EXPECT_EQ(waiting(), std::vector<std::string>{"a.zip"});
+    EXPECT_FALSE(row("a.zip").failed);
 }
 
 TEST_F(DownloadListTest, AFullDiskIsToldOnceEachTimeItFillsAndTheTaskStaysToResume) {

@@ -20,6 +20,7 @@
 #include "download_list_rows.h"
 #include "scripted_engine.h"
 #include "store_ui_fixture.h"
+#include "tasks/gate.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -603,28 +604,40 @@ TEST_F(GameDownloadTest, MenuCommandsActOnlyInTheirStatus) {
     EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "b.zip").string()});
 }
 
+// Each row's menu offers what works in its state, and its button's tip says the same. A.zip goes through
+// the states the engine reports; b.zip fails, which the list handles once.
 TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
     struct Case {
+        int task;
         int status;
         std::vector<std::string> items;
+        const char* tip;
     };
     const Case cases[] = {
-        {kXlDownloading, {"PauseTask", "DeleteTask"}},
-        {kXlPaused, {"StartTask", "DeleteTask"}},
-        {kXlFailed, {"RetryTask", "DeleteTask"}},
-        {kXlFinished, {"DeleteTask", "SelectTask"}},
-        {kXlStarting, {}},
+        {1, kXlDownloading, {"PauseTask", "DeleteTask"}, "暂停任务或删除任务"},
+        {1, kXlPaused, {"StartTask", "DeleteTask"}, "启动任务或删除任务"},
+        {1, kXlFinished, {"DeleteTask", "SelectTask"}, "转到文件或删除任务"},
+        {1, kXlStarting, {"PauseTask", "DeleteTask"}, "暂停任务或删除任务"},
+        {1, kXlVerifying, {"PauseTask", "DeleteTask"}, "暂停任务或删除任务"},
+        {1, kXlStopping, {"DeleteTask"}, "删除任务"},
+        {2, kXlFailed, {"RetryTask", "DeleteTask"}, "重试或删除任务"},
     };
     add("a.zip");
+    add("b.zip");
+    answerMessages("confirm_btn", 1);  // b.zip's failure
     for (const Case& c : cases) {
-        engine.status(1, c.status);
-        ASSERT_TRUE(testing_support::click(row(0).FindControl("Control")));
+        const int index = c.task - 1;
+        engine.status(c.task, c.status, 0, 0, 0, c.status == kXlFailed ? kXlNoServer : 0);
+        view().pollTasks();
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(control(index)->GetToolTip(), c.tip) << c.status;
+        ASSERT_TRUE(testing_support::click(row(index).FindControl("Control")));
         CMenuUI* menu = openMenu();
         ASSERT_NE(menu, nullptr) << c.status;
         std::vector<std::string> items;
         for (int i = 0; i < menu->GetCount(); ++i) {
             items.push_back(menu->GetItemAt(i)->GetName());
-            EXPECT_EQ(menu->GetItemAt(i)->GetUserData(), "a.zip");
+            EXPECT_EQ(menu->GetItemAt(i)->GetUserData(), c.task == 1 ? "a.zip" : "b.zip");
             EXPECT_FALSE(dynamic_cast<CMenuElementUI*>(menu->GetItemAt(i))->GetIcon().empty());
         }
         EXPECT_EQ(items, c.items) << c.status;
@@ -639,7 +652,7 @@ TEST_F(GameDownloadTest, TaskMenusOfferWhatTheStatusAllowsAndTheirItemsAct) {
         ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
     }
     EXPECT_EQ(revealed, std::vector<std::string>{(saveDir / "a.zip").string()});
-    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(rows(), 1);
     EXPECT_EQ(engine.calls(kDelete), 1);
 }
 
@@ -1443,6 +1456,57 @@ TEST_F(GameDownloadTest, ARefusedAddressIsRenewedFromTheStoreWithoutTheUser) {
     const auto asked = server.requestsTo("/game/v2/download");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].body.rfind("order=O7&hwid=", 0), 0u) << asked[0].body;
+}
+
+// A row whose address is being renewed offers what works then: pausing it, which keeps it paused once the
+// fresh address comes, or deleting it; started again from its menu, it goes on.
+TEST_F(GameDownloadTest, ARenewingRowOffersPauseOrDeleteAndOnePausedStaysPausedWithItsFreshAddress) {
+    Gate answer;
+    const struct OpenAtTheEnd {
+        Gate& gate;
+        ~OpenAtTheEnd() { gate.open(); }
+    } release{answer};
+    server.handle("/game/v2/download", [&](const testing_support::ReceivedRequest&) {
+        answer.wait();
+        return jsonReply(R"({"code":200,"message":"ok","data":{"status":1,"id":11,"version":101,"files":[)"
+                         R"({"name":"本体","url":"https://files.test/a.zip?token=fresh","file":"a.zip"}]}})");
+    });
+    const auto menuItems = [&] {
+        std::vector<std::string> items;
+        EXPECT_TRUE(testing_support::click(row(0).FindControl("Control")));
+        if (CMenuUI* menu = openMenu()) {
+            for (int i = 0; i < menu->GetCount(); ++i) {
+                items.push_back(menu->GetItemAt(i)->GetName());
+            }
+        }
+        return items;
+    };
+    const auto choose = [&](const char* item) {
+        ASSERT_TRUE(testing_support::click(row(0).FindControl("Control")));
+        ASSERT_NE(openMenu(), nullptr);
+        ASSERT_TRUE(testing_support::click(openMenu()->FindControl(item))) << item;
+        ASSERT_TRUE(flushPostedEvents()) << "the menu's command handled";
+    };
+    view().addTask({11, 101, "本体", "a.zip", "https://files.test/a.zip?token=old", "O7", ""});
+    engine.status(1, kXlFailed, 0, 0, 0, kXlAddressRefused);
+    view().pollTasks();
+    ASSERT_EQ(rowText(0, "Size"), "正在更新下载地址");
+    EXPECT_EQ(control(0)->GetToolTip(), "暂停任务或删除任务");
+    EXPECT_EQ(menuItems(), (std::vector<std::string>{"PauseTask", "DeleteTask"}));
+
+    choose("PauseTask");
+    EXPECT_EQ(rowText(0, "Size"), "已暂停");
+    EXPECT_EQ(control(0)->GetToolTip(), "启动任务或删除任务");
+    EXPECT_EQ(menuItems(), (std::vector<std::string>{"StartTask", "DeleteTask"}));
+    answer.open();
+    ASSERT_TRUE(waitUntil([&] { return engine.calls(kCreate) == 2; })) << "the fresh address came";
+    view().pollTasks();
+    EXPECT_EQ(engine.calls(kStart), 1) << "not started by itself";
+    EXPECT_EQ(rowText(0, "Size"), "已暂停");
+
+    choose("StartTask");
+    EXPECT_EQ(engine.calls(kStart), 2);
+    EXPECT_EQ(rowText(0, "Size"), "正在启动任务");
 }
 
 TEST_F(GameDownloadTest, MainWindowGivesTheEngineTheStoredSpeedLimit) {
