@@ -1,6 +1,7 @@
 #include "download/download_list.h"
 
 #include "download/CDownWrapper.h"
+#include "download/chosen_folders.h"
 #include "download/row_texts.h"
 #include "platform/drives.h"
 #include "platform/plain_name.h"
@@ -218,6 +219,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
         }
         return true;
     }
+    RememberFolder(folder);
     DownloadTask& added = *task;
     Insert(std::move(task));
     if (waits) {
@@ -678,10 +680,7 @@ void DownloadList::saveOrRemoveAll() {
     }
 }
 
-void DownloadList::KeepListCurrent() {
-    if (!restored_ || !settings_.keepDownloads) {
-        return;
-    }
+std::vector<SavedDownload> DownloadList::Unfinished() const {
     std::vector<SavedDownload> unfinished = notRestored_;
     for (const std::string& key : order_) {
         const DownloadTask* task = find(key);
@@ -689,13 +688,61 @@ void DownloadList::KeepListCurrent() {
             unfinished.push_back(Saved(*task));
         }
     }
+    return unfinished;
+}
+
+void DownloadList::KeepListCurrent() {
+    if (!restored_ || !settings_.keepDownloads) {
+        return;
+    }
+    std::vector<SavedDownload> unfinished = Unfinished();
     if (unfinished != kept_ && SaveDownloads(settings_.listFile, unfinished)) {
         kept_ = std::move(unfinished);
     }
 }
 
+const std::vector<std::string>& DownloadList::ChosenFolders() {
+    if (!chosenFolders_) {
+        chosenFolders_ = ReadChosenFolders(ChosenFoldersFile(settings_.listFile));
+    }
+    return *chosenFolders_;
+}
+
+void DownloadList::RememberFolder(const std::string& folder) {
+    if (ChosenFolderOf(folder, ChosenFolders())) {
+        return;
+    }
+    chosenFolders_->push_back(folder);
+    if (!SaveChosenFolders(ChosenFoldersFile(settings_.listFile), *chosenFolders_)) {
+        std::fprintf(stderr, "downloads: the folders of the downloads could not be saved beside %s\n",
+                     settings_.listFile.c_str());
+    }
+}
+
+void DownloadList::ForgetUnusedFolders() {
+    std::vector<std::string> used;
+    const auto use = [&](const std::string& folder) {
+        if (!ChosenFolderOf(folder, used)) {
+            used.push_back(folder);
+        }
+    };
+    for (const SavedDownload& saved : notRestored_) {
+        use(saved.saveDir);
+    }
+    for (const std::string& key : order_) {
+        use(find(key)->saveDir);
+    }
+    if (used != ChosenFolders()) {
+        chosenFolders_ = std::move(used);
+        SaveChosenFolders(ChosenFoldersFile(settings_.listFile), *chosenFolders_);
+    }
+}
+
 void DownloadList::restore() {
-    for (const SavedDownload& saved : TakeSavedDownloads(settings_.listFile)) {
+    std::vector<std::string> chosen = {settings_.saveDir};
+    chosen.insert(chosen.end(), ChosenFolders().begin(), ChosenFolders().end());
+    const std::vector<SavedDownload> kept = ReadSavedDownloads(settings_.listFile, chosen);
+    for (const SavedDownload& saved : kept) {
         if (taskMap.contains(saved.fileName)) {
             continue;
         }
@@ -719,7 +766,9 @@ void DownloadList::restore() {
             PutInQueue(listed);
         }
     }
-    // Taken out of the file when read: written again for the tasks now listed.
+    ForgetUnusedFolders();
+    // The file stays as it was read until what is listed differs from it.
     restored_ = true;
+    kept_ = kept;
     KeepListCurrent();
 }

@@ -124,7 +124,8 @@ public:
 // whose folder's disk cannot hold what it still needs does not start. A failed download stays listed with
 // its part, to be retried or deleted. With "KeepDownloads" on, the unfinished tasks outlive the program: the
 // list file follows them as they change and brings them back at the next start, where what ran or waited
-// goes on by itself in its order and what was paused or failed waits for the user.
+// goes on by itself in its order and what was paused or failed waits for the user. Only a download in a
+// folder the user chose comes back: the download folder of now, or the one it was started in.
 // Nothing here waits for the user or shows anything: the listener hears what changed.
 class DownloadList {
 public:
@@ -170,7 +171,9 @@ public:
     // At exit: with "KeepDownloads" on, stops the unfinished tasks keeping their files and saves them in
     // the list file; otherwise removes every task, and no list is left.
     void saveOrRemoveAll();
-    // At start, once the engine is up: the tasks of the kept list, paused or waiting as they were.
+    // At start, once the engine is up: the tasks of the kept list, paused or waiting as they were. An
+    // entry of the list that cannot be read, or whose folder is not one the user chose, is left out
+    // alone, and nothing in its folder is touched.
     void restore();
 
     // The full path of a finished task's file; empty when the task is not finished.
@@ -233,9 +236,19 @@ private:
     // What the kept list holds for the task: a task that runs or waits goes on by itself at the next start,
     // one that is paused or failed waits for the user.
     static SavedDownload Saved(const DownloadTask& task);
+    // What the kept list is to hold now: the entries that could not be listed again, then the unfinished
+    // tasks in the order of the list.
+    std::vector<SavedDownload> Unfinished() const;
     // Writes the unfinished downloads to the kept list when the user keeps them and they changed, so that
     // they come back after a crash as well as after quitting.
     void KeepListCurrent();
+    // The folders downloads were started in, as the record beside the kept list has them.
+    const std::vector<std::string>& ChosenFolders();
+    // Adds the folder a download is started in to the record, before the kept list can name it.
+    void RememberFolder(const std::string& folder);
+    // Once the kept list was brought back: the record keeps only the folders that listed tasks (and the
+    // entries not listed again) are in.
+    void ForgetUnusedFolders();
 
     const DownloadEngine& engine_;
     const DownloadClock& clock_;
@@ -255,6 +268,8 @@ private:
     // must not cost the user the list. Entries that could not be listed again stay in it.
     bool restored_ = false;
     std::vector<SavedDownload> notRestored_;
+    // The record of the folders downloads were started in, once read.
+    std::optional<std::vector<std::string>> chosenFolders_;
 };
 
 inline constexpr const char* kAlreadyDownloadedText = " 已经下载过，点击“确定”将打开下载目录查看！";

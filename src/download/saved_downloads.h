@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -35,13 +36,40 @@ struct SavedDownload {
     }
 };
 
+// What a kept list's text holds.
+struct SavedDownloadsText {
+    // The sound entries, in the order of the list.
+    std::vector<SavedDownload> downloads;
+    // Something was left out: an entry or a field, or the whole text when it is no list of downloads.
+    bool leftOut = false;
+    // The text is no list of downloads at all: nothing in it was read.
+    bool unreadable = false;
+};
+
 // The list of downloads kept beside the settings file.
 std::filesystem::path SavedDownloadsFile(const std::filesystem::path& settingsFile);
+
+// Where what could not be read of the list is kept: beside it, as "downloads.json.bad".
+std::filesystem::path LeftOutDownloadsFile(const std::filesystem::path& file);
+
+// The text SaveDownloads writes.
+std::string EncodeSavedDownloads(const std::vector<SavedDownload>& downloads);
 
 // Replaces the list atomically; an empty list removes the file. False when it could not be written.
 bool SaveDownloads(const std::filesystem::path& file, const std::vector<SavedDownload>& downloads);
 
-// Reads the list and removes the file, so that no download is brought back twice. A missing, damaged
-// or oversized file reads as no downloads; an entry whose file name is not a plain name or whose folder
-// is not an absolute path is left out.
-std::vector<SavedDownload> TakeSavedDownloads(const std::filesystem::path& file);
+// Reads a list entry by entry: what is wrong with one entry says nothing about the others. An entry is
+// left out alone when it is not an object, when a field that says which file it is or where it goes is
+// of the wrong type (the ids, the name, the address, the folder, the order, the hash), when an id is
+// negative, when it has no address, when its name is not a plain name, or when its folder is not one
+// of `chosenFolders` (compared once both are normalised; the entry then takes the chosen folder's
+// spelling). A field that only shows (the name shown, the time) or whether it goes on by itself, when
+// of the wrong type, is left out alone and the entry kept without it.
+SavedDownloadsText ParseSavedDownloads(std::string_view text, const std::vector<std::string>& chosenFolders);
+
+// Reads the list file as ParseSavedDownloads does; the file stays, to be rewritten when the list next
+// changes. Nothing is lost for good: a file that is no list at all (damaged, far too big, not a file)
+// is moved aside to LeftOutDownloadsFile, and a list of which entries or fields were left out is copied
+// there as it was.
+std::vector<SavedDownload> ReadSavedDownloads(const std::filesystem::path& file,
+                                              const std::vector<std::string>& chosenFolders);

@@ -1,10 +1,12 @@
 #include "download/download_list.h"
 
 #include "download/CDownWrapper.h"
+#include "download/chosen_folders.h"
 #include "download/row_texts.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
 
+#include "engine_session.h"
 #include "fake_download_engine.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +80,19 @@ protected:
         }
         return found;
     }
-    // What the kept list holds now, read from a copy (reading the list takes it away).
-    std::vector<std::string> kept() const {
-        const fs::path copy = dir.path() / "kept-copy.json";
+    // What the kept list holds now, of the downloads in the folders of this test.
+    std::vector<SavedDownload> keptList() const {
         std::error_code error;
-        fs::copy_file(settings.listFile, copy, fs::copy_options::overwrite_existing, error);
+        if (!fs::is_regular_file(settings.listFile, error)) {
+            return {};
+        }
+        return ParseSavedDownloads(testing_support::readFile(settings.listFile),
+                                   {saveDir.string(), (dir.path() / "Elsewhere").string()})
+            .downloads;
+    }
+    std::vector<std::string> kept() const {
         std::vector<std::string> names;
-        for (const SavedDownload& saved : TakeSavedDownloads(error ? fs::path() : copy)) {
+        for (const SavedDownload& saved : keptList()) {
             names.push_back(saved.fileName + (saved.waiting ? " waiting" : ""));
         }
         return names;
@@ -480,6 +488,7 @@ TEST_F(DownloadListTest, ARefusedAddressIsRenewedFromTheStoreAndTheTaskGoesOnFro
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(settings.listFile);  // each case from a first start
         engine = FakeEngine();
         listener = RecordingListener();
         list = makeList();
@@ -513,7 +522,7 @@ TEST_F(DownloadListTest, ARefusedAddressIsRenewedFromTheStoreAndTheTaskGoesOnFro
         const std::string url = list->find("a.zip")->downloadUrl;
         EXPECT_EQ(url, c.calls.empty() ? "https://files.test/a.zip?token=old" : fresh);
         EXPECT_EQ(listener.told.size(), std::string(c.state) == kFailedText ? 1u : 0u);
-        std::vector<SavedDownload> kept = TakeSavedDownloads(settings.listFile);
+        std::vector<SavedDownload> kept = keptList();
         ASSERT_FALSE(kept.empty());
         EXPECT_EQ(kept[0].downloadUrl, url) << "the kept list has the address the task has";
         EXPECT_EQ(kept[0].orderNo, "N1");
@@ -860,7 +869,7 @@ TEST_F(DownloadListTest, WithoutKeepingDownloadsTheExitDeletesEveryTaskWithItsTe
     EXPECT_FALSE(list->hasTasks());
 }
 
-TEST_F(DownloadListTest, AKeptListThatCannotBeReadBringsNothingBackAndIsWrittenAnew) {
+TEST_F(DownloadListTest, AKeptListThatCannotBeReadBringsBackWhatItCanAndKeepsTheRestAside) {
     const std::string good = R"({"gameId":11,"versionId":101,"displayName":"本体","fileName":"ok.zip",)"
                              R"("downloadUrl":"https://files.test/ok.zip","saveDir":")" +
                              saveDir.string() + R"(","startedAt":"2026-01-02 03:04:05"})";
@@ -889,11 +898,146 @@ TEST_F(DownloadListTest, AKeptListThatCannotBeReadBringsNothingBackAndIsWrittenA
         list->restore();
         EXPECT_EQ(keys(), c.listed);
         EXPECT_EQ(kept(), c.listed) << "what is listed now is what the file keeps";
+        EXPECT_EQ(testing_support::readFile(LeftOutDownloadsFile(settings.listFile)), c.text)
+            << "what was left out is kept beside";
         // The list goes on as ever.
         add("new.zip");
         list->poll();
         EXPECT_NE(list->find("new.zip"), nullptr);
     }
+}
+
+// One bad entry of the kept list goes alone: the others come back as they were. An entry whose folder is
+// not one the user chose is not listed, and nothing in its folder is started, written or deleted.
+TEST_F(DownloadListTest, ABadEntryOfTheKeptListGoesAloneAndNothingOutsideTheChosenFolderIsTouched) {
+    const fs::path elsewhere = dir.path() / "Elsewhere";
+    testing_support::writeFile(elsewhere / "notes.txt.part", "not a download's");
+    fs::create_symlink(elsewhere, saveDir / "out");
+    const auto entry = [&](const std::string& name, const std::string& fields) {
+        return R"({)" + fields + R"(,"gameId":11,"versionId":101,"fileName":")" + name +
+               R"(","downloadUrl":"https://files.test/)" + name + R"(","saveDir":")" + saveDir.string() +
+               R"(","waiting":true})";
+    };
+    const auto in = [&](const fs::path& folder) { return R"("saveDir":")" + folder.string() + R"(")"; };
+    struct Case {
+        const char* what;
+        std::string entry;
+        std::vector<std::string> listed;
+    };
+    const std::vector<std::string> others = {"run.zip", "paused.zip"};
+    const std::vector<std::string> withIt = {"run.zip", "it.zip", "paused.zip"};
+    const Case cases[] = {
+        {"an id that is text", entry("it.zip", R"("gameId":"abc")"), others},
+        {"an id past every integer", entry("it.zip", R"("gameId":1e30)"), others},
+        {"a name that is a number", entry("it.zip", R"("fileName":123)"), others},
+        {"a negative id", entry("it.zip", R"("versionId":-101)"), others},
+        {"no address", R"({"fileName":"it.zip","saveDir":")" + saveDir.string() + R"("})", others},
+        {"a name that leaves the folder", entry("../it.zip", R"("order":"N1")"), others},
+        {"a name with a folder", entry("sub/it.zip", R"("order":"N1")"), others},
+        {"a waiting entry in another folder", entry("it.zip", in(elsewhere)), others},
+        {"a foreign part's name in another folder", entry("notes.txt", in(elsewhere)), others},
+        {"a folder that climbs out", entry("notes.txt", in(saveDir / ".." / "Elsewhere")), others},
+        {"a folder through a link out", entry("notes.txt", in(saveDir / "out")), others},
+        {"a relative folder", entry("it.zip", R"("saveDir":"Games")"), others},
+        // Sound without the field: it comes back paused, for the user to start.
+        {"whether it waits, as text", entry("it.zip", R"("waiting":"yes")"), withIt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::writeFile(settings.listFile, "{\"downloads\":[" + entry("run.zip", R"("order":"")") +
+                                                          "," + c.entry + "," +
+                                                          entry("paused.zip", R"("waiting":false)") + "]}");
+        fs::remove(LeftOutDownloadsFile(settings.listFile));
+        engine = FakeEngine();
+        list = makeList();
+        list->restore();
+        EXPECT_EQ(keys(), c.listed);
+        EXPECT_EQ(waiting(), std::vector<std::string>{"run.zip"});
+        list->poll();
+        EXPECT_EQ(engine.started(), std::vector<std::string>{"run.zip"});
+        list->removeAll();
+        const Calls calls = engine.calls();
+        const auto created = static_cast<std::size_t>(std::count_if(
+            calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("create "); }));
+        for (std::size_t i = 0; i < created; ++i) {
+            EXPECT_EQ(xldl::fieldToUtf8(engine.created(i).params.saveDir, kXlSaveDirChars), saveDir.string());
+        }
+        for (const std::string& call : calls) {
+            EXPECT_FALSE(call.starts_with("delete-temp ") && !call.ends_with(" in " + saveDir.string()))
+                << call;
+        }
+        EXPECT_EQ(testing_support::readFile(elsewhere / "notes.txt.part"), "not a download's");
+        EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::exists(LeftOutDownloadsFile(settings.listFile)));
+    }
+}
+
+// The same through the real engine: a waiting entry in another folder is not downloaded there, and
+// deleting every task deletes no part that is not a task's.
+TEST_F(DownloadListTest, TheEngineTouchesNothingInAFolderTheKeptListNamesOfItsOwn) {
+    const fs::path elsewhere = dir.path() / "Elsewhere";
+    testing_support::writeFile(elsewhere / "notes.txt.part", "not a download's");
+    const auto entry = [](const std::string& name, const fs::path& folder) {
+        return R"({"fileName":")" + name + R"(","downloadUrl":"http://127.0.0.1:1/)" + name +
+               R"(","saveDir":")" + folder.string() + R"(","waiting":true})";
+    };
+    testing_support::writeFile(settings.listFile, "{\"downloads\":[" + entry("grab.zip", elsewhere) + "," +
+                                                      entry("notes.txt", elsewhere) + "," +
+                                                      entry("ok.zip", saveDir) + "]}");
+    download_testing::EngineSession session;
+    auto real = std::make_unique<DownloadList>(session.wrapper(), clock, listener);
+    real->setSettings(settings);
+    real->restore();
+    EXPECT_EQ(real->keys(), std::vector<std::string>{"ok.zip"});
+    real->poll();
+    real->removeAll();
+    EXPECT_EQ(testing_support::readFile(elsewhere / "notes.txt.part"), "not a download's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+}
+
+// A download comes back in the folder it was started in, though the setting names another now; the kept
+// list cannot add a folder to those the downloads were started in, and a folder no kept download is in
+// any more is not one to go on in.
+TEST_F(DownloadListTest, AnEarlierDownloadFolderHoldsOnlyWhileADownloadStartedThereIsKept) {
+    const fs::path elsewhere = dir.path() / "Elsewhere";
+    const fs::path record = ChosenFoldersFile(settings.listFile);
+    list->restore();
+    add("a.zip");
+    settings.saveDir = elsewhere.string();
+    list->setSettings(settings);
+    add("b.zip");
+    settings.saveDir = (dir.path() / "Third").string();
+    list->setSettings(settings);
+    EXPECT_EQ(ReadChosenFolders(record), (std::vector<std::string>{saveDir.string(), elsewhere.string()}));
+
+    // A foreign entry beside them, as if written while the client was closed.
+    list->saveOrRemoveAll();
+    std::string text = testing_support::readFile(settings.listFile);
+    text.insert(text.rfind(']'),
+                R"(,{"fileName":"c.zip","downloadUrl":"https://files.test/c.zip","saveDir":")" +
+                    (dir.path() / "Foreign").string() + R"("})");
+    testing_support::writeFile(settings.listFile, text);
+    list.reset();
+    engine = FakeEngine();
+    list = makeList();
+    list->restore();
+    EXPECT_EQ(keys(), (std::vector<std::string>{"a.zip", "b.zip"}));
+    EXPECT_EQ(list->find("b.zip")->saveDir, elsewhere.string());
+    EXPECT_EQ(ReadChosenFolders(record), (std::vector<std::string>{saveDir.string(), elsewhere.string()}));
+
+    list->remove("b.zip");
+    restart();
+    EXPECT_EQ(ReadChosenFolders(record), std::vector<std::string>{saveDir.string()});
+    list->saveOrRemoveAll();
+    testing_support::writeFile(
+        settings.listFile, R"({"downloads":[{"fileName":"b.zip","downloadUrl":"https://files.test/b.zip",)"
+                           R"("saveDir":")" +
+                               elsewhere.string() + R"("}]})");
+    list.reset();
+    engine = FakeEngine();
+    list = makeList();
+    list->restore();
+    EXPECT_EQ(keys(), std::vector<std::string>{});
 }
 
 TEST_F(DownloadListTest, AKeptListTheEngineCannotTakeIsKeptAsItWas) {

@@ -99,6 +99,15 @@ protected:
     }
     CButtonUI* control(int index) { return dynamic_cast<CButtonUI*>(row(index).FindControl("Control")); }
     std::filesystem::path savedList() { return global().settingsFile.parent_path() / "downloads.json"; }
+    // What the kept list holds of the downloads in the folders of these tests.
+    std::vector<SavedDownload> keptDownloads() {
+        if (!std::filesystem::exists(savedList())) {
+            return {};
+        }
+        return ParseSavedDownloads(testing_support::readFile(savedList()),
+                                   {saveDir.string(), (home.path() / "Elsewhere").string()})
+            .downloads;
+    }
     // The tasks listed, each with a row whether or not it exists as a control now.
     int rows() { return list()->GetTileCount(); }
     std::string rowText(int index, const char* name) { return row(index).FindControl(name)->GetText(); }
@@ -951,7 +960,7 @@ TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartGoingOnOrPausedWithTheirPr
     // Finished, they are not kept again; the paused one is.
     CFrameWnd::Destroy();
     frame = nullptr;
-    const std::vector<SavedDownload> kept = TakeSavedDownloads(savedList());
+    const std::vector<SavedDownload> kept = keptDownloads();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].fileName, "d.zip");
     EXPECT_FALSE(kept[0].waiting);
@@ -961,7 +970,7 @@ TEST_F(GameDownloadTest, UnfinishedRowsSurviveARestartGoingOnOrPausedWithTheirPr
 TEST_F(GameDownloadTest, KeptListFollowsTheUnfinishedRowsWithoutWaitingForTheExit) {
     auto keptFiles = [&] {
         std::vector<std::string> names;
-        for (const SavedDownload& saved : TakeSavedDownloads(savedList())) {
+        for (const SavedDownload& saved : keptDownloads()) {
             names.push_back(saved.fileName);
         }
         return names;
@@ -980,32 +989,37 @@ TEST_F(GameDownloadTest, KeptListFollowsTheUnfinishedRowsWithoutWaitingForTheExi
     global().settings.keepDownloads = 0;
     add("d.zip");
     view().pollTasks();
-    EXPECT_FALSE(std::filesystem::exists(savedList()))
-        << "nothing is kept for a user who does not keep downloads";
+    EXPECT_EQ(keptFiles(), (std::vector<std::string>{"c.zip"}))
+        << "nothing more is kept for a user who does not keep downloads";
 }
 
 TEST_F(GameDownloadTest, OnlyUsableEntriesOfTheSavedListComeBack) {
     const std::filesystem::path other = home.path() / "Other";
-    std::filesystem::create_directories(other);
-    testing_support::writeFile(other / "done.zip", "finished while the client was closed");
+    testing_support::writeFile(saveDir / "done.zip", "finished while the client was closed");
+    testing_support::writeFile(other / "notes.txt.part", "not a download's");
     const auto entry = [](const std::string& file, const std::string& folder) {
         return R"({"gameId":11,"versionId":101,"displayName":"本体","fileName":")" + file +
                R"(","downloadUrl":"https://files.test/x","saveDir":")" + folder +
-               R"(","startedAt":"2026-01-02 03:04:05"})";
+               R"(","startedAt":"2026-01-02 03:04:05","waiting":true})";
     };
     // Written while the client is closed, as it would be by an earlier session.
     CFrameWnd::Destroy();
-    testing_support::writeFile(savedList(), "{\"downloads\":[" + entry("ok.zip", other.string()) + "," +
-                                                entry("../up.zip", other.string()) + "," +
-                                                entry("rel.zip", "relative/folder") + "," +
-                                                entry("done.zip", other.string()) + "," +
-                                                entry("ok.zip", other.string()) + "]}");
+    testing_support::writeFile(
+        savedList(),
+        "{\"downloads\":[" + entry("ok.zip", saveDir.string()) + "," + entry("../up.zip", saveDir.string()) +
+            "," + entry("rel.zip", "relative/folder") + "," + entry("done.zip", saveDir.string()) + "," +
+            entry("notes.txt", other.string()) + "," + R"({"gameId":"abc","fileName":"bad.zip"},)" +
+            entry("ok.zip", saveDir.string()) + "]}");
     frame = openFrame();
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(rowText(0, "Filename"), "ok.zip");
     EXPECT_EQ(rowText(0, "Start"), "2026-01-02 03:04:05");
     EXPECT_EQ(engine.calls(kCreate), 1);
-    EXPECT_EQ(engine.created(1), (Place{other.string(), "ok.zip"}));
+    EXPECT_EQ(engine.created(1), (Place{saveDir.string(), "ok.zip"}));
+    // A folder the user never chose is not one to download or delete in.
+    view().pollTasks();
+    view().removeAll();
+    EXPECT_EQ(testing_support::readFile(other / "notes.txt.part"), "not a download's");
 }
 
 TEST_F(GameDownloadTest, EngineThatFailsToStartCostsNoKeptDownload) {
@@ -1448,7 +1462,7 @@ TEST_F(GameDownloadTest, ARefusedAddressIsRenewedFromTheStoreWithoutTheUser) {
         EXPECT_EQ(engine.calls(kCreate), c.created);
         EXPECT_EQ(engine.calls(kDelTemp), 0) << "the part stays";
         EXPECT_EQ(told().size(), c.created == 1 ? 1u : 0u);
-        const std::vector<SavedDownload> kept = TakeSavedDownloads(savedList());
+        const std::vector<SavedDownload> kept = keptDownloads();
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(kept[0].downloadUrl, c.created == 2 ? fresh : "https://files.test/a.zip?token=old");
         EXPECT_EQ(kept[0].orderNo, "O7");
