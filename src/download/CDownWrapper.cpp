@@ -137,7 +137,11 @@ bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string
     const bool urlFits = xldl::utf8ToField(url, params.url, kXlUrlChars);
     const bool nameFits = xldl::utf8ToField(fileName, params.fileName, kXlFileNameChars);
     const bool dirFits = xldl::utf8ToField(saveDir, params.saveDir, kXlSaveDirChars);
-    return urlFits && nameFits && dirFits;
+    // A NUL inside ends the field there: the record would name a shorter address, name or folder.
+    const bool whole = url.find('\0') == std::string_view::npos &&
+                       fileName.find('\0') == std::string_view::npos &&
+                       saveDir.find('\0') == std::string_view::npos;
+    return urlFits && nameFits && dirFits && whole;
 }
 
 bool setReferrer(EngineTaskParams& params, std::string_view referrer) {

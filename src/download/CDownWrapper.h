@@ -70,8 +70,8 @@ private:
 };
 
 // A record for downloading `url` into `saveDir`/`fileName`: zeroed, the fixed values set, the three
-// strings copied. Returns false when a string had to be cut: the record then names another address or
-// place than asked for, and must not be used.
+// strings copied. Returns false when a string had to be cut (too long, or a NUL inside): the record then
+// names another address or place than asked for, and must not be used.
 bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string_view fileName,
                      std::string_view saveDir);
 // Sets the referrer sent with every request of the task; false when it had to be cut.

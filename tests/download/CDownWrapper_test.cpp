@@ -115,6 +115,12 @@ TEST(TaskParams, LongStringsAreCutWithTheTerminatorKept) {
     EXPECT_TRUE(DownEngine::buildTaskParams(*params, std::string(2083, 'u'), "f", "/d"));
     EXPECT_FALSE(DownEngine::buildTaskParams(*params, "u", "f", "/" + std::string(391, 'd')));
     EXPECT_FALSE(DownEngine::setReferrer(*params, std::string(2048, 'r')));
+    // A NUL would end the field early, as a cut does.
+    using namespace std::string_literals;
+    EXPECT_FALSE(DownEngine::buildTaskParams(*params, "https://files.example/a\0.evil"s, "f", "/d"));
+    EXPECT_FALSE(DownEngine::buildTaskParams(*params, "u", "a.zip\0.sh"s, "/d"));
+    EXPECT_FALSE(DownEngine::buildTaskParams(*params, "u", "f", "/home/u/Games\0/../.ssh"s));
+    EXPECT_TRUE(DownEngine::buildTaskParams(*params, "u", "f", "/d"));
 }
 
 TEST(TaskParams, FileHashIsSixtyFourHexDigitsInLowerCaseOrNothing) {
