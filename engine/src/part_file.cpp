@@ -1,6 +1,7 @@
 #include "part_file.h"
 
 #include "resume_state.h"
+#include "temp_names.h"
 #include "text.h"
 #include "xldl/xldl.h"
 
@@ -17,16 +18,6 @@
 #include <system_error>
 
 namespace xldl {
-
-namespace {
-
-constexpr const char* kPartSuffix = ".part";
-
-std::string partName(const std::string& fileName) {
-    return fileName + kPartSuffix;
-}
-
-}  // namespace
 
 int PartFile::openFolder(const std::string& saveDir, const std::string& fileName) {
     errno_ = 0;
@@ -49,7 +40,7 @@ int PartFile::open() {
     // Locked by name: if someone replaced the name meanwhile, the lock is on a file nobody else will
     // open, and it is taken again on the one the name now gives.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        file_.reset(::openat(folder_.get(), partName(fileName_).c_str(),
+        file_.reset(::openat(folder_.get(), partFileName(fileName_).c_str(),
                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
         struct stat st {};
         if (!file_) {
@@ -66,7 +57,7 @@ int PartFile::open() {
             return errno_ == EWOULDBLOCK ? kXlFileInUse : kXlCreateFileFailed;
         }
         struct stat named {};
-        if (::fstatat(folder_.get(), partName(fileName_).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder_.get(), partFileName(fileName_).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
             return 0;
         }
@@ -149,7 +140,7 @@ int PartFile::complete() {
         return code;
     }
     // Renamed while still locked, so that no other task can take the part in between.
-    if (::renameat(folder_.get(), partName(fileName_).c_str(), folder_.get(), fileName_.c_str()) != 0) {
+    if (::renameat(folder_.get(), partFileName(fileName_).c_str(), folder_.get(), fileName_.c_str()) != 0) {
         const int code = writeFailure(errno, kXlRenameFailed);
         file_.reset();
         return code;
@@ -169,13 +160,13 @@ bool deletePartFile(const std::string& saveDir, const std::string& fileName) {
         return errno == ENOENT;
     }
     // A part that another task is writing is that task's to keep.
-    const UniqueFd part(
-        ::openat(folder.get(), partName(fileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd part(::openat(folder.get(), partFileName(fileName).c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (part && ::flock(part.get(), LOCK_EX | LOCK_NB) != 0) {
         return false;
     }
     removeResumeState(folder.get(), fileName);
-    return ::unlinkat(folder.get(), partName(fileName).c_str(), 0) == 0 || errno == ENOENT;
+    return ::unlinkat(folder.get(), partFileName(fileName).c_str(), 0) == 0 || errno == ENOENT;
 }
 
 std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName) {
@@ -184,7 +175,7 @@ std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std
     }
     const UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    if (!folder || ::fstatat(folder.get(), partName(fileName).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!folder || ::fstatat(folder.get(), partFileName(fileName).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }

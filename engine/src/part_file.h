@@ -12,8 +12,8 @@ namespace xldl {
 // Not a failure: the disk (or the user's quota) is full, and the task pauses with what it has.
 inline constexpr int kDiskFull = -1;
 
-// A download in progress lives in "<name>.part" inside the save folder and takes its final name only
-// once every byte is written and synced. The folder is opened once, so every later step works on the
+// A download in progress lives in its part (temp_names.h) inside the save folder and takes its final name
+// only once every byte is written and synced. The folder is opened once, so every later step works on the
 // same folder even if its path changes meanwhile; nothing follows a link at the part's name. While a
 // task has its part open, it holds an exclusive lock on it: one writer per file, across processes.
 class PartFile {
@@ -49,7 +49,7 @@ private:
     int errno_ = 0;
 };
 
-// Removes "<fileName>.part" and its resume state from the folder; true when no such part is left. A
+// Removes the part of `fileName` and its resume state from the folder; true when no such part is left. A
 // part that a running task holds is left alone.
 bool deletePartFile(const std::string& saveDir, const std::string& fileName);
 

@@ -1,7 +1,9 @@
 #include "resume_state.h"
 
 #include "http_headers.h"
+#include "temp_names.h"
 #include "unique_fd.h"
+#include "xldl/xl_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +16,15 @@ namespace xldl {
 namespace {
 
 constexpr std::string_view kMagic = "xldl-resume 1";
-constexpr const char* kStateSuffix = ".part.state";
-constexpr const char* kTempSuffix = ".part.state.new";
 // A record is a few lines and at most a few thousand ranges.
 constexpr size_t kMaxStateBytes = 256 * 1024;
 constexpr size_t kMaxRanges = 4096;
+
+// Empty when the file's stem could not be made.
+std::string stateTempName(const std::string& fileName) {
+    const std::string stem = temporaryStem(fileName);
+    return stem.empty() ? std::string() : stem + std::string(kStateTempSuffix);
+}
 
 bool isFieldText(std::string_view text) {
     for (const char c : text) {
@@ -119,7 +125,8 @@ std::optional<ResumeState> decodeResumeState(std::string_view text) {
 }
 
 std::string stateFileName(const std::string& fileName) {
-    return fileName + kStateSuffix;
+    const std::string stem = temporaryStem(fileName);
+    return stem.empty() ? std::string() : stem + std::string(kStateSuffix);
 }
 
 std::optional<ResumeState> readResumeState(int folderFd, const std::string& fileName) {
@@ -146,7 +153,7 @@ std::optional<ResumeState> readResumeState(int folderFd, const std::string& file
 }
 
 bool writeResumeState(int folderFd, const std::string& fileName, const ResumeState& state, int* error) {
-    const std::string temp = fileName + kTempSuffix;
+    const std::string temp = stateTempName(fileName);
     const std::string text = encodeResumeState(state);
     UniqueFd file(
         ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -173,7 +180,7 @@ bool writeResumeState(int folderFd, const std::string& fileName, const ResumeSta
 
 void removeResumeState(int folderFd, const std::string& fileName) {
     ::unlinkat(folderFd, stateFileName(fileName).c_str(), 0);
-    ::unlinkat(folderFd, (fileName + kTempSuffix).c_str(), 0);
+    ::unlinkat(folderFd, stateTempName(fileName).c_str(), 0);
 }
 
 }  // namespace xldl

@@ -27,7 +27,7 @@ std::string encodeResumeState(const ResumeState& state);
 // never turn into ranges that were not written.
 std::optional<ResumeState> decodeResumeState(std::string_view text);
 
-// The files beside "<fileName>.part" inside the folder open as `folderFd`.
+// The files beside the part (temp_names.h) inside the folder open as `folderFd`.
 std::string stateFileName(const std::string& fileName);
 // Reads the record of `fileName`; nullopt when there is none or it is damaged. Reads at most a small
 // size, and only from a regular file.

@@ -1,5 +1,7 @@
 #include "state_writer.h"
 
+#include "temp_names.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +47,7 @@ void StateWriter::write(int partFd, int folderFd, const std::string& fileName, R
 
 bool StateWriter::syncPart(const Job& job) {
     // Only the part the record was made for: a part made anew under the name holds other bytes.
-    const UniqueFd part(::openat(job.folder.get(), (job.key.name + ".part").c_str(),
+    const UniqueFd part(::openat(job.folder.get(), partFileName(job.key.name).c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     return part && ::fstat(part.get(), &st) == 0 && st.st_dev == job.partDevice && st.st_ino == job.part &&

@@ -4,7 +4,8 @@
 
 namespace xldl {
 
-// A name that stays inside its folder: not empty, not "." or "..", no "/", "\\" or NUL.
+// A name that stays inside its folder: not empty, not "." or "..", no "/", "\\" or NUL, and no longer
+// than a folder keeps.
 bool isPlainFileName(std::string_view name);
 
 }  // namespace xldl

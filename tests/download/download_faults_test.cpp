@@ -520,10 +520,10 @@ private:
 };
 
 // What the engine would continue from: a new task for the same file reports it before it is started.
-DownEngine::EngineTaskInfo savedProgress(EngineSession& session, const std::string& url,
-                                         const fs::path& dir) {
+DownEngine::EngineTaskInfo savedProgress(EngineSession& session, const std::string& url, const fs::path& dir,
+                                         const std::string& fileName = "file.bin") {
     auto params = std::make_unique<DownEngine::EngineTaskParams>();
-    DownEngine::buildTaskParams(*params, url, "file.bin", dir.string());
+    DownEngine::buildTaskParams(*params, url, fileName, dir.string());
     auto task = session.wrapper().createTask(*params);
     DownEngine::EngineTaskInfo info{};
     session.wrapper().queryTaskInfoEx(task, info);
@@ -569,6 +569,63 @@ TEST(Resume, TaskKilledMidwayIsContinuedByANewTaskToTheExactBytes) {
     EXPECT_TRUE(holds(dir.path() / "file.bin", file));
     EXPECT_LT(server.bodyBytesSent(), file.size() / 2);
     EXPECT_FALSE(fs::exists(dir.path() / "file.bin.part.state"));
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// Up to the longest name a folder keeps, a download killed midway leaves a record it is continued from,
+// though "<name>.part.state" would be too long a name.
+TEST(Resume, LongestNamesAreContinuedFromTheirRecordAfterAKill) {
+    struct NameCase {
+        const char* what;
+        std::string name;
+    };
+    const std::vector<NameCase> cases = {
+        {"240 bytes", std::string(236, 'n') + ".bin"},
+        {"250 bytes", std::string(246, 'n') + ".bin"},
+        {"255 bytes", std::string(251, 'n') + ".bin"},
+        {"255 bytes of three-byte characters", repeated("名", 85)},
+    };
+    const std::string file = randomBytes(8 << 20, 19);
+    FaultServer::Script slow;
+    slow.pause = std::chrono::milliseconds(150);
+    slow.etag = "\"v1\"";
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 255u);
+        TempDir dir;
+        {
+            FaultServer server(file, slow);
+            ChildDownload child(server.url(), dir.path(), c.name);
+            ASSERT_TRUE(child.started());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (savedProgress(session, server.url(), dir.path(), c.name).doneBytes <=
+                   static_cast<int64_t>(file.size()) / 4) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no record of a quarter of the file";
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            child.kill();
+        }
+        FaultServer::Script honest;
+        honest.etag = slow.etag;
+        FaultServer server(file, honest);
+        const int64_t recorded = savedProgress(session, server.url(), dir.path(), c.name).doneBytes;
+        auto task = session.start(server.url(), c.name, dir.path());
+        const auto info = session.waitForEnd(task);
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / c.name, file));
+        EXPECT_LE(server.bodyBytesSent(), file.size() - static_cast<size_t>(recorded))
+            << "only what the record did not hold is fetched again";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+    }
 }
 
 TEST(Resume, FileChangedOnTheServerBetweenRunsIsDownloadedAfresh) {

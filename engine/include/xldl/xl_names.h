@@ -1,0 +1,35 @@
+#pragma once
+
+// The names the engine keeps for itself, on both sides of the interface: a download's temporary files are
+// named after its file with one of these endings.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace xldl {
+
+// The longest file name the engine takes, in bytes: what a Linux folder keeps (NAME_MAX).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+inline constexpr std::string_view kPartSuffix = ".part";                 // the bytes written so far
+inline constexpr std::string_view kStateSuffix = ".part.state";          // the record a resume starts from
+inline constexpr std::string_view kStateTempSuffix = ".part.state.new";  // the record while it is replaced
+inline constexpr std::array<std::string_view, 3> kTemporarySuffixes = {kPartSuffix, kStateSuffix,
+                                                                       kStateTempSuffix};
+
+// The ending of `name` that makes it one of the engine's temporary names, or an empty view.
+constexpr std::string_view temporarySuffixOf(std::string_view name) {
+    for (const std::string_view suffix : kTemporarySuffixes) {
+        if (name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
+            return suffix;
+        }
+    }
+    return {};
+}
+
+constexpr bool isTemporaryFileName(std::string_view name) {
+    return !temporarySuffixOf(name).empty();
+}
+
+}  // namespace xldl
