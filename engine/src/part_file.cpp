@@ -3,6 +3,7 @@
 #include "resume_state.h"
 #include "temp_names.h"
 #include "text.h"
+#include "xldl/xl_names.h"
 #include "xldl/xldl.h"
 
 #include <fcntl.h>
@@ -19,6 +20,17 @@
 
 namespace xldl {
 
+namespace {
+
+// Whether a running task holds the part that `temporaryName` belongs to.
+bool partHeld(int folderFd, std::string_view temporaryName) {
+    const UniqueFd part(::openat(folderFd, partOwning(temporaryName).c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    return part && ::flock(part.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+}  // namespace
+
 int PartFile::openFolder(const std::string& saveDir, const std::string& fileName) {
     errno_ = 0;
     if (!isPlainFileName(fileName) || saveDir.empty() || saveDir.front() != '/') {
@@ -31,6 +43,13 @@ int PartFile::openFolder(const std::string& saveDir, const std::string& fileName
     if (!folder_) {
         errno_ = errno;
         return kXlCreateFileFailed;
+    }
+    // Another task's temporary file taken as a file would be replaced under it, or replace the part it
+    // finishes with.
+    if (isTemporaryFileName(fileName)) {
+        const bool held = partHeld(folder_.get(), fileName);
+        folder_.reset();
+        return held ? kXlFileInUse : kXlReservedFileName;
     }
     fileName_ = fileName;
     return 0;
@@ -152,6 +171,10 @@ int PartFile::complete() {
 }
 
 bool deletePartFile(const std::string& saveDir, const std::string& fileName) {
+    // A name no file may take has no temporary files; those its own would have are another task's.
+    if (isPlainFileName(fileName) && isTemporaryFileName(fileName)) {
+        return true;
+    }
     if (!isPlainFileName(fileName) || saveDir.empty() || saveDir.front() != '/') {
         return false;
     }
@@ -170,7 +193,8 @@ bool deletePartFile(const std::string& saveDir, const std::string& fileName) {
 }
 
 std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName) {
-    if (!isPlainFileName(fileName) || saveDir.empty() || saveDir.front() != '/') {
+    if (!isPlainFileName(fileName) || isTemporaryFileName(fileName) || saveDir.empty() ||
+        saveDir.front() != '/') {
         return std::nullopt;
     }
     const UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

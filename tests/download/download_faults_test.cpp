@@ -490,6 +490,46 @@ TEST(OneWriter, SecondTaskOnTheSameFileFailsAtOnceAndTheFirstEndsExact) {
     EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
 }
 
+// A name the engine gives one download's temporary file is never another download's: while the download
+// runs, the name is in use, and otherwise it is refused as the engine's own. Whichever starts first, the
+// download ends exact and nothing else is written beside it.
+TEST(OneWriter, NamesOfAnotherDownloadsTemporaryFilesAreNeverTaken) {
+    const std::vector<std::string> names = {"s64m.part", "s64m.part.state", "s64m.part.state.new"};
+    EngineSession session;
+    for (const std::string& name : names) {
+        for (const bool downloadFirst : {true, false}) {
+            SCOPED_TRACE(name + (downloadFirst ? " while s64m runs" : " before s64m"));
+            TempDir dir;
+            FaultServer server(body(), Fault::None, std::chrono::milliseconds(50));
+            FaultServer otherServer(randomBytes(1 << 20, 43), Fault::None);
+            auto params = std::make_unique<DownEngine::EngineTaskParams>();
+            DownEngine::buildTaskParams(*params, otherServer.url(), name, dir.path().string());
+            DownEngine::TaskHandle download = nullptr;
+            if (downloadFirst) {
+                download = session.start(server.url(), "s64m", dir.path());
+                session.waitUntil(download, [](const auto& i) { return i.doneBytes > 0; });
+            }
+            auto other = session.wrapper().createTask(*params);
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(session.wrapper().startTask(other), !downloadFirst) << "in use is said at the start";
+            const auto refused = session.waitForEnd(other);
+            EXPECT_EQ(refused.status, kXlFailed);
+            EXPECT_EQ(refused.failureCode, downloadFirst ? kXlFileInUse : kXlReservedFileName);
+            session.wrapper().delTempFile(*params);
+            session.wrapper().deleteTask(other);
+            if (!downloadFirst) {
+                download = session.start(server.url(), "s64m", dir.path());
+            }
+            const auto info = session.waitForEnd(download);
+            ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+            EXPECT_TRUE(holds(dir.path() / "s64m", body()));
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+                << "nothing but s64m is left";
+            EXPECT_TRUE(otherServer.requests().empty()) << "nothing is fetched for a name the engine keeps";
+        }
+    }
+}
+
 // The engine in a process of its own, started and killed by the test.
 class ChildDownload {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 
-// The names the engine keeps for itself, on both sides of the interface: a download's temporary files are
-// named after its file with one of these endings.
+// The names the engine keeps for itself, on both sides of the interface. A download's temporary files are
+// named after its file with one of these endings, so no file the engine is asked for may end in one: the
+// engine refuses such a name (kXlReservedFileName), and the client refuses it before it gets that far.
 
 #include <array>
 #include <cstddef>

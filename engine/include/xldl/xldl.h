@@ -92,7 +92,12 @@ enum XlFailureCode {
     // not agree with its SHA-256.
     kXlFileCheckFailed = 6,
     kXlDeleteFileFailed = 7,
-    kXlFileInUse = 8,        // another task, in this process or another, is downloading the same file
+    // Another task, in this process or another, is downloading the same file, or the name is one of that
+    // task's temporary files.
+    kXlFileInUse = 8,
+    // The name ends like the engine's temporary files (".part", ".part.state", ".part.state.new"; see
+    // xldl/xl_names.h): no file may take one.
+    kXlReservedFileName = 9,
     kXlInvalidAddress = 16,  // not an http(s) address, or the server answered 4xx but for those below
     kXlAddressRefused =
         17,  // the server refused the address (401, 403, 404, 410): a signed one may have expired
