@@ -56,14 +56,20 @@ int PartFile::openFolder(const std::string& saveDir, const std::string& fileName
 }
 
 int PartFile::open() {
+    const std::string name = partFileName(fileName_);
     // Locked by name: if someone replaced the name meanwhile, the lock is on a file nobody else will
     // open, and it is taken again on the one the name now gives.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        file_.reset(::openat(folder_.get(), partFileName(fileName_).c_str(),
+        file_.reset(::openat(folder_.get(), name.c_str(),
                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
         struct stat st {};
         if (!file_) {
-            return writeFailure(errno, kXlCreateFileFailed);
+            const int error = errno;
+            // A symbolic link at the part's name is no part: the link goes, what it names stays as it was.
+            if (error == ELOOP && ::unlinkat(folder_.get(), name.c_str(), 0) == 0) {
+                continue;
+            }
+            return writeFailure(error, kXlCreateFileFailed);
         }
         if (::fstat(file_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             errno_ = EINVAL;
@@ -76,9 +82,19 @@ int PartFile::open() {
             return errno_ == EWOULDBLOCK ? kXlFileInUse : kXlCreateFileFailed;
         }
         struct stat named {};
-        if (::fstatat(folder_.get(), partFileName(fileName_).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
-            return 0;
+            if (named.st_nlink == 1) {
+                return 0;
+            }
+            // Another name shares these bytes (a backup's hard link, say): written through, that file would
+            // change too. The part's name goes, still locked, and the other file keeps its bytes.
+            if (::unlinkat(folder_.get(), name.c_str(), 0) != 0) {
+                errno_ = errno;
+                file_.reset();
+                return kXlCreateFileFailed;
+            }
+            file_.reset();
         }
     }
     errno_ = EAGAIN;
@@ -199,8 +215,9 @@ std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std
     }
     const UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
+    // A part that shares its bytes with another name is not continued, so it shows no progress either.
     if (!folder || ::fstatat(folder.get(), partFileName(fileName).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode)) {
+        !S_ISREG(st.st_mode) || st.st_nlink != 1) {
         return std::nullopt;
     }
     const auto state = readResumeState(folder.get(), fileName);

@@ -14,14 +14,15 @@ inline constexpr int kDiskFull = -1;
 
 // A download in progress lives in its part (temp_names.h) inside the save folder and takes its final name
 // only once every byte is written and synced. The folder is opened once, so every later step works on the
-// same folder even if its path changes meanwhile; nothing follows a link at the part's name. While a
-// task has its part open, it holds an exclusive lock on it: one writer per file, across processes.
+// same folder even if its path changes meanwhile. Nothing is written through a link at the part's name:
+// a symbolic link, or a file whose bytes another name shares, is replaced by a fresh part. While a task
+// has its part open, it holds an exclusive lock on it: one writer per file, across processes.
 class PartFile {
 public:
     // Each returns 0 on success, kDiskFull, or the failure code of the step.
     int openFolder(const std::string& saveDir, const std::string& fileName);
-    // Opens the part, creating it empty when there is none, and takes its lock; kXlFileInUse when
-    // another task holds it.
+    // Opens the part, creating it empty when there is none (or only a link), and takes its lock;
+    // kXlFileInUse when another task holds it.
     int open();
     // Drops whatever the part holds.
     int truncate();

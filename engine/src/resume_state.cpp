@@ -155,8 +155,10 @@ std::optional<ResumeState> readResumeState(int folderFd, const std::string& file
 bool writeResumeState(int folderFd, const std::string& fileName, const ResumeState& state, int* error) {
     const std::string temp = stateTempName(fileName);
     const std::string text = encodeResumeState(state);
+    // Made anew: whatever has the name (a link to another file, say) is not written through.
+    ::unlinkat(folderFd, temp.c_str(), 0);
     UniqueFd file(
-        ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     bool ok = static_cast<bool>(file);
     size_t written = 0;
     while (ok && written < text.size()) {

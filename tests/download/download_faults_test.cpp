@@ -2,10 +2,13 @@
 
 #include "engine_session.h"
 #include "file_digest.h"
+#include "resume_state.h"
 #include "support/fault_server.h"
 #include "support/temp_home.h"
+#include "unique_fd.h"
 #include "xldl/xl_text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -762,16 +765,68 @@ TEST(TaskRecord, LinksInTheSaveFolderNeverCarryTheDownloadOutside) {
         fs::create_symlink(outside / c.linkTarget, saveDir / c.linkName);
 
         const auto info = session.waitForEnd(session.start(server.url(), "file.bin", saveDir));
-        if (info.status == kXlFinished) {
-            // The link itself was replaced by the finished file.
-            EXPECT_FALSE(fs::is_symlink(saveDir / "file.bin"));
-            EXPECT_TRUE(holds(saveDir / "file.bin", body()));
-        } else {
-            EXPECT_EQ(info.status, kXlFailed);
-            EXPECT_EQ(info.failureCode, kXlCreateFileFailed);
-        }
+        // The link itself was replaced: by a fresh part, then by the finished file.
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_FALSE(fs::is_symlink(saveDir / "file.bin"));
+        EXPECT_TRUE(holds(saveDir / "file.bin", body()));
         EXPECT_EQ(readFile(outside / "kept"), "kept");
         EXPECT_FALSE(fs::exists(outside / "made"));
+    }
+}
+
+// A temporary file whose bytes another name shares (a backup's hard link, say) is never written through:
+// the download goes on in a fresh file of its own, and the other file keeps its bytes.
+TEST(TaskRecord, HardLinksAtTheTemporaryNamesNeverChangeTheFileTheyShare) {
+    struct LinkCase {
+        const char* what;
+        const char* linkName;
+        std::string kept;  // what the other file holds
+        bool recorded;     // a resume record vouches for the first half of it
+        // Linked while the download runs, which then stops: its record is written while the link is there.
+        bool linkedMidway;
+    };
+    const std::string half = body().substr(0, body().size() / 2);
+    const std::string firstHalf = half + std::string(body().size() - half.size(), '\0');
+    const std::vector<LinkCase> cases = {
+        {"part linked to a file", "file.bin.part", "kept", false, false},
+        {"part linked to a file its record vouches for", "file.bin.part", firstHalf, true, false},
+        {"record being replaced linked to a file", "file.bin.part.state.new", "kept", false, true},
+    };
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path saveDir = dir.path() / "save";
+        fs::create_directories(saveDir);
+        testing_support::writeFile(dir.path() / "kept", c.kept);
+        if (!c.linkedMidway) {
+            fs::create_hard_link(dir.path() / "kept", saveDir / c.linkName);
+        }
+        FaultServer server(body(), Fault::None, c.linkedMidway ? std::chrono::milliseconds(20) : kPaced);
+        if (c.recorded) {
+            xldl::ResumeState state;
+            state.url = server.url();
+            state.size = static_cast<int64_t>(body().size());
+            state.ranges = {{0, static_cast<int64_t>(half.size())}};
+            const xldl::UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_TRUE(xldl::writeResumeState(folder.get(), "file.bin", state));
+        }
+        auto task = session.start(server.url(), "file.bin", saveDir);
+        if (c.linkedMidway) {
+            session.waitUntil(task, [](const auto& i) { return i.doneBytes > 0; });
+            fs::create_hard_link(dir.path() / "kept", saveDir / c.linkName);
+            ASSERT_TRUE(session.wrapper().forceStopTask(task));
+            ASSERT_TRUE(session.wrapper().startTask(task));
+        }
+        const auto info = session.waitForEnd(task);
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(saveDir / "file.bin", body()));
+        EXPECT_TRUE(holds(dir.path() / "kept", c.kept));
+        EXPECT_EQ(fs::hard_link_count(saveDir / "file.bin"), 1u);
+        if (c.recorded) {
+            EXPECT_GE(server.bodyBytesSent(), body().size())
+                << "bytes that are not the part's own count for none";
+        }
     }
 }
 
