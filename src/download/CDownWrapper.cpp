@@ -179,6 +179,8 @@ const char* failureText(int failureCode) {
             return "删除文件失败失败";
         case 8:
             return "文件正被其他任务下载";
+        case 9:
+            return "文件名是下载中临时文件的名字";
         case 16:
             return "无效的DOWN地址";
         case 17:

@@ -5,6 +5,7 @@
 #include "download/row_texts.h"
 #include "platform/drives.h"
 #include "platform/plain_name.h"
+#include "xldl/xl_names.h"
 #include "xldl/xl_text.h"
 
 #include <algorithm>
@@ -55,6 +56,18 @@ EngineTaskInfo pausedInfo(const EngineTaskInfo& info, std::optional<int> reason 
 }
 
 }  // namespace
+
+const char* FileNameRefusal(std::string_view fileName) {
+    // The name comes from the store and becomes a path: anything but a plain name is refused.
+    if (!isPlainFileName(fileName)) {
+        return kBadFileNameText;
+    }
+    // Taken as a file, the temporary file of another download would be replaced under it.
+    if (xldl::isTemporaryFileName(fileName)) {
+        return kReservedFileNameText;
+    }
+    return nullptr;
+}
 
 const DownloadClock& systemDownloadClock() {
     static const SystemDownloadClock clock;
@@ -169,9 +182,8 @@ void DownloadList::Erase(std::string key) {
 }
 
 bool DownloadList::add(const AddTaskRequest& request) {
-    // The name comes from the store and becomes a path: anything but a plain name is refused.
-    if (!isPlainFileName(request.fileName)) {
-        listener_.tellUser(request.fileName + kBadFileNameText);
+    if (const char* refusal = FileNameRefusal(request.fileName); refusal != nullptr) {
+        listener_.tellUser(request.fileName + refusal);
         return false;
     }
     if (taskMap.contains(request.fileName)) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One file the user asked to download, as the order files window hands it over.
@@ -97,6 +98,10 @@ const DownloadClock& systemDownloadClock();
 
 // "2026-01-02 03:04:05" in local time.
 std::string LocalTimeText(std::chrono::system_clock::time_point time);
+
+// Why the store's file name cannot be downloaded (the text told after the name), or nullptr when it can:
+// only a plain name that the engine takes, so that a task is never added to fail at once.
+const char* FileNameRefusal(std::string_view fileName);
 
 // What the list tells its view. Every call comes from within a call of the list's own, in the middle of
 // what that call does: a listener does not call the list back, and one that has to wait for the user (a
@@ -275,6 +280,10 @@ private:
 inline constexpr const char* kAlreadyDownloadedText = " 已经下载过，点击“确定”将打开下载目录查看！";
 inline constexpr const char* kDownloadFailedText = " 下载失败，请联系客服处理！\r\n错误原因：";
 inline constexpr const char* kBadFileNameText = " 不是有效的文件名，无法下载，请联系客服处理！";
+// The store's name is one the engine keeps for the temporary files of downloads. Not renamed: the store
+// knows the file by its name (a fresh address is asked for by it), and so does the user.
+inline constexpr const char* kReservedFileNameText =
+    " 以 .part、.part.state 或 .part.state.new 结尾，这是下载中临时文件的名字，无法下载，请联系客服处理！";
 inline constexpr const char* kTaskDoesNotFitText =
     " 的下载地址、文件名或下载目录过长（或含有无效字符），无法创建下载任务，请在设置中换一个较短的下载目录，"
     "或联系客服处理！";

@@ -1,5 +1,6 @@
 // The engine against servers that misbehave, disks that fill up and records that point elsewhere.
 
+#include "download/download_list.h"
 #include "engine_session.h"
 #include "file_digest.h"
 #include "resume_state.h"
@@ -826,6 +827,44 @@ TEST(TaskRecord, HardLinksAtTheTemporaryNamesNeverChangeTheFileTheyShare) {
         if (c.recorded) {
             EXPECT_GE(server.bodyBytesSent(), body().size())
                 << "bytes that are not the part's own count for none";
+        }
+    }
+}
+
+// The client adds a task for a name exactly when the engine downloads it: no task is listed to fail at
+// once, and no name the engine would download is refused.
+TEST(TaskRecord, TheClientTakesANameExactlyWhenTheEngineDownloadsIt) {
+    struct NameCase {
+        const char* what;
+        std::string name;
+        int failure;  // 0: the file is downloaded
+    };
+    const std::vector<NameCase> cases = {
+        {"ordinary", "game.zip", 0},
+        {"255 bytes", std::string(251, 'n') + ".zip", 0},
+        {"255 bytes of three-byte characters", repeated("名", 85), 0},
+        {"256 bytes", std::string(252, 'n') + ".zip", kXlCreateFileFailed},
+        {"258 bytes of three-byte characters", repeated("名", 86), kXlCreateFileFailed},
+        {"a part's name", "game.zip.part", kXlReservedFileName},
+        {"a record's name", "game.zip.part.state", kXlReservedFileName},
+        {"a record's name while it is replaced", "game.zip.part.state.new", kXlReservedFileName},
+        {"a part's ending in capitals", "game.zip.PART", 0},
+        {"an ending that begins like a part's", "game.zip.partial", 0},
+        {"a volume of an archive", "game.part1.rar", 0},
+    };
+    FaultServer server(body(), Fault::None);
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto info = session.waitForEnd(session.start(server.url(), c.name, dir.path()));
+        EXPECT_EQ(info.status, c.failure == 0 ? kXlFinished : kXlFailed);
+        EXPECT_EQ(info.failureCode, c.failure);
+        EXPECT_EQ(FileNameRefusal(c.name) == nullptr, c.failure == 0);
+        if (c.failure == 0) {
+            EXPECT_TRUE(holds(dir.path() / c.name, body()));
+        } else {
+            EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing is written for a name the engine refuses";
         }
     }
 }
