@@ -125,6 +125,9 @@ TEST_F(SavedDownloadsTest, AnEntryThatIsNotSoundIsLeftOutAloneAndTheOthersStay) 
         entry(""),
         entry("nul\\u0000.zip"),
         entry("line\\nfeed.zip"),
+        // Names of another download's temporary files.
+        entry("first.zip.part"),
+        entry("first.zip.part.state"),
         // Folders the user did not choose.
         entry("bad.zip", R"("saveDir":"relative/Games")"),
         entry("bad.zip", R"("saveDir":"")"),
