@@ -14,6 +14,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -186,6 +187,27 @@ int PartFile::complete() {
     return 0;
 }
 
+std::vector<std::pair<int64_t, int64_t>> heldRanges(int fd,
+                                                    const std::vector<std::pair<int64_t, int64_t>>& ranges) {
+    std::vector<std::pair<int64_t, int64_t>> held;
+    for (const auto& [begin, end] : ranges) {
+        for (int64_t at = begin; at < end;) {
+            // No more data (ENXIO) or a file that cannot tell: nothing further is believed.
+            const off_t data = ::lseek(fd, at, SEEK_DATA);
+            if (data < 0 || data >= end) {
+                break;
+            }
+            const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+            if (hole <= data) {
+                break;
+            }
+            held.emplace_back(data, std::min<int64_t>(hole, end));
+            at = held.back().second;
+        }
+    }
+    return held;
+}
+
 bool deletePartFile(const std::string& saveDir, const std::string& fileName) {
     // A name no file may take has no temporary files; those its own would have are another task's.
     if (isPlainFileName(fileName) && isTemporaryFileName(fileName)) {
@@ -214,16 +236,21 @@ std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std
         return std::nullopt;
     }
     const UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    // A part that shares its bytes with another name is not continued, so it shows no progress either.
-    if (!folder || ::fstatat(folder.get(), partFileName(fileName).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    if (!folder) {
         return std::nullopt;
     }
-    const auto state = readResumeState(folder.get(), fileName);
+    const UniqueFd part(::openat(folder.get(), partFileName(fileName).c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    // A part that shares its bytes with another name is not continued, so it shows no progress either.
+    if (!part || ::fstat(part.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        return std::nullopt;
+    }
+    auto state = readResumeState(folder.get(), fileName);
     if (!state || state->size != st.st_size) {
         return std::nullopt;
     }
+    state->ranges = heldRanges(part.get(), state->ranges);
     return SavedProgress{state->size, state->doneBytes()};
 }
 

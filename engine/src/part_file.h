@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace xldl {
 
@@ -53,6 +55,12 @@ private:
 // Removes the part of `fileName` and its resume state from the folder; true when no such part is left. A
 // part that a running task holds is left alone.
 bool deletePartFile(const std::string& saveDir, const std::string& fileName);
+
+// The stretches of `ranges` ([begin, end), ascending) that the file open as `fd` holds data for. A hole,
+// or space reserved and never written, reads as zeros but holds no byte of the download: a record that
+// claims one is believed only for what the disk holds.
+std::vector<std::pair<int64_t, int64_t>> heldRanges(int fd,
+                                                    const std::vector<std::pair<int64_t, int64_t>>& ranges);
 
 // The size and the bytes kept of a download that an earlier task left in the folder, when its part and
 // its resume state are there and agree.

@@ -179,10 +179,14 @@ void Task::start(TaskContext& ctx) {
 }
 
 bool Task::resumeFromState() {
-    const auto state = readResumeState(part_.folderFd(), part_.fileName());
+    auto state = readResumeState(part_.folderFd(), part_.fileName());
     // Without a validator only the same address vouches for the same file.
     if (!state || state->size != part_.size() ||
         (state->etag.empty() && state->lastModified.empty() && state->url != *setup_.url)) {
+        return false;
+    }
+    state->ranges = heldRanges(part_.fd(), state->ranges);
+    if (state->ranges.empty()) {
         return false;
     }
     size_ = state->size;

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -705,6 +706,75 @@ TEST(Resume, FileChangedOnTheServerBetweenRunsIsDownloadedAfresh) {
         const auto info = session.waitForEnd(task);
         ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
         EXPECT_TRUE(holds(dir.path() / "file.bin", c.changed));
+    }
+}
+
+using Ranges = std::vector<std::pair<int64_t, int64_t>>;
+
+// A part of the file's size that holds the file's bytes in `written` and nothing (a hole, or space
+// reserved and never written) elsewhere, beside a record that claims `claimed`.
+void leavePart(const fs::path& dir, const std::string& file, bool reserved, const Ranges& written,
+               const Ranges& claimed, const std::string& url, const std::string& etag) {
+    const int part = ::open((dir / "file.bin.part").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(part, 0);
+    const auto size = static_cast<off_t>(file.size());
+    ASSERT_EQ(reserved ? ::fallocate(part, 0, 0, size) : ::ftruncate(part, size), 0);
+    for (const auto& [begin, end] : written) {
+        const auto length = static_cast<size_t>(end - begin);
+        ASSERT_EQ(::pwrite(part, file.data() + begin, length, begin), static_cast<ssize_t>(length));
+    }
+    ::close(part);
+    xldl::ResumeState state;
+    state.url = url;
+    state.size = static_cast<int64_t>(file.size());
+    state.etag = etag;
+    state.ranges = claimed;
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_TRUE(xldl::writeResumeState(folder, "file.bin", state));
+    ::close(folder);
+}
+
+// A record believed for more than its part holds would finish a file with zeros where bytes were never
+// written: only what the disk holds of a claim is kept, and the rest comes again.
+TEST(Resume, RecordClaimingBytesThePartDoesNotHoldEndsInTheExactFile) {
+    struct ForgedCase {
+        const char* name;
+        bool reserved;  // the space taken up front, as the engine does on most disks
+        Ranges written;
+        Ranges claimed;
+    };
+    constexpr int64_t kKiB = 1024;
+    const auto size = static_cast<int64_t>(body().size());
+    const std::vector<ForgedCase> cases = {
+        {"nothing written, the whole file claimed", false, {}, {{0, size}}},
+        {"reserved, nothing written, the whole file claimed", true, {}, {{0, size}}},
+        {"256 KiB written, 512 KiB claimed", false, {{0, 256 * kKiB}}, {{0, 512 * kKiB}}},
+        {"reserved, 256 KiB written, 512 KiB claimed", true, {{0, 256 * kKiB}}, {{0, 512 * kKiB}}},
+        {"two stretches written, the hole between them claimed too",
+         false,
+         {{0, 256 * kKiB}, {1024 * kKiB, 1280 * kKiB}},
+         {{0, 1280 * kKiB}}},
+    };
+    const std::string etag = "\"v1\"";
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultServer::Script script;
+        script.etag = etag;
+        FaultServer server(body(), script);
+        leavePart(dir.path(), body(), c.reserved, c.written, c.claimed, server.url(), etag);
+        int64_t held = 0;
+        for (const auto& [begin, end] : c.written) {
+            held += end - begin;
+        }
+        EXPECT_EQ(int64_t{savedProgress(session, server.url(), dir.path()).doneBytes}, held)
+            << "what a new task shows before it starts";
+
+        const auto info = session.waitForEnd(session.start(server.url(), "file.bin", dir.path()));
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
+        EXPECT_EQ(server.bodyBytesSent(), static_cast<size_t>(size - held)) << "what the part held is kept";
     }
 }
 

@@ -43,11 +43,17 @@ std::function<void(DownEngine::EngineTaskParams&)> withHash(std::string hex) {
 }
 
 // What a run that ended before the check leaves: a whole part and a record naming every byte of it.
+// The bytes are written, zeros as they are: a hole is no byte a download wrote.
 void leaveCompletePart(const fs::path& dir, const std::string& fileName, int64_t size,
                        const std::string& url) {
     const int part = ::open((dir / (fileName + ".part")).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(part, 0);
-    ASSERT_EQ(::ftruncate(part, size), 0);
+    const std::string zeros(1 << 20, '\0');
+    for (int64_t written = 0; written < size;) {
+        const auto piece = static_cast<size_t>(std::min<int64_t>(size - written, zeros.size()));
+        ASSERT_EQ(::write(part, zeros.data(), piece), static_cast<ssize_t>(piece));
+        written += static_cast<int64_t>(piece);
+    }
     ::close(part);
     xldl::ResumeState state;
     state.url = url;
