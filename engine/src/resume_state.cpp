@@ -1,23 +1,18 @@
 #include "resume_state.h"
 
 #include "http_headers.h"
+#include "state_file.h"
 #include "temp_names.h"
-#include "unique_fd.h"
 #include "xldl/xl_names.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace xldl {
 
 namespace {
 
 constexpr std::string_view kMagic = "xldl-resume 1";
-// A record is a few lines and at most a few thousand ranges.
-constexpr size_t kMaxStateBytes = 256 * 1024;
 constexpr size_t kMaxRanges = 4096;
 
 // Empty when the file's stem could not be made.
@@ -130,54 +125,11 @@ std::string stateFileName(const std::string& fileName) {
 }
 
 std::optional<ResumeState> readResumeState(int folderFd, const std::string& fileName) {
-    const UniqueFd file(
-        ::openat(folderFd, stateFileName(fileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<size_t>(st.st_size) > kMaxStateBytes) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(file.get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return std::nullopt;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return decodeResumeState(text);
+    return readStateFile(folderFd, stateFileName(fileName));
 }
 
 bool writeResumeState(int folderFd, const std::string& fileName, const ResumeState& state, int* error) {
-    const std::string temp = stateTempName(fileName);
-    const std::string text = encodeResumeState(state);
-    // Made anew: whatever has the name (a link to another file, say) is not written through.
-    ::unlinkat(folderFd, temp.c_str(), 0);
-    UniqueFd file(
-        ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    bool ok = static_cast<bool>(file);
-    size_t written = 0;
-    while (ok && written < text.size()) {
-        const ssize_t n = ::write(file.get(), text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        written += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ok && ::fdatasync(file.get()) == 0 && file.close() &&
-         ::renameat(folderFd, temp.c_str(), folderFd, stateFileName(fileName).c_str()) == 0;
-    if (!ok) {
-        if (error != nullptr) {
-            *error = errno;
-        }
-        ::unlinkat(folderFd, temp.c_str(), 0);
-    }
-    return ok;
+    return writeStateFile(folderFd, stateFileName(fileName), stateTempName(fileName), state, error);
 }
 
 void removeResumeState(int folderFd, const std::string& fileName) {

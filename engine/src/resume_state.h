@@ -32,8 +32,8 @@ std::string stateFileName(const std::string& fileName);
 // Reads the record of `fileName`; nullopt when there is none or it is damaged. Reads at most a small
 // size, and only from a regular file.
 std::optional<ResumeState> readResumeState(int folderFd, const std::string& fileName);
-// Replaces the record atomically: written beside, synced, renamed over. False when that failed; the
-// previous record then stays as it was.
+// Writes the record so that a crash leaves this one or the one before, synced (see state_file.h). False
+// when that failed; the previous record then stays as it was.
 bool writeResumeState(int folderFd, const std::string& fileName, const ResumeState& state,
                       int* error = nullptr);
 void removeResumeState(int folderFd, const std::string& fileName);

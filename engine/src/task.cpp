@@ -171,6 +171,9 @@ void Task::start(TaskContext& ctx) {
     }
     distrustMemory_ = false;
     checkpointedBytes_ = doneBytes_;
+    if (!segments_.empty()) {
+        takeRecordRoom();
+    }
     if (allComplete()) {
         finish();
         return;
@@ -442,6 +445,7 @@ bool Task::accept(Worker& worker) {
         if (const int code = part_.reserve(size_); code != 0) {
             return reject(worker, code);
         }
+        takeRecordRoom();
         worker.segment = 0;
         segments_[0].owner = &worker;
         worker.streamPos = 0;
@@ -844,6 +848,12 @@ int Task::checkpoint() {
     writer_->write(part_.fd(), part_.folderFd(), part_.fileName(), std::move(state));
     checkpointedBytes_ = doneBytes_;
     return flushed;
+}
+
+void Task::takeRecordRoom() {
+    // Later records overwrite the file in place: one that is there before the disk fills still takes
+    // the progress made until then.
+    checkpoint();
 }
 
 bool Task::hasWorker(const Worker* worker) const {

@@ -140,6 +140,8 @@ private:
     void pauseForDiskFull();
     // Records what is written for a later resume: flushed here, synced and written by the state writer.
     int checkpoint();
+    // Writes the record now, while the disk is known to have room for it.
+    void takeRecordRoom();
     void forgetState();
     int stage(Worker& worker, const char* data, size_t size, int64_t position);
     int flush(Worker& worker);

@@ -778,6 +778,62 @@ TEST(Resume, RecordClaimingBytesThePartDoesNotHoldEndsInTheExactFile) {
     }
 }
 
+// By the time space is freed the client may have been closed: a new task goes on from the record that
+// the full disk still took, not from an older one or from the start.
+TEST(FullDisk, NewTaskAfterSpaceIsFreedGoesOnFromWhereTheDiskFilled) {
+    struct FillCase {
+        const char* name;
+        int64_t filledAfter;  // bytes in the part when the rest of the disk is taken
+    };
+    const std::vector<FillCase> cases = {
+        {"early", 256 << 10},
+        {"near the end", 1536 << 10},
+    };
+    const auto size = static_cast<int64_t>(body().size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path saveDir = dir.path() / "disk";
+        SmallDisk disk(saveDir, 3 << 20);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+        }
+        disk.fill("filler-1", 512 << 10);
+        FaultServer::Script script;
+        script.pause = std::chrono::milliseconds(20);
+        script.etag = "\"v1\"";
+        EngineSession session;
+        DownEngine::EngineTaskInfo paused{};
+        {
+            FaultServer server(body(), script);
+            auto task = session.start(server.url(), "file.bin", saveDir);
+            session.waitUntil(task, [&](const auto&) {
+                struct stat st {};
+                return ::stat((saveDir / "file.bin.part").c_str(), &st) == 0 &&
+                       st.st_blocks * 512 >= c.filledAfter;
+            });
+            disk.fill("filler-2", 3 << 20);
+            paused = session.waitUntil(task, [](const auto& i) { return i.status != kXlDownloading; });
+            ASSERT_EQ(paused.status, kXlPaused) << "failure " << paused.failureCode;
+            ASSERT_EQ(paused.pauseReason, kXlPausedDiskFull);
+            ASSERT_TRUE(session.wrapper().forceStopTask(task));
+            session.forget(task);
+            session.wrapper().deleteTask(task);
+        }
+        const int64_t done = paused.doneBytes;
+        EXPECT_GE(done, c.filledAfter);
+
+        fs::remove(saveDir / "filler-2");
+        script.pause = {};
+        FaultServer server(body(), script);
+        EXPECT_EQ(int64_t{savedProgress(session, server.url(), saveDir).doneBytes}, done);
+        const auto info = session.waitForEnd(session.start(server.url(), "file.bin", saveDir));
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(saveDir / "file.bin", body()));
+        EXPECT_EQ(server.bodyBytesSent(), static_cast<size_t>(size - done)) << "only what was missing";
+    }
+}
+
 TEST(TaskRecord, NamesThatLeaveTheSaveFolderFailTheTask) {
     TempDir dir;
     const fs::path saveDir = dir.path() / "save";
