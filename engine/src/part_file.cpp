@@ -169,6 +169,22 @@ int PartFile::writeAt(const char* data, size_t size, int64_t offset) {
     return 0;
 }
 
+int PartFile::readAt(char* data, size_t size, int64_t offset) const {
+    while (size > 0) {
+        const ssize_t got = ::pread(file_.get(), data, size, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return kXlReadFileFailed;
+        }
+        data += got;
+        size -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return 0;
+}
+
 int PartFile::complete() {
     if (::fsync(file_.get()) != 0) {
         const int code = writeFailure(errno, kXlWriteFileFailed);

@@ -31,6 +31,8 @@ public:
     // Reserves the whole size up front, so that a full disk shows at the start and not midway.
     int reserve(int64_t size);
     int writeAt(const char* data, size_t size, int64_t offset);
+    // 0, or kXlReadFileFailed when the part does not hold `size` bytes at `offset`.
+    int readAt(char* data, size_t size, int64_t offset) const;
     // Syncs the part, renames it to the final name and closes it.
     int complete();
     void close() { file_.reset(); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -32,6 +33,9 @@ constexpr auto kJudgeWindow = std::chrono::milliseconds(50);
 constexpr double kOneConnectionIsEnough = 128.0 * 1024 * 1024;
 // How often the callers see a check's progress.
 constexpr auto kCheckReportEvery = std::chrono::milliseconds(50);
+// Without a validator, a request that goes on from bytes in the part asks for up to this many of them
+// again, and its answer must bring them back unchanged.
+constexpr int64_t kProofBytes = 16 * 1024;
 
 int failureOf(CURLcode result, long httpStatus) {
     switch (result) {
@@ -60,6 +64,15 @@ int failureOf(CURLcode result, long httpStatus) {
 double jitter() {
     static thread_local std::minstd_rand random(std::random_device{}());
     return std::uniform_real_distribution<double>(0.0, 1.0)(random);
+}
+
+// What If-Range sends for the file begun; empty when the server gave nothing that vouches for bytes.
+std::string validatorOf(const std::string& etag, const std::string& lastModified) {
+    // A weak tag cannot vouch for bytes; the date can.
+    if (!etag.empty() && etag.rfind("W/", 0) != 0) {
+        return etag;
+    }
+    return lastModified;
 }
 
 bool isHttpAddress(const std::string& url) {
@@ -189,6 +202,11 @@ bool Task::resumeFromState() {
         return false;
     }
     state->ranges = heldRanges(part_.fd(), state->ranges);
+    if (validatorOf(state->etag, state->lastModified).empty()) {
+        // Without a validator one connection goes through the file from its start, and what it goes on
+        // from is proven by its last bytes: a record of pieces elsewhere cannot be proven that way.
+        state->ranges.resize(!state->ranges.empty() && state->ranges.front().first == 0 ? 1 : 0);
+    }
     if (state->ranges.empty()) {
         return false;
     }
@@ -229,7 +247,11 @@ void Task::stop() {
 }
 
 int Task::segmentLimit() const {
-    return rangesOk_ ? std::clamp(setup_.maxSegments, 1, 16) : 1;
+    // Without a validator nothing ties the answers of several connections to one version of the file,
+    // and a connection that takes over half of a segment starts where nothing is written yet: its
+    // first bytes cannot be compared with the part. One connection goes through the file instead, and
+    // every request it makes after the first begins over bytes the part holds.
+    return rangesOk_ && hasValidator() ? std::clamp(setup_.maxSegments, 1, 16) : 1;
 }
 
 int Task::workerLimit() const {
@@ -289,8 +311,9 @@ void Task::schedule(TaskContext& ctx) {
 void Task::launch(TaskContext& ctx, int index) {
     const Segment& segment = segments_[index];
     const bool bounded = rangesOk_ && size_ >= 0;
-    auto worker =
-        std::make_unique<Worker>(*this, index, segment.next(), bounded ? segment.end - 1 : -1, true);
+    // The server proves that it still serves the file begun by sending again what is already written.
+    const int64_t from = segment.next() - (hasValidator() ? 0 : writtenBefore(segment.next(), kProofBytes));
+    auto worker = std::make_unique<Worker>(*this, index, from, bounded ? segment.end - 1 : -1, true);
     segments_[index].owner = worker.get();
     addWorker(ctx, std::move(worker));
 }
@@ -399,11 +422,44 @@ bool Task::sameFile(const Worker& worker) const {
 }
 
 std::string Task::ifRange() const {
-    // A weak tag cannot vouch for bytes; the date can.
-    if (!etag_.empty() && etag_.rfind("W/", 0) != 0) {
-        return etag_;
+    return validatorOf(etag_, lastModified_);
+}
+
+bool Task::hasValidator() const {
+    return !ifRange().empty();
+}
+
+int64_t Task::writtenBefore(int64_t position, int64_t limit) const {
+    int64_t from = position;
+    for (bool extended = true; extended && position - from < limit;) {
+        extended = false;
+        for (const Segment& s : segments_) {
+            if (s.begin < from && s.next() >= from) {
+                from = std::max(s.begin, position - limit);
+                extended = true;
+                break;
+            }
+        }
     }
-    return lastModified_;
+    return position - from;
+}
+
+bool Task::agreesWithPart(const char* data, size_t size, int64_t position) const {
+    const int64_t end = position + static_cast<int64_t>(size);
+    std::vector<char> held;
+    for (const Segment& s : segments_) {
+        const int64_t from = std::max(position, s.begin);
+        const int64_t to = std::min(end, s.next());
+        if (from >= to) {
+            continue;
+        }
+        held.resize(static_cast<size_t>(to - from));
+        if (part_.readAt(held.data(), held.size(), from) != 0 ||
+            std::memcmp(held.data(), data + (from - position), held.size()) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Task::reject(Worker& worker, int code) {
@@ -523,6 +579,11 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
         const int64_t position = worker.streamPos;
         if (position < segment.next()) {
             const auto skip = static_cast<size_t>(std::min<int64_t>(size - used, segment.next() - position));
+            // Only one connection runs without a validator: nothing it compares with waits unwritten.
+            if (!hasValidator() && !agreesWithPart(data + used, skip, position)) {
+                worker.restart = true;  // not the bytes written before: the file changed on the server
+                return 0;
+            }
             worker.streamPos += static_cast<int64_t>(skip);
             used += skip;
             continue;

@@ -149,6 +149,13 @@ private:
     void unwrite(int64_t from, int64_t to);
     bool sameFile(const Worker& worker) const;
     std::string ifRange() const;
+    // Whether the server gave a validator: with one, it tells itself when the file changed.
+    bool hasValidator() const;
+    // How many bytes just before `position`, up to `limit`, the part holds without a break.
+    int64_t writtenBefore(int64_t position, int64_t limit) const;
+    // Whether the bytes that arrived for `position` on are those the part holds there; bytes the part
+    // does not hold yet agree with anything.
+    bool agreesWithPart(const char* data, size_t size, int64_t position) const;
     void dropWorker(Worker& worker);
     void dropAllWorkers();
     int segmentLimit() const;

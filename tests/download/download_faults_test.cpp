@@ -709,6 +709,63 @@ TEST(Resume, FileChangedOnTheServerBetweenRunsIsDownloadedAfresh) {
     }
 }
 
+// Without an ETag or a Last-Modified nothing the host says tells two versions of its file apart: a
+// request that goes on from bytes in the part must bring some of them back unchanged, or the download
+// starts over, and the file ends as one version, never pages of two.
+TEST(Resume, HostWithoutValidatorsWhoseFileChangesGivesOneVersionOfIt) {
+    enum class Change { BetweenRequests, WhilePaused, BeforeANewTask, None };
+    struct ChangeCase {
+        const char* name;
+        Change change;
+    };
+    const std::vector<ChangeCase> cases = {
+        {"changed between the first answer and the next", Change::BetweenRequests},
+        {"changed while the task was paused", Change::WhilePaused},
+        {"changed before a new task goes on from the part", Change::BeforeANewTask},
+        {"unchanged while the task was paused", Change::None},
+    };
+    const std::string original = randomBytes(4 << 20, 21);
+    const std::string changed = randomBytes(original.size(), 22);
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultServer::Script script;
+        script.pause = std::chrono::milliseconds(20);
+        if (c.change == Change::BetweenRequests) {
+            script.laterBody = changed;
+        }
+        FaultServer server(original, script);
+        auto task = session.start(server.url(), "file.bin", dir.path());
+        int64_t done = 0;
+        size_t sentBefore = 0;
+        if (c.change != Change::BetweenRequests) {
+            done = session.waitUntil(task, [](const auto& i) { return i.doneBytes > (1 << 20); }).doneBytes;
+            ASSERT_TRUE(session.wrapper().forceStopTask(task));
+            done = session.query(task).doneBytes;
+            if (c.change != Change::None) {
+                server.changeBody(changed);
+            }
+            if (c.change == Change::BeforeANewTask) {
+                session.forget(task);
+                session.wrapper().deleteTask(task);
+                task = session.start(server.url(), "file.bin", dir.path());
+            } else {
+                ASSERT_TRUE(session.wrapper().startTask(task));
+            }
+            sentBefore = server.bodyBytesSent();
+        }
+        const auto info = session.waitForEnd(task);
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / "file.bin", c.change == Change::None ? original : changed));
+        if (c.change == Change::None) {
+            EXPECT_LT(server.bodyBytesSent() - sentBefore,
+                      original.size() - static_cast<size_t>(done) + (256 << 10))
+                << "the unchanged file goes on from the part";
+        }
+    }
+}
+
 using Ranges = std::vector<std::pair<int64_t, int64_t>>;
 
 // A part of the file's size that holds the file's bytes in `written` and nothing (a hole, or space

@@ -99,6 +99,9 @@ TEST(FileHash, FileTakesItsNameOnlyWithBytesThatAgreeAndIsFetchedOnceMoreWhenThe
         TempDir dir;
         FaultServer::Script script;
         script.laterBody = c.laterBody;
+        // A tag that stays while the bytes change: nothing the host says tells the versions apart, the
+        // hash alone does.
+        script.etag = "\"v1\"";
         FaultServer server(body(), script);
         auto task = session.start(server.url(), "file.bin", dir.path(), withHash(c.hash));
         std::set<int> seen;

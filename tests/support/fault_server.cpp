@@ -116,6 +116,11 @@ void FaultServer::refuseFor(std::chrono::milliseconds gap) {
     refusedUntil_ = (Clock::now() + gap).time_since_epoch().count();
 }
 
+void FaultServer::changeBody(std::string body) {
+    std::lock_guard lock(mutex_);
+    changedBody_ = std::make_shared<const std::string>(std::move(body));
+}
+
 std::string FaultServer::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
@@ -213,13 +218,17 @@ void FaultServer::serve(int fd) {
         }
     }
     size_t index = 0;
+    std::shared_ptr<const std::string> changed;
     {
         std::lock_guard lock(mutex_);
         index = requests_.size();
         requests_.push_back(request);
+        changed = changedBody_;
     }
 
-    const std::string& body = index > 0 && script_.laterBody ? *script_.laterBody : body_;
+    const std::string& body = changed                          ? *changed
+                              : index > 0 && script_.laterBody ? *script_.laterBody
+                                                               : body_;
     const bool faulty = script_.faultyRequests < 0 || static_cast<int>(index) < script_.faultyRequests;
     const Fault fault = faulty ? script_.fault : Fault::None;
     const std::string validator = script_.etag.empty() ? "" : "ETag: " + script_.etag + "\r\n";

@@ -65,6 +65,9 @@ public:
     size_t bodyBytesSent() const { return bodyBytesSent_; }
     // Stops listening, so that connections are refused, and listens on the same port again after `gap`.
     void refuseFor(std::chrono::milliseconds gap);
+    // Every later request is served `body`, in place of the body and of a later one: the file changed
+    // on the host.
+    void changeBody(std::string body);
 
 private:
     void listenOn(int port);
@@ -81,6 +84,7 @@ private:
     std::atomic<size_t> bodyBytesSent_{0};
     std::atomic<std::chrono::steady_clock::rep> refusedUntil_{0};
     mutable std::mutex mutex_;
+    std::shared_ptr<const std::string> changedBody_;
     std::vector<Request> requests_;
     std::vector<std::thread> connections_;
     std::thread acceptor_;
