@@ -4,8 +4,8 @@
 #include "platform/atomic_file.h"
 #include "platform/json_parse.h"
 #include "platform/plain_name.h"
-#include "xldl/xl_names.h"
 #include "platform/small_file.h"
+#include "xldl/xl_names.h"
 
 #include <algorithm>
 #include <array>
@@ -76,7 +76,8 @@ EntryRead readFields(const json::JsonDecoder& entry, SavedDownload& download, st
 bool isSound(const SavedDownload& download) {
     // A name of the engine's temporary files would stand for another download's part.
     return download.gameId >= 0 && download.versionId >= 0 && isPlainFileName(download.fileName) &&
-           !xldl::isTemporaryFileName(download.fileName) && !download.downloadUrl.empty() && download.downloadUrl.find('\0') == std::string::npos;
+           !xldl::isTemporaryFileName(download.fileName) && !download.downloadUrl.empty() &&
+           download.downloadUrl.find('\0') == std::string::npos;
 }
 
 void moveAside(const fs::path& file) {
