@@ -572,7 +572,6 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
         firstByteAt_ = SpeedMeter::Clock::now();
         bytesAtFirstByte_ = doneBytes_;
     }
-    lastProgressAt_ = SpeedMeter::Clock::now();
     size_t used = 0;
     while (used < size) {
         Segment& segment = segments_[worker.segment];
@@ -610,6 +609,9 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
         }
         segment.done += static_cast<int64_t>(chunk);
         segment.failures = 0;
+        // Only a byte not held before is progress: a host that sends again what is already written, then
+        // fails, is given up on like one that sends nothing.
+        lastProgressAt_ = SpeedMeter::Clock::now();
         doneBytes_ += static_cast<int64_t>(chunk);
         worker.streamPos += static_cast<int64_t>(chunk);
         used += chunk;

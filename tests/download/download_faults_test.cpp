@@ -109,6 +109,8 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         script.faultAfter = after;
         return script;
     };
+    FaultServer::Script resendsHeldBytes = resetting(100 * 1024);
+    resendsHeldBytes.ignoreRange = true;
     const std::vector<FaultCase> cases = {
         {"honest", faulty(Fault::None), kXlFinished, 0},
         {"ignores range", faulty(Fault::IgnoreRange), kXlFinished, 0},
@@ -125,6 +127,8 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         {"stalls for ever", stalling(-1, std::chrono::hours(1), 0), kXlFailed, kXlTimedOut},
         {"resets for ever", resetting(0), kXlFailed, kXlNoServer},
         {"503 for ever", faulty(Fault::Unavailable), kXlFailed, kXlNoServer},
+        // Every try sends again bytes already held: that is no progress.
+        {"ignores range and resets before any new byte", resendsHeldBytes, kXlFailed, kXlNoServer},
     };
     EngineSession session;
     for (const auto& c : cases) {

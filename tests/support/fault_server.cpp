@@ -248,7 +248,7 @@ void FaultServer::serve(int fd) {
         range.reset();  // another file than the client began: the whole of this one
     }
     bool partial = range.has_value();
-    if (fault == Fault::IgnoreRange || fault == Fault::NoLength ||
+    if (script_.ignoreRange || fault == Fault::IgnoreRange || fault == Fault::NoLength ||
         (fault == Fault::RangeOnlyFirst && index > 0)) {
         partial = false;
     }
