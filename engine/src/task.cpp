@@ -724,13 +724,15 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
         size_ = doneBytes_;
         segments_[segmentIndex].end = segments_[segmentIndex].next();
     }
-    if (reachedEnd || result == CURLE_OK) {
-        if (segmentIndex >= 0 && segments_[segmentIndex].complete()) {
-            if (allComplete()) {
-                finish();
-            }
-            return;
+    // Every byte of the segment is in, whatever became of the answer after them: a host that announced
+    // more than it brings leaves its connection to be closed or to fall silent, with nothing left to ask.
+    if (segmentIndex >= 0 && segments_[segmentIndex].complete()) {
+        if (allComplete()) {
+            finish();
         }
+        return;
+    }
+    if (reachedEnd || result == CURLE_OK) {
         retryLater(ctx, segmentIndex, kXlNoServer,
                    std::nullopt);  // the answer ended before the bytes asked for
         return;

@@ -109,6 +109,14 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         script.faultAfter = after;
         return script;
     };
+    // Content-Length says 100 bytes more than the answer brings; the answer then ends, or falls silent.
+    auto overstating = [](Fault fault, bool ignoreRange) {
+        FaultServer::Script script = faulty(fault);
+        script.overstate = 100;
+        script.ignoreRange = ignoreRange;
+        script.faultAfter = body().size();  // a stall comes after the whole answer
+        return script;
+    };
     FaultServer::Script resendsHeldBytes = resetting(100 * 1024);
     resendsHeldBytes.ignoreRange = true;
     const std::vector<FaultCase> cases = {
@@ -127,6 +135,14 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         {"stalls for ever", stalling(-1, std::chrono::hours(1), 0), kXlFailed, kXlTimedOut},
         {"resets for ever", resetting(0), kXlFailed, kXlNoServer},
         {"503 for ever", faulty(Fault::Unavailable), kXlFailed, kXlNoServer},
+        // Each range is whole by its Content-Range, whatever the length announced.
+        {"length 100 bytes over, then closes", overstating(Fault::None, false), kXlFinished, 0},
+        {"length 100 bytes over, then silent", overstating(Fault::Stall, false), kXlFinished, 0},
+        // The only size said is the false one: the file never ends, and no try brings a new byte.
+        {"whole file, length 100 bytes over, then closes", overstating(Fault::None, true), kXlFailed,
+         kXlNoServer},
+        {"whole file, length 100 bytes over, then silent", overstating(Fault::Stall, true), kXlFailed,
+         kXlTimedOut},
         // Every try sends again bytes already held: that is no progress.
         {"ignores range and resets before any new byte", resendsHeldBytes, kXlFailed, kXlNoServer},
     };

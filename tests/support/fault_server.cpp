@@ -264,7 +264,7 @@ void FaultServer::serve(int fd) {
                  "/" + std::to_string(body.size()) + "\r\n";
     }
     if (fault != Fault::NoLength) {
-        reply += "Content-Length: " + std::to_string(count) + "\r\n";
+        reply += "Content-Length: " + std::to_string(count + (faulty ? script_.overstate : 0)) + "\r\n";
     }
     reply += validator + "Connection: close\r\n\r\n";
 

@@ -41,6 +41,8 @@ public:
         std::chrono::milliseconds stallFor{std::chrono::hours(1)};
         // How much of the body a cut, reset or stalled answer brings first; by default half.
         size_t faultAfter = SIZE_MAX;
+        // The fault's answers announce this many bytes more in Content-Length than they bring.
+        size_t overstate = 0;
         // Whatever the fault, every answer is a 200 with the whole body, the Range ignored.
         bool ignoreRange = false;
         // Sent as ETag with every answer when not empty; an If-Range with another tag gets the whole body.
