@@ -215,6 +215,7 @@ bool Task::resumeFromState() {
     probeWithoutRange_ = false;
     etag_ = state->etag;
     lastModified_ = state->lastModified;
+    learnLength();
     segments_ = segmentsAround(size_, state->ranges);
     doneBytes_ = state->doneBytes();
     confirmed_ = false;
@@ -421,6 +422,22 @@ bool Task::sameFile(const Worker& worker) const {
     return true;
 }
 
+bool Task::contradictsLength(const Worker& worker, int64_t size) const {
+    return size >= 0 && !worker.etag.empty() && worker.etag == lengthTag_ && size != taggedLength_;
+}
+
+bool Task::refuseLength(Worker& worker) {
+    worker.lengthLies = true;
+    return false;
+}
+
+void Task::learnLength() {
+    if (!etag_.empty() && size_ >= 0 && etag_ != lengthTag_) {
+        lengthTag_ = etag_;
+        taggedLength_ = size_;
+    }
+}
+
 std::string Task::ifRange() const {
     return validatorOf(etag_, lastModified_);
 }
@@ -476,9 +493,15 @@ bool Task::accept(Worker& worker) {
             if (!range || range->first != worker.requestFrom || range->total < 0) {
                 return reject(worker, kXlPieceCheckFailed);
             }
+            if (contradictsLength(worker, range->total)) {
+                return refuseLength(worker);
+            }
             size_ = range->total;
             rangesOk_ = true;
         } else if (status == 200) {
+            if (contradictsLength(worker, worker.contentLength)) {
+                return refuseLength(worker);
+            }
             size_ = worker.contentLength;
             rangesOk_ = false;
             worker.requestTo = -1;
@@ -487,6 +510,7 @@ bool Task::accept(Worker& worker) {
         }
         etag_ = worker.etag;
         lastModified_ = worker.lastModified;
+        learnLength();
         segments_ = planSegments(size_, segmentLimit());
         if (rangesOk_) {
             // The answer ends where it says, which may be short of what was asked for; the rest of the
@@ -510,6 +534,9 @@ bool Task::accept(Worker& worker) {
             return reject(worker, kXlPieceCheckFailed);
         }
         if (range->total != size_ || !sameFile(worker)) {
+            if (contradictsLength(worker, range->total)) {
+                return refuseLength(worker);
+            }
             worker.restart = true;
             return false;
         }
@@ -524,6 +551,9 @@ bool Task::accept(Worker& worker) {
         const bool askedIfSame = !ifRange().empty();
         if ((worker.contentLength >= 0 && size_ >= 0 && worker.contentLength != size_) || !sameFile(worker) ||
             (askedIfSame && worker.etag.empty() && worker.lastModified.empty())) {
+            if (contradictsLength(worker, worker.contentLength)) {
+                return refuseLength(worker);
+            }
             worker.restart = true;
             return false;
         }
@@ -695,6 +725,7 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     }
     const int failCode = worker.failCode;
     const bool restart = worker.restart;
+    const bool lengthLies = worker.lengthLies;
     const bool yielded = worker.yielded;
     const bool probe = worker.segment < 0;
     const bool reachedEnd = worker.reachedEnd;
@@ -714,6 +745,12 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     }
     if (failCode != 0) {
         fail(failCode);
+        return;
+    }
+    if (lengthLies) {
+        // Not believed, and no reason to start over either: the host may yet answer as it did first. If it
+        // never does, the task fails as for a file whose size changed.
+        retryLater(ctx, segmentIndex, kXlFileCheckFailed, retryAfter);
         return;
     }
     if (yielded) {

@@ -148,6 +148,10 @@ private:
     int flushAll();
     void unwrite(int64_t from, int64_t to);
     bool sameFile(const Worker& worker) const;
+    // Whether the answer gives `size` for a tag that came with another size before.
+    bool contradictsLength(const Worker& worker, int64_t size) const;
+    bool refuseLength(Worker& worker);
+    void learnLength();
     std::string ifRange() const;
     // Whether the server gave a validator: with one, it tells itself when the file changed.
     bool hasValidator() const;
@@ -172,6 +176,10 @@ private:
     PartFile part_;
     std::string etag_;
     std::string lastModified_;
+    // The size first given with this ETag, kept when the download starts over: the same tag with another
+    // size is a host that lies (or a file changed under a tag that did not), never the file's new size.
+    std::string lengthTag_;
+    int64_t taggedLength_ = -1;
     // False after a resume until the server confirmed that the file is still the one begun: until
     // then one connection asks.
     bool confirmed_ = true;

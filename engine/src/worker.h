@@ -72,6 +72,7 @@ public:
     bool yielded = false;     // gave its segment back without writing, to go on with one stream
     int failCode = 0;         // why the task must fail (or kDiskFull), set before the transfer is aborted
     bool restart = false;     // the file on the server is not the one begun: the download starts over
+    bool lengthLies = false;  // another size than before for the same ETag: not believed, tried again
     bool pausedByLimit = false;
     // When the server last sent anything: a transfer silent for too long is given up and tried again.
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();

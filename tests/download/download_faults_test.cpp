@@ -117,6 +117,14 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         script.faultAfter = body().size();  // a stall comes after the whole answer
         return script;
     };
+    // From the second request on, answers with the same ETag give the file 100 bytes shorter.
+    auto disagreeing = [](Fault fault, int requests) {
+        FaultServer::Script script = faulty(fault);
+        script.etag = "\"v1\"";
+        script.laterBody = body().substr(0, body().size() - 100);
+        script.laterRequests = requests;
+        return script;
+    };
     FaultServer::Script resendsHeldBytes = resetting(100 * 1024);
     resendsHeldBytes.ignoreRange = true;
     const std::vector<FaultCase> cases = {
@@ -145,6 +153,12 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
          kXlTimedOut},
         // Every try sends again bytes already held: that is no progress.
         {"ignores range and resets before any new byte", resendsHeldBytes, kXlFailed, kXlNoServer},
+        {"ranges give another size for the same ETag", disagreeing(Fault::None, -1), kXlFailed,
+         kXlFileCheckFailed},
+        {"whole files 100 bytes short for the same ETag", disagreeing(Fault::RangeOnlyFirst, -1), kXlFailed,
+         kXlFileCheckFailed},
+        {"two whole files 100 bytes short for the same ETag", disagreeing(Fault::RangeOnlyFirst, 2),
+         kXlFinished, 0},
     };
     EngineSession session;
     for (const auto& c : cases) {
@@ -909,6 +923,33 @@ TEST(FullDisk, NewTaskAfterSpaceIsFreedGoesOnFromWhereTheDiskFilled) {
         EXPECT_TRUE(holds(saveDir / "file.bin", body()));
         EXPECT_EQ(server.bodyBytesSent(), static_cast<size_t>(size - done)) << "only what was missing";
     }
+}
+
+// The resume record's size for an ETag is the file's: a host that gives that tag with fewer bytes is not
+// believed, and the part is neither finished short nor thrown away.
+TEST(Resume, AnotherSizeUnderTheSameETagIsNeverTakenForTheFile) {
+    const std::string file = randomBytes(4 << 20, 15);
+    TempDir dir;
+    EngineSession session;
+    FaultServer::Script script;
+    script.etag = "\"v1\"";
+    {
+        script.pause = std::chrono::milliseconds(20);
+        FaultServer server(file, script);
+        auto task = session.start(server.url(), "file.bin", dir.path());
+        session.waitUntil(task, [](const auto& i) { return i.doneBytes > (1 << 20); });
+        ASSERT_TRUE(session.wrapper().forceStopTask(task));
+        session.forget(task);
+        session.wrapper().deleteTask(task);
+    }
+    script.pause = {};
+    FaultServer server(file.substr(0, file.size() - 100), script);
+    const auto info = session.waitForEnd(session.start(server.url(), "file.bin", dir.path(), quickToGiveUp));
+    EXPECT_EQ(info.status, kXlFailed);
+    EXPECT_EQ(info.failureCode, kXlFileCheckFailed);
+    EXPECT_FALSE(fs::exists(dir.path() / "file.bin"));
+    ASSERT_TRUE(fs::exists(dir.path() / "file.bin.part"));
+    EXPECT_EQ(fs::file_size(dir.path() / "file.bin.part"), file.size());
 }
 
 TEST(TaskRecord, NamesThatLeaveTheSaveFolderFailTheTask) {

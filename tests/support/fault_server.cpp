@@ -226,9 +226,9 @@ void FaultServer::serve(int fd) {
         changed = changedBody_;
     }
 
-    const std::string& body = changed                          ? *changed
-                              : index > 0 && script_.laterBody ? *script_.laterBody
-                                                               : body_;
+    const bool later = index > 0 && script_.laterBody &&
+                       (script_.laterRequests < 0 || static_cast<int>(index) <= script_.laterRequests);
+    const std::string& body = changed ? *changed : later ? *script_.laterBody : body_;
     const bool faulty = script_.faultyRequests < 0 || static_cast<int>(index) < script_.faultyRequests;
     const Fault fault = faulty ? script_.fault : Fault::None;
     const std::string validator = script_.etag.empty() ? "" : "ETag: " + script_.etag + "\r\n";

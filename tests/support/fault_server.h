@@ -49,6 +49,8 @@ public:
         std::string etag;
         // When set, served in place of the body from the second request on: a file changed on the host.
         std::optional<std::string> laterBody;
+        // How many requests, from the second on, get the later body; -1: every one.
+        int laterRequests = -1;
     };
 
     struct Request {
