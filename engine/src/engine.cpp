@@ -278,7 +278,7 @@ void Engine::run() {
         limiter_.refill(ctx.now);
         while (auto* waiter = limiter_.nextTurn()) {
             auto& worker = *static_cast<Worker*>(waiter);
-            worker.task().resumeLimited(worker);
+            worker.task().resumeLimited(ctx, worker);
         }
         int stillRunning = 0;
         curl_multi_perform(multi_, &stillRunning);

@@ -513,10 +513,10 @@ bool Task::accept(Worker& worker) {
         learnLength();
         segments_ = planSegments(size_, segmentLimit());
         if (rangesOk_) {
-            // The answer ends where it says, which may be short of what was asked for; the rest of the
-            // first segment waits for a connection of its own.
-            worker.requestTo = range->last;
-            if (const int64_t answered = range->last + 1; answered < segments_[0].end) {
+            // The answer ends where it says, which may be short of what was asked for, or where it was
+            // asked to if it says more; the rest of the first segment waits for a connection of its own.
+            worker.requestTo = std::min(worker.requestTo, range->last);
+            if (const int64_t answered = worker.requestTo + 1; answered < segments_[0].end) {
                 segments_.insert(segments_.begin() + 1, Segment{answered, segments_[0].end});
                 segments_[0].end = answered;
             }
@@ -542,6 +542,9 @@ bool Task::accept(Worker& worker) {
         }
         if (range->first != worker.requestFrom) {
             return reject(worker, kXlPieceCheckFailed);
+        }
+        if (worker.requestTo >= 0) {
+            worker.requestTo = std::min(worker.requestTo, range->last);
         }
         worker.streamPos = range->first;
     } else if (status == 200) {
@@ -575,6 +578,8 @@ bool Task::accept(Worker& worker) {
 
 bool Task::adoptNext(Worker& worker) {
     Segment& current = segments_[worker.segment];
+    // Only the task's one stream (a host without ranges) goes on into the next segment: an answer to a
+    // range ends with its segment, and the next segment has a connection of its own.
     if (worker.requestTo >= 0) {
         return false;
     }
@@ -621,18 +626,19 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
             reject(worker, kXlPieceCheckFailed);
             return 0;
         }
-        if (segment.complete()) {
-            if (adoptNext(worker)) {
-                continue;
-            }
-            if (size_ >= 0) {
-                worker.reachedEnd = true;
-                return used;
-            }
-            reject(worker, kXlFileCheckFailed);
-            return 0;
+        if (segment.complete() && adoptNext(worker)) {
+            continue;
         }
-        const auto chunk = static_cast<size_t>(std::min<int64_t>(size - used, segment.end - position));
+        if (!wantsMore(worker)) {
+            if (size_ < 0) {
+                reject(worker, kXlFileCheckFailed);
+                return 0;
+            }
+            worker.reachedEnd = true;
+            return used;  // libcurl ends an answer whose bytes are not all taken
+        }
+        const int64_t end = worker.requestTo >= 0 ? std::min(segment.end, worker.requestTo + 1) : segment.end;
+        const auto chunk = static_cast<size_t>(std::min<int64_t>(size - used, end - position));
         if (const int code = stage(worker, data + used, chunk, position); code != 0) {
             reject(worker, code);
             return 0;
@@ -646,7 +652,29 @@ size_t Task::consume(Worker& worker, const char* data, size_t size) {
         worker.streamPos += static_cast<int64_t>(chunk);
         used += chunk;
     }
+    // Its last wanted byte is in: the answer ends now, not when its next bytes come, which a host that
+    // paces each connection may hold back for a while.
+    if (size_ >= 0 && !wantsMore(worker) && !(segments_[worker.segment].complete() && adoptNext(worker)) &&
+        answerGoesOn(worker)) {
+        worker.reachedEnd = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
     return size;
+}
+
+bool Task::wantsMore(const Worker& worker) const {
+    return !segments_[worker.segment].complete() &&
+           (worker.requestTo < 0 || worker.streamPos <= worker.requestTo);
+}
+
+bool Task::answerGoesOn(const Worker& worker) {
+    int64_t end = -1;  // not known: until the connection closes
+    if (worker.contentRange) {
+        end = worker.contentRange->last + 1;
+    } else if (worker.contentLength >= 0) {
+        end = worker.contentLength;
+    }
+    return end < 0 || worker.streamPos < end;
 }
 
 int Task::stage(Worker& worker, const char* data, size_t size, int64_t position) {
@@ -729,6 +757,8 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     const bool yielded = worker.yielded;
     const bool probe = worker.segment < 0;
     const bool reachedEnd = worker.reachedEnd;
+    // Every byte it asked for (or all its answer said it had) is in.
+    const bool answered = worker.accepted && worker.requestTo >= 0 && worker.streamPos > worker.requestTo;
     const long httpStatus = worker.responseCode();
     const auto retryAfter = worker.retryAfter;
     const int segmentIndex = worker.segment;
@@ -770,8 +800,11 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
         return;
     }
     if (reachedEnd || result == CURLE_OK) {
+        if (answered) {
+            return;  // the rest of the segment is asked for anew
+        }
         retryLater(ctx, segmentIndex, kXlNoServer,
-                   std::nullopt);  // the answer ended before the bytes asked for
+                   std::nullopt);  // the answer ended before the bytes it said it had
         return;
     }
     if (result == CURLE_HTTP_RETURNED_ERROR && httpStatus == 416) {
@@ -1019,13 +1052,17 @@ bool Task::waitsForAllowance() const {
     return std::any_of(workers_.begin(), workers_.end(), [](const auto& w) { return w->pausedByLimit; });
 }
 
-void Task::resumeLimited(Worker& worker) {
+void Task::resumeLimited(TaskContext& ctx, Worker& worker) {
     if (!worker.pausedByLimit) {
         return;
     }
     worker.pausedByLimit = false;
     worker.lastActivity = SpeedMeter::Clock::now();
-    curl_easy_pause(worker.easy(), CURLPAUSE_CONT);
+    // The bytes held back are handed over within the call, so an end the body callback asks for then
+    // (its last wanted byte in, a failed write) comes back here and never reaches the multi handle.
+    if (const CURLcode result = curl_easy_pause(worker.easy(), CURLPAUSE_CONT); result != CURLE_OK) {
+        onDone(ctx, worker, result);
+    }
 }
 
 void Task::forgetLimited(Worker& worker) {

@@ -102,7 +102,7 @@ public:
     TaskReport report() const;
     bool hasWorker(const Worker* worker) const;
     // Lets a transfer paused for the speed limit go on: its turn came.
-    void resumeLimited(Worker& worker);
+    void resumeLimited(TaskContext& ctx, Worker& worker);
     // Ends the transfers that received nothing for the stall time, to be tried again.
     void dropStalled(TaskContext& ctx);
     // The earliest moment after `now` at which the task has something to do without anything arriving
@@ -120,6 +120,11 @@ private:
     bool accept(Worker& worker);
     bool reject(Worker& worker, int code);
     bool adoptNext(Worker& worker);
+    // Whether the bytes that come next on `worker`'s answer are wanted: its segment is not complete and
+    // its request not yet answered.
+    bool wantsMore(const Worker& worker) const;
+    // Whether `worker`'s answer has bytes after those that arrived.
+    static bool answerGoesOn(const Worker& worker);
     void forgetLimited(Worker& worker);
     void launch(TaskContext& ctx, int segment);
     bool splitLargest(TaskContext& ctx);

@@ -363,6 +363,26 @@ TEST(FaultyServer, SegmentsTakeNoMoreThanTheFileAtAnyLimit) {
     }
 }
 
+// A transfer ends once its last wanted byte is in, not when the host sends more: one that holds back
+// what follows (here for an hour, longer than the task waits on a silent connection) would keep a
+// complete segment, and the task, waiting.
+TEST(CappedHost, AnswerEndsWithItsLastWantedByteThoughTheHostHoldsTheRestBack) {
+    const std::string file = randomBytes(4 << 20, 19);
+    for (const int limitKiB : {0, 8192}) {
+        SCOPED_TRACE(limitKiB);
+        TempDir dir;
+        FaultServer server(file, faulty(Fault::IgnoreRangeEnd));
+        EngineSession session;
+        ASSERT_TRUE(session.wrapper().setSpeedLimit(limitKiB));
+        auto task = session.start(server.url(), "file.bin", dir.path(),
+                                  [](DownEngine::EngineTaskParams& params) { params.stallSeconds = 3600; });
+        const auto info = session.waitForEnd(task);
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / "file.bin", file));
+        EXPECT_GT(server.requests().size(), 1u) << "the file came in segments";
+    }
+}
+
 // Files may not grow past a small limit. The limit holds for the whole process, so the test puts it
 // back before it ends.
 class FileSizeLimit {

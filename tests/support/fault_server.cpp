@@ -255,16 +255,17 @@ void FaultServer::serve(int fd) {
     size_t first = partial ? range->first : 0;
     const size_t last = partial ? range->last : body.size() - 1;
     const size_t count = body.empty() ? 0 : last - first + 1;
+    const size_t announced = partial && fault == Fault::IgnoreRangeEnd ? body.size() - first : count;
     std::string reply = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
     if (partial) {
         if (fault == Fault::WrongContentRange && first > 0) {
             ++first;
         }
-        reply += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1) +
-                 "/" + std::to_string(body.size()) + "\r\n";
+        reply += "Content-Range: bytes " + std::to_string(first) + "-" +
+                 std::to_string(first + announced - 1) + "/" + std::to_string(body.size()) + "\r\n";
     }
     if (fault != Fault::NoLength) {
-        reply += "Content-Length: " + std::to_string(count + (faulty ? script_.overstate : 0)) + "\r\n";
+        reply += "Content-Length: " + std::to_string(announced + (faulty ? script_.overstate : 0)) + "\r\n";
     }
     reply += validator + "Connection: close\r\n\r\n";
 
@@ -273,7 +274,7 @@ void FaultServer::serve(int fd) {
     const size_t bodyBytes =
         std::min(cut ? std::min(cutAt, count) : count, body.size() - std::min(first, body.size()));
     if (sendAll(fd, reply.data(), reply.size(), false) && sendAll(fd, body.data() + first, bodyBytes, true)) {
-        if (fault == Fault::Stall) {
+        if (fault == Fault::Stall || fault == Fault::IgnoreRangeEnd) {
             // Hold the connection, silent, until the stall is over, the client gives up or the server stops.
             const auto until = Clock::now() + script_.stallFor;
             while (

@@ -29,6 +29,10 @@ public:
         NoLength,           // 200, no Content-Length, the end of the body is the end of the connection
         Unavailable,        // 503 with "Retry-After: 1"
         NotFound,           // 404
+        // Answers a range with every byte from its first to the end of the body, as a host that ignores
+        // where a range ends does; sends the bytes asked for, then holds the rest back (the connection
+        // open and silent) for `stallFor`, as a host that paces each connection may.
+        IgnoreRangeEnd,
     };
 
     struct Script {
