@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t kMinSegmentBytes = 256 * 1024;
 // The first request asks for no more than the smallest segment: before the size is known, an open
 // range would let the host send the whole file into the connection's buffers, to be thrown away where
-// the first segment ends.
+// the first segment ends. The rest of the first segment is asked for once that answer is in.
 constexpr int64_t kProbeBytes = kMinSegmentBytes;
 // A worker that is done takes over half of the largest remainder, if that half is at least this big.
 constexpr int64_t kMinSplitBytes = 1024 * 1024;
@@ -31,6 +31,10 @@ constexpr int64_t kUnknownEnd = std::numeric_limits<int64_t>::max();
 // connection runs alone this long, and the others follow only if it brought less than this.
 constexpr auto kJudgeWindow = std::chrono::milliseconds(50);
 constexpr double kOneConnectionIsEnough = 128.0 * 1024 * 1024;
+// A connection far slower than that shows it sooner: one that brought less than this in its first
+// moments has the others follow at once, instead of holding the whole file to its pace for the window.
+constexpr auto kFirstLook = std::chrono::milliseconds(10);
+constexpr double kFarTooSlow = kOneConnectionIsEnough / 8;
 // How often the callers see a check's progress.
 constexpr auto kCheckReportEvery = std::chrono::milliseconds(50);
 // Without a validator, a request that goes on from bytes in the part asks for up to this many of them
@@ -266,10 +270,12 @@ void Task::judgeSplitting(SpeedMeter::Clock::time_point now) {
     }
     const auto [since, bytesThen] = splitJudged_ ? lastJudged_ : std::pair{*firstByteAt_, bytesAtFirstByte_};
     const double seconds = std::chrono::duration<double>(now - since).count();
-    if (seconds < std::chrono::duration<double>(kJudgeWindow).count()) {
+    const double rate = seconds > 0 ? static_cast<double>(doneBytes_ - bytesThen) / seconds : 0;
+    const bool farTooSlow = !splitJudged_ && now - since >= kFirstLook && rate < kFarTooSlow;
+    if (seconds < std::chrono::duration<double>(kJudgeWindow).count() && !farTooSlow) {
         return;
     }
-    const bool fast = static_cast<double>(doneBytes_ - bytesThen) / seconds >= kOneConnectionIsEnough;
+    const bool fast = rate >= kOneConnectionIsEnough;
     // A per-connection cap often lets a burst through first: one slow window is enough to bring the
     // other connections in, and they stay.
     oneIsEnough_ = fast && (!splitJudged_ || oneIsEnough_);
@@ -514,12 +520,8 @@ bool Task::accept(Worker& worker) {
         segments_ = planSegments(size_, segmentLimit());
         if (rangesOk_) {
             // The answer ends where it says, which may be short of what was asked for, or where it was
-            // asked to if it says more; the rest of the first segment waits for a connection of its own.
+            // asked to if it says more; the rest of the first segment is asked for next.
             worker.requestTo = std::min(worker.requestTo, range->last);
-            if (const int64_t answered = worker.requestTo + 1; answered < segments_[0].end) {
-                segments_.insert(segments_.begin() + 1, Segment{answered, segments_[0].end});
-                segments_[0].end = answered;
-            }
         }
         doneBytes_ = 0;
         if (const int code = part_.reserve(size_); code != 0) {
@@ -801,7 +803,7 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     }
     if (reachedEnd || result == CURLE_OK) {
         if (answered) {
-            return;  // the rest of the segment is asked for anew
+            return;  // the rest of the segment is asked for at once
         }
         retryLater(ctx, segmentIndex, kXlNoServer,
                    std::nullopt);  // the answer ended before the bytes it said it had
@@ -1043,6 +1045,7 @@ std::optional<SpeedMeter::Clock::time_point> Task::wakeAfter(SpeedMeter::Clock::
         }
     }
     if (rangesOk_ && firstByteAt_ && !splitJudged_) {
+        consider(*firstByteAt_ + kFirstLook);
         consider(std::max(*firstByteAt_, lastJudged_.first) + kJudgeWindow);
     }
     return earliest;

@@ -363,6 +363,41 @@ TEST(FaultyServer, SegmentsTakeNoMoreThanTheFileAtAnyLimit) {
     }
 }
 
+// A host that caps each connection gives a task as many times the cap as it has connections: each
+// segment comes on a connection of its own, never on the one of the segment before it.
+TEST(CappedHost, EachSegmentComesOnAConnectionOfItsOwn) {
+    struct CapCase {
+        const char* name;
+        size_t burst;
+    };
+    // About 6 MB/s for each connection; nginx's limit_rate lets a second's worth through first, here
+    // more than a segment.
+    const std::vector<CapCase> cases = {{"paced evenly", 0}, {"a burst first", 3 << 19}};
+    const std::string file = randomBytes(4 << 20, 17);
+    const size_t segmentBytes = file.size() / 4;
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultServer::Script script;
+        script.pause = std::chrono::milliseconds(10);
+        script.burst = c.burst;
+        FaultServer server(file, script);
+        auto task = session.start(server.url(), "file.bin", dir.path());
+        ASSERT_EQ(session.waitForEnd(task).status, kXlFinished);
+        EXPECT_TRUE(holds(dir.path() / "file.bin", file));
+        const auto requests = server.requests();
+        EXPECT_GE(requests.size(), 4u);
+        for (const auto& request : requests) {
+            EXPECT_LE(request.bodyBytes, segmentBytes) << request.headers.at("range");
+        }
+        EXPECT_LE(static_cast<double>(server.bodyBytesSent()), 1.01 * static_cast<double>(file.size()));
+        if (c.burst == 0) {
+            EXPECT_GE(server.mostAnswersAtOnce(), 4) << "the segments came at the same time";
+        }
+    }
+}
+
 // A transfer ends once its last wanted byte is in, not when the host sends more: one that holds back
 // what follows (here for an hour, longer than the task waits on a silent connection) would keep a
 // complete segment, and the task, waiting.
@@ -486,7 +521,9 @@ TEST(FullDisk, DiskThatFillsPausesTheTaskWhichEndsInTheFileOnceSpaceIsFreed) {
     });
     disk.fill("filler-2", 3 << 20);  // whatever is left
 
-    const auto paused = session.waitUntil(task, [](const auto& i) { return i.status != kXlDownloading; });
+    // The first bytes may be on disk before the engine has told that the task is downloading.
+    const auto paused = session.waitUntil(
+        task, [](const auto& i) { return i.status != kXlStarting && i.status != kXlDownloading; });
     ASSERT_EQ(paused.status, kXlPaused) << "failure " << paused.failureCode;
     EXPECT_EQ(paused.pauseReason, kXlPausedDiskFull);
     EXPECT_EQ(paused.systemError, ENOSPC);

@@ -137,19 +137,26 @@ bool FaultServer::waitReadable(int fd, std::chrono::milliseconds limit) const {
     return (fds[1].revents & (POLLIN | POLLHUP)) == 0;
 }
 
-bool FaultServer::sendAll(int fd, const char* data, size_t size, bool paced) {
+bool FaultServer::sendAll(int fd, const char* data, size_t size, int request) {
     constexpr size_t kPiece = 64 * 1024;
+    const bool body = request >= 0;
+    const bool paced = body && script_.pause.count() > 0;
+    size_t burst = paced ? script_.burst : size;
     while (size > 0) {
-        const size_t piece = paced && script_.pause.count() > 0 ? std::min(size, kPiece) : size;
+        const size_t piece = paced ? std::min(size, std::max(burst, kPiece)) : size;
         if (!sendSome(fd, data, piece)) {
             return false;
         }
-        if (paced) {
+        if (body) {
             bodyBytesSent_ += piece;
+            std::lock_guard lock(mutex_);
+            requests_[static_cast<size_t>(request)].bodyBytes += piece;
         }
         data += piece;
         size -= piece;
-        if (paced && script_.pause.count() > 0 && !waitReadable(wakeFds_[0], script_.pause)) {
+        burst = 0;
+        // Between pieces only: an answer whose last byte is out is over.
+        if (paced && size > 0 && !waitReadable(wakeFds_[0], script_.pause)) {
             return false;  // the server is stopping
         }
     }
@@ -273,7 +280,13 @@ void FaultServer::serve(int fd) {
     const size_t cutAt = script_.faultAfter == SIZE_MAX ? count / 2 : script_.faultAfter;
     const size_t bodyBytes =
         std::min(cut ? std::min(cutAt, count) : count, body.size() - std::min(first, body.size()));
-    if (sendAll(fd, reply.data(), reply.size(), false) && sendAll(fd, body.data() + first, bodyBytes, true)) {
+    const int most = ++sending_;
+    for (int seen = mostAtOnce_; most > seen && !mostAtOnce_.compare_exchange_weak(seen, most);) {
+    }
+    const bool sent = sendAll(fd, reply.data(), reply.size(), -1) &&
+                      sendAll(fd, body.data() + first, bodyBytes, static_cast<int>(index));
+    --sending_;
+    if (sent) {
         if (fault == Fault::Stall || fault == Fault::IgnoreRangeEnd) {
             // Hold the connection, silent, until the stall is over, the client gives up or the server stops.
             const auto until = Clock::now() + script_.stallFor;

@@ -40,6 +40,9 @@ public:
         // With a pause, the body goes out in 64 KiB pieces with that pause between them, so that a
         // client has time to open its other connections while the first answer is still arriving.
         std::chrono::milliseconds pause{0};
+        // With a pause, this much of every answer goes out at once before the pieces begin, as nginx's
+        // limit_rate lets a second's worth through first.
+        size_t burst = 0;
         // The fault hits this many requests, and the later ones are answered honestly; -1: every one.
         int faultyRequests = -1;
         std::chrono::milliseconds stallFor{std::chrono::hours(1)};
@@ -60,6 +63,7 @@ public:
     struct Request {
         std::string target;
         std::map<std::string, std::string> headers;  // names in lower case
+        size_t bodyBytes = 0;                        // of the answer, sent so far
     };
 
     FaultServer(std::string body, Fault fault,
@@ -73,6 +77,8 @@ public:
     std::vector<Request> requests() const;
     // Bytes of body sent so far, over every connection.
     size_t bodyBytesSent() const { return bodyBytesSent_; }
+    // The most answers that were being sent at the same time.
+    int mostAnswersAtOnce() const { return mostAtOnce_; }
     // Stops listening, so that connections are refused, and listens on the same port again after `gap`.
     void refuseFor(std::chrono::milliseconds gap);
     // Every later request is served `body`, in place of the body and of a later one: the file changed
@@ -84,7 +90,8 @@ private:
     void acceptLoop();
     void serve(int fd);
     bool waitReadable(int fd, std::chrono::milliseconds limit = std::chrono::milliseconds(-1)) const;
-    bool sendAll(int fd, const char* data, size_t size, bool paced);
+    // Sends the head (`request` < 0) or the body of the answer to request number `request`.
+    bool sendAll(int fd, const char* data, size_t size, int request);
 
     const std::string body_;
     const Script script_;
@@ -92,6 +99,8 @@ private:
     int port_ = 0;
     int wakeFds_[2] = {-1, -1};
     std::atomic<size_t> bodyBytesSent_{0};
+    std::atomic<int> sending_{0};
+    std::atomic<int> mostAtOnce_{0};
     std::atomic<std::chrono::steady_clock::rep> refusedUntil_{0};
     mutable std::mutex mutex_;
     std::shared_ptr<const std::string> changedBody_;
