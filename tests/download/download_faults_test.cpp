@@ -380,6 +380,7 @@ TEST(CappedHost, EachSegmentComesOnAConnectionOfItsOwn) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         FaultServer::Script script;
+        script.etag = "\"v1\"";  // a host vouching for its file, so that its segments may come apart
         script.pause = std::chrono::milliseconds(10);
         script.burst = c.burst;
         FaultServer server(file, script);
@@ -961,7 +962,8 @@ TEST(FullDisk, NewTaskAfterSpaceIsFreedGoesOnFromWhereTheDiskFilled) {
                        st.st_blocks * 512 >= c.filledAfter;
             });
             disk.fill("filler-2", 3 << 20);
-            paused = session.waitUntil(task, [](const auto& i) { return i.status != kXlDownloading; });
+            paused = session.waitUntil(
+                task, [](const auto& i) { return i.status != kXlStarting && i.status != kXlDownloading; });
             ASSERT_EQ(paused.status, kXlPaused) << "failure " << paused.failureCode;
             ASSERT_EQ(paused.pauseReason, kXlPausedDiskFull);
             ASSERT_TRUE(session.wrapper().forceStopTask(task));
