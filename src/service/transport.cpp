@@ -44,8 +44,20 @@ void appendEncoded(std::string& out, std::string_view text) {
     }
 }
 
+// Where the body goes, and how much of it is taken.
+struct BodySink {
+    std::string& bytes;
+    size_t maxBytes;
+    bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto& sink = *static_cast<BodySink*>(target);
+    if (sink.bytes.size() + size * count > sink.maxBytes) {
+        sink.tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    sink.bytes.append(data, size * count);
     return size * count;
 }
 
@@ -78,7 +90,7 @@ HeaderList requestHeaders(const CurlLibrary& curl) {
 }
 
 bool configure(const CurlLibrary& library, CURL* curl, const std::string& url, const std::string& body,
-               curl_slist* headers, TransferResult& result) {
+               curl_slist* headers, BodySink& sink, TransferResult& result) {
     CurlOptions options(library, curl);
     applyHttpsPolicy(options);
     options.set(CURLOPT_URL, url.c_str());
@@ -95,13 +107,16 @@ bool configure(const CurlLibrary& library, CURL* curl, const std::string& url, c
     options.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     options.set(CURLOPT_LOW_SPEED_TIME, limits.silentSeconds);
     options.set(CURLOPT_TIMEOUT, limits.totalSeconds);
+    // A length announced above the cap ends the transfer before the body; one not announced is caught
+    // as it arrives.
+    options.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes));
     options.set(CURLOPT_NOPROGRESS, 0L);
     options.set(CURLOPT_XFERINFOFUNCTION, &stopWhenCancelled);
 
     options.set(CURLOPT_FORBID_REUSE, 1L);
 
     options.set(CURLOPT_WRITEFUNCTION, appendBody);
-    options.set(CURLOPT_WRITEDATA, &result.body);
+    options.set(CURLOPT_WRITEDATA, &sink);
     options.set(CURLOPT_HEADERFUNCTION, appendHeaderLine);
     options.set(CURLOPT_HEADERDATA, &result.rawHeader);
     return options.ok();
@@ -167,12 +182,15 @@ TransferResult postForm(const std::string& url, const FormFields& bodyFields, co
     }
 
     TransferResult result;
-    if (!configure(*library, curl.get(), fullUrl, body, headers.get(), result)) {
+    BodySink sink{result.body, transferLimits().maxBodyBytes};
+    if (!configure(*library, curl.get(), fullUrl, body, headers.get(), sink, result)) {
         return {};
     }
     // A transfer cut off half-way must not pass for an answer, whatever status it started with.
-    if (library->easyPerform(curl.get()) != CURLE_OK) {
-        return {};
+    if (const CURLcode code = library->easyPerform(curl.get()); code != CURLE_OK) {
+        TransferResult failed;
+        failed.tooLarge = code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && sink.tooLarge);
+        return failed;
     }
     long status = 0;
     if (library->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ struct TransferResult {
     int32_t status = 0;     // HTTP status; 0 when no complete HTTP answer arrived
     std::string body;       // as received, not decoded
     std::string rawHeader;  // status line and header lines of the final answer, as received
+    // The store answered with more than TransferLimits::maxBodyBytes: the transfer was ended there, and
+    // the rest is as for no answer (status 0, nothing kept). Not a network fault: trying again brings
+    // the same.
+    bool tooLarge = false;
 };
 
 // Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ and joins the pairs with "&".
@@ -32,6 +37,9 @@ struct TransferLimits {
     long connectSeconds = 120;
     long silentSeconds = 10;  // nothing received for this long (libcurl notices up to ~5 s later)
     long totalSeconds = 30;
+    // Well above any reply of the store (a catalogue of 100,000 games is about 16 MB), and low enough
+    // that a reply never costs the client more memory than it can spare.
+    size_t maxBodyBytes = size_t{64} << 20;
 };
 TransferLimits transferLimits();
 void setTransferLimits(const TransferLimits& limits);

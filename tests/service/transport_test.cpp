@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -319,7 +320,41 @@ TEST_F(Transport, ABodyCutShortIsNoAnswer) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.body, "");
     EXPECT_EQ(result.rawHeader, "");
+    EXPECT_FALSE(result.tooLarge);
     EXPECT_FALSE(isUsableReply(result));
+}
+
+// A reply larger than the store ever sends ends the transfer at the cap, whether its length is announced
+// or not, and says so: it is no network fault. One at the cap is taken whole.
+TEST_F(Transport, AReplyAboveTheCapIsTooLargeAndNoAnswer) {
+    const std::string piece = std::string(1 << 20, ' ');
+    struct Case {
+        const char* name;
+        size_t copies;
+        bool chunked;
+        bool tooLarge;
+    };
+    const std::vector<Case> cases = {
+        {"200 MB, its length announced", 200, false, true},
+        {"200 MB in chunks", 200, true, true},
+        {"one byte over in chunks", 0, true, true},
+        {"the cap itself", 64, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply large = ok(c.copies == 0 ? std::string((size_t{64} << 20) + 1, ' ') : piece);
+        large.repeat = std::max<size_t>(c.copies, 1);
+        large.chunked = c.chunked;
+        server.reply("/large", large);
+
+        const TransferResult result = postForm(server.url("/large"), {}, {});
+
+        EXPECT_EQ(result.tooLarge, c.tooLarge);
+        EXPECT_EQ(result.status, c.tooLarge ? 0 : 200);
+        EXPECT_EQ(result.body.size(), c.tooLarge ? 0 : c.copies * piece.size());
+        EXPECT_EQ(isUsableReply(result), !c.tooLarge);
+    }
+    EXPECT_EQ(transferLimits().maxBodyBytes, size_t{64} << 20);
 }
 
 TEST_F(Transport, WaitsForASlowAnswer) {

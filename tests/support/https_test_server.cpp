@@ -3,8 +3,10 @@
 #include <httplib.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -88,6 +90,33 @@ void writeReply(const Reply& reply, httplib::Response& res) {
     }
     if (!reply.location.empty()) {
         res.set_header("Location", reply.location);
+    }
+    if (reply.repeat > 1 || reply.chunked) {
+        auto body = std::make_shared<const std::string>(reply.body);
+        const size_t total = body->size() * reply.repeat;
+        // One copy of the body at a time, or what is left of it.
+        auto write = [body, total](size_t offset, httplib::DataSink& sink) {
+            if (offset >= total) {
+                return true;
+            }
+            const size_t at = offset % body->size();
+            return sink.write(body->data() + at, std::min(body->size() - at, total - offset));
+        };
+        if (reply.chunked) {
+            res.set_chunked_content_provider(reply.contentType,
+                                             [write, total](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= total) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return write(offset, sink);
+                                             });
+        } else {
+            res.set_content_provider(
+                total, reply.contentType,
+                [write](size_t offset, size_t, httplib::DataSink& sink) { return write(offset, sink); });
+        }
+        return;
     }
     if (!reply.cutShort) {
         res.set_content(reply.body, reply.contentType);

@@ -27,6 +27,11 @@ struct Reply {
     std::string location;                                      // sent as "Location" when not empty
     // Announce the whole body in Content-Length, send its first half, then drop the connection.
     bool cutShort = false;
+    // The body goes out this many times over, from the one copy held: a large answer for the cost of
+    // a small one.
+    size_t repeat = 1;
+    // Sent in chunks, without Content-Length.
+    bool chunked = false;
 
     static Reply redirect(std::string to, int status = 302) {
         Reply r;
