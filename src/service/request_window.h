@@ -26,6 +26,9 @@ public:
 
     // Shows `text` (UTF-8) in the message dialog and returns once it has been dismissed.
     virtual void showMessage(MessageOwner owner, const std::string& text) = 0;
+    // The same for a reply that came but cannot be used (see ReplyRead::Unreadable). Whoever opened the
+    // window then adds no guess of its own at what went wrong, such as that the network failed.
+    virtual void showUnusableReply(MessageOwner owner, const std::string& text) { showMessage(owner, text); }
     // Runs `apply` on the UI thread and then ends the window with `code`, 1 for success and 0 for failure.
     // This is how a request stores its results: on the UI thread, and only while its window is open.
     virtual void end(int code, std::function<void()> apply = {}) = 0;
@@ -39,7 +42,7 @@ public:
     // Shows the picture bytes as the QR code, notes the time and starts the payment status poll.
     virtual void showQrCode(std::string picture) = 0;
     virtual void stopPolling() = 0;
-    // A status poll reached the service (whatever it answered): a later failure to reach it is news.
+    // A status poll got a reply it could read (whatever it said): a later failure to get one is news.
     virtual void serviceReached() {}
 };
 

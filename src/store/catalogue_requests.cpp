@@ -33,8 +33,17 @@ void requestHome(CGlobal& global, RequestWindow& window, WaitClock& clock) {
         const TransferResult result = postStore(
             "/game/v2", {{"channel", common.channel}, {"hwid", common.hwid}, {"verify", common.verify}},
             {{"version", std::to_string(common.version)}});
-        if (isUsableReply(result)) {
-            json::decode(result.body, reply);
+        // Read into a copy: a reply that fails half-way leaves what the earlier attempts brought.
+        ServiceReply<HomeData> attemptReply = reply;
+        const ReplyRead read = readReply("/game/v2", result, attemptReply);
+        if (read == ReplyRead::Unreadable) {
+            // Asking again brings the same.
+            window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
+            window.end(0, storeReply());
+            return;
+        }
+        if (read == ReplyRead::Decoded) {
+            reply = std::move(attemptReply);
             decoded = true;
             if (reply.code != 200) {
                 window.showMessage(MessageOwner::ThisWindow, reply.message);
@@ -65,13 +74,14 @@ void requestGame(CGlobal& global, RequestWindow& window) {
     const TransferResult result =
         postStore("/game/v2/game",
                   {{"channel", common.channel}, {"gameid", std::to_string(gameId)}, {"hwid", common.hwid}});
-    if (!isUsableReply(result)) {
+    ServiceReply<GameInfo> reply;
+    const ReplyRead read = readReply("/game/v2/game", result, reply);
+    if (read == ReplyRead::Unreadable) {
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
         window.end(0);
         return;
     }
-    ServiceReply<GameInfo> reply;
-    json::decode(result.body, reply);
-    if (reply.code != 200 || reply.data.game.items.empty()) {
+    if (read == ReplyRead::NotUsable || reply.code != 200 || reply.data.game.items.empty()) {
         window.end(0);
         return;
     }

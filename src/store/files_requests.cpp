@@ -19,14 +19,16 @@ void failFiles(FilesWindow& window) {
     window.showFailed();
 }
 
-void receiveFiles(const TransferResult& result, int32_t successCode, FilesWindow& window) {
-    if (!isUsableReply(result)) {
-        failFiles(window);
+void receiveFiles(std::string_view request, const TransferResult& result, int32_t successCode,
+                  FilesWindow& window) {
+    ServiceReply<OrderFilesData> reply;
+    const ReplyRead read = readReply(request, result, reply);
+    if (read == ReplyRead::Unreadable) {
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
+        window.showFailed();
         return;
     }
-    ServiceReply<OrderFilesData> reply;
-    json::decode(result.body, reply);
-    if (reply.code <= 0) {
+    if (read == ReplyRead::NotUsable || reply.code <= 0) {
         failFiles(window);
         return;
     }
@@ -53,16 +55,9 @@ std::string requestFileAddress(const std::string& orderNo, int32_t gameId, int32
                                                {"hwid", common.hwid},
                                                {"payby", "1"}})
                : postStore("/game/v2/download", {{"order", orderNo}, {"hwid", common.hwid}});
-    if (!isUsableReply(result)) {
-        return {};
-    }
     ServiceReply<OrderFilesData> reply;
-    try {
-        json::decode(result.body, reply);
-    } catch (const json::Error&) {
-        return {};
-    }
-    if (reply.code != (member ? kMemberFilesSuccess : kOrderFilesSuccess)) {
+    if (readReply(member ? "/game/v2/create" : "/game/v2/download", result, reply) != ReplyRead::Decoded ||
+        reply.code != (member ? kMemberFilesSuccess : kOrderFilesSuccess)) {
         return {};
     }
     const auto& files = reply.data.files;
@@ -80,13 +75,15 @@ void requestOrderFiles(CGlobal& global, int32_t orderIndex, FilesWindow& window)
         return;
     }
     const std::string orderNo = found->order;
-    receiveFiles(postStore("/game/v2/download", {{"order", orderNo}, {"hwid", commonValues().hwid}}),
+    receiveFiles("/game/v2/download",
+                 postStore("/game/v2/download", {{"order", orderNo}, {"hwid", commonValues().hwid}}),
                  kOrderFilesSuccess, window);
 }
 
 void requestMemberFiles(CGlobal& global, FilesWindow& window) {
     const CommonValues& common = commonValues();
-    receiveFiles(postStore("/game/v2/create", {{"channel", common.channel},
+    receiveFiles("/game/v2/create",
+                 postStore("/game/v2/create", {{"channel", common.channel},
                                                {"gameid", std::to_string(global.currentGameId)},
                                                {"versionid", std::to_string(global.currentVersionId)},
                                                {"pluginsid", "1"},
@@ -104,17 +101,14 @@ void requestStartDownload(const ServiceReply<OrderFilesData>& filesReply,
                                        {"hwid", common.hwid},
                                        {"gameid", std::to_string(data.id)},
                                        {"versionid", std::to_string(data.version)}});
-    bool accepted = false;
-    if (isUsableReply(result)) {
-        ServiceReply<NoData> reply;
-        try {
-            json::decode(result.body, reply);
-            accepted = reply.code == 200;
-        } catch (const json::Error&) {
-            accepted = false;
-        }
+    ServiceReply<NoData> reply;
+    const ReplyRead read = readReply("/game/v2/startdl", result, reply);
+    if (read == ReplyRead::Unreadable) {
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
+        window.end(0);
+        return;
     }
-    if (!accepted) {
+    if (read == ReplyRead::NotUsable || reply.code != 200) {
         window.showMessage(MessageOwner::ThisWindow, store_text::kStartFailed);
         window.end(0);
         return;

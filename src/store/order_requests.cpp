@@ -22,9 +22,14 @@ void createOrder(CGlobal& global, RequestWindow& window, std::string_view path, 
     body.emplace_back("payby", std::to_string(payMethod));
 
     const TransferResult result = postStore(path, body);
-    if (isUsableReply(result)) {
-        ServiceReply<CreateOrderResult> reply;
-        json::decode(result.body, reply);
+    ServiceReply<CreateOrderResult> reply;
+    const ReplyRead read = readReply(path, result, reply);
+    if (read == ReplyRead::Unreadable) {
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kPayFailed);
+        window.end(0);
+        return;
+    }
+    if (read == ReplyRead::Decoded) {
         if (reply.code == 200) {
             window.end(
                 1, [&global, reply = std::move(reply)]() mutable { global.createReply = std::move(reply); });
@@ -62,9 +67,14 @@ void requestCreateVip(CGlobal& global, RequestWindow& window) {
 
 void requestOrders(CGlobal& global, RequestWindow& window) {
     const TransferResult result = postStore("/game/v2/orders", {{"hwid", commonValues().hwid}});
-    if (isUsableReply(result)) {
-        ServiceReply<OrdersData> reply;
-        json::decode(result.body, reply);
+    ServiceReply<OrdersData> reply;
+    const ReplyRead read = readReply("/game/v2/orders", result, reply);
+    if (read == ReplyRead::Unreadable) {
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kQueryFailed);
+        window.end(0);
+        return;
+    }
+    if (read == ReplyRead::Decoded) {
         if (reply.code == 200) {
             assignIndexes(reply.data);
             window.end(
@@ -86,5 +96,11 @@ void requestReport(RequestWindow& window) {
     const TransferResult result =
         postStore("/newgames/report.php",
                   {{"channel", common.channel}, {"hwid", common.hwid}, {"verify", common.verify}});
+    // Not decoded: any answer will do, but one too large to take is none the store should send.
+    if (tooLargeReply("/newgames/report.php", result)) {
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
+        window.end(0);
+        return;
+    }
     window.end(isUsableReply(result) ? 1 : 0);
 }

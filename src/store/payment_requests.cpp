@@ -8,6 +8,13 @@
 
 #include <utility>
 
+namespace {
+
+// How the debug output names the QR code's request: its address may carry a signature.
+constexpr const char* kQrRequest = "the QR code";
+
+}  // namespace
+
 void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCodeWindow& window) {
     if (qrUrl.empty() || orderNo.empty()) {
         window.end(0);
@@ -21,6 +28,11 @@ void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCode
     }
     writeDebugOutput(result.body);
 
+    if (tooLargeReply(kQrRequest, result)) {
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
+        window.end(0);
+        return;
+    }
     if (!isUsableReply(result)) {
         window.showMessage(MessageOwner::ThisWindow, store_text::kServerError);
         window.end(0);
@@ -28,7 +40,11 @@ void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCode
     }
     if (mentionsJson(result.rawHeader)) {
         ServiceReply<NoData> refusal;
-        json::decode(result.body, refusal);
+        if (readReply(kQrRequest, result, refusal) != ReplyRead::Decoded) {
+            window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
+            window.end(0);
+            return;
+        }
         window.showMessage(MessageOwner::ThisWindow,
                            refusal.code == 0 ? store_text::kServerError : refusal.message);
         window.end(0);
@@ -41,19 +57,18 @@ std::optional<int16_t> requestStatus(const std::string& orderNo, QrCodeWindow& w
     // The order number comes from the service: encoded, it stays one path segment whatever it holds.
     const TransferResult result =
         postStore("/game/v2/status/" + percentEncode(orderNo), {{"hwid", commonValues().hwid}});
-    if (!isUsableReply(result)) {
+    ServiceReply<PayStatus> reply;
+    const ReplyRead read = readReply("/game/v2/status", result, reply);
+    if (read == ReplyRead::NotUsable) {
         window.showMessage(MessageOwner::MainWindow, store_text::kNetworkFailed);
         return std::nullopt;
     }
-    window.serviceReached();
-    ServiceReply<PayStatus> reply;
-    try {
-        json::decode(result.body, reply);
-    } catch (const json::Error&) {
-        // Nothing would handle the error (the poll's job would only be dropped); the dialog's own time
-        // limit ends the wait.
+    if (read == ReplyRead::Unreadable) {
+        // The order may still be paid meanwhile: the poll goes on, and the dialog's time limit ends it.
+        window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
         return std::nullopt;
     }
+    window.serviceReached();
     if (reply.code == 200) {
         return reply.data.status;
     }

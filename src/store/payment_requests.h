@@ -11,6 +11,6 @@
 void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCodeWindow& window);
 
 // One payment status poll of order `orderNo`: the status the service reports (1 scanned, 2 paid), or
-// none. A refusal stops the poll and ends `window` with 0. A reply that cannot be decoded gives no status
-// instead of an error. Runs on a worker.
+// none. A refusal stops the poll and ends `window` with 0. A reply that cannot be read gives no status
+// and is told as a server error; the poll goes on. Runs on a worker.
 std::optional<int16_t> requestStatus(const std::string& orderNo, QrCodeWindow& window);

@@ -14,6 +14,7 @@ namespace store_test {
 namespace {
 
 const std::string kNetworkText = "message(none): 链接服务器失败，请检查您的网络！";
+const std::string kServerErrorText = "unusable(this): 服务器发生错误！\n请联系客服进行处理！";
 const std::string kCatalogue =
     R"({"code":200,"message":"ok","data":{"verify":5000000000,"advanced":1,)"
     R"("options":{"payment":2,"wxpay":1,"alipay":1,"pack":1,"discount":8,"price":99,"advice":"https://help"},)"
@@ -152,15 +153,31 @@ TEST_F(RequestHome, StopsWithoutTouchingAWindowThatEndedOnItsTimeLimit) {
     EXPECT_EQ(global.homeReply.code, 0);
 }
 
-TEST_F(RequestHome, AReplyThatCannotBeDecodedEndsTheJobWithoutAnEndCode) {
-    for (const char* body : {R"({"code":"200","data":{}})", "<html>maintenance</html>",
-                             R"({"code":200,"data":{"items":[1]}})"}) {
-        SCOPED_TRACE(body);
-        server.reply("/game/v2", jsonReply(body));
+// Asking again would bring the same: the first such reply ends the window, and the user hears that the
+// server is at fault, not the network. What an earlier attempt brought stays, what this one held does not.
+TEST_F(RequestHome, AReplyThatCannotBeReadIsToldAsAServerErrorAtOnce) {
+    std::vector<UnreadableReply> cases = unreadableReplies();
+    cases.push_back({"an item of another type", jsonReply(R"({"code":200,"data":{"items":[1]}})")});
+    cases.push_back({"a game, then one of another type",
+                     jsonReply(R"({"code":200,"data":{"items":[{"id":4},{"id":"x"}]}})")});
+    for (const UnreadableReply& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        std::atomic<int> attempt = 0;
+        server.handle("/game/v2", [&](const ReceivedRequest&) {
+            return ++attempt == 1 ? jsonReply(R"({"code":200,"message":"空","data":{"items":[]}})") : c.reply;
+        });
         RecordingWindow<RequestWindow> w;
-        EXPECT_THROW(requestHome(global, w, clock), json::Error);
-        EXPECT_TRUE(w.events.empty());
-        EXPECT_TRUE(global.homeReply.data.items.empty());
+        FakeClock waits;
+        CGlobal state{std::vector<std::string>{"Tavrinel2"}};
+
+        requestHome(state, w, waits);
+
+        EXPECT_EQ(w.events, (std::vector<std::string>{kServerErrorText, "end 0"}));
+        EXPECT_EQ(server.requestsTo("/game/v2").size(), 2u);
+        EXPECT_EQ(waits.waits.size(), 1u) << "the wait after the empty catalogue only";
+        EXPECT_EQ(state.homeReply.message, "空");
+        EXPECT_TRUE(state.homeReply.data.items.empty());
     }
 }
 
@@ -257,12 +274,20 @@ TEST_F(RequestGame, AWindowGoneBeforeTheReplyLeavesTheCacheAlone) {
     EXPECT_EQ(window.events, std::vector<std::string>{"end 1 after the window was gone"});
 }
 
-TEST_F(RequestGame, AReplyThatCannotBeDecodedEndsTheJobWithoutAnEndCode) {
-    server.reply("/game/v2/game",
-                 jsonReply(R"({"code":200,"data":{"game":{"items":{"id":1}, "slides":[1]}}})"));
-    EXPECT_THROW(requestGame(global, window), json::Error);
-    EXPECT_TRUE(window.events.empty());
-    EXPECT_TRUE(global.gameCache.empty());
+TEST_F(RequestGame, AReplyThatCannotBeReadIsToldAsAServerError) {
+    std::vector<UnreadableReply> cases = unreadableReplies();
+    cases.push_back({"versions of another type",
+                     jsonReply(R"({"code":200,"data":{"game":{"items":{"id":1}, "slides":[1]}}})")});
+    for (const UnreadableReply& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("/game/v2/game", c.reply);
+        RecordingWindow<RequestWindow> w;
+
+        requestGame(global, w);
+
+        EXPECT_EQ(w.events, (std::vector<std::string>{kServerErrorText, "end 0"}));
+        EXPECT_TRUE(global.gameCache.empty());
+    }
 }
 
 }  // namespace

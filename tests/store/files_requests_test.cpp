@@ -13,6 +13,7 @@ namespace {
 
 const std::string kServerError = "message(this): 服务器发生错误！\n请联系客服进行处理！";
 const std::string kStartFailed = "message(this): 请求服务器失败，请检查您的网络状态！";
+const std::string kUnusableServerError = "unusable(this): 服务器发生错误！\n请联系客服进行处理！";
 
 std::string filesReply(int code, int count) {
     std::string files;
@@ -142,6 +143,7 @@ TEST_F(FilesRequests, AFreshAddressIsTheListedFilesOrNone) {
             {"the other mode's success", jsonReply(filesReply(mode.otherSuccess, 3)), "game.part2.rar", ""},
             {"not decodable", jsonReply(R"({"code":200,"data":{"files":[{"name":1}]}})"), "game.part1.rar",
              ""},
+            {"200 MB", hugeReply(), "game.part1.rar", ""},
             {"not usable", notUsable(), "game.part1.rar", ""},
         };
         for (const auto& c : cases) {
@@ -170,13 +172,22 @@ TEST_F(FilesRequests, AnOrderThatCannotBeFoundShowsTheMarkWithoutSending) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(FilesRequests, AListThatCannotBeDecodedEndsTheJobWithoutAMark) {
+// The window leaves its loading state for the failure mark, after the server-error text.
+TEST_F(FilesRequests, AListThatCannotBeReadIsToldAndMarked) {
+    std::vector<UnreadableReply> cases = unreadableReplies();
+    cases.push_back({"a name of another type", jsonReply(R"({"code":200,"data":{"files":[{"name":1}]}})")});
+    cases.push_back(
+        {"an address of another type", jsonReply(R"({"code":201,"data":{"files":[{"url":5}]}})")});
     for (const Mode& mode : kModes) {
-        SCOPED_TRACE(mode.name);
-        server.reply(mode.path, jsonReply(R"({"code":200,"data":{"files":[{"name":1}]}})"));
-        RecordingFilesWindow w;
-        EXPECT_THROW(mode.run(global, w), json::Error);
-        EXPECT_TRUE(w.events.empty());
+        for (const UnreadableReply& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + c.name);
+            server.reply(mode.path, c.reply);
+            RecordingFilesWindow w;
+
+            mode.run(global, w);
+
+            EXPECT_EQ(w.events, (std::vector<std::string>{kUnusableServerError, "failed"}));
+        }
     }
 }
 
@@ -209,7 +220,6 @@ TEST_F(StartDownload, FailureTable) {
         {"negative code", jsonReply(R"({"code":-1,"message":"m"})"), {kStartFailed, "end 0"}},
         {"refused", jsonReply(R"({"code":403,"message":"未授权"})"), {kStartFailed, "end 0"}},
         {"created", jsonReply(R"({"code":201,"message":"m"})"), {kStartFailed, "end 0"}},
-        {"cannot be decoded", jsonReply(R"({"code":"200","message":"m"})"), {kStartFailed, "end 0"}},
         {"accepted",
          jsonReply(R"({"code":200,"message":"ok"})"),
          {"download 12/34 #2 f2", "download 12/34 #3 f3", "end 1"}},
@@ -222,6 +232,16 @@ TEST_F(StartDownload, FailureTable) {
         requestStartDownload(listed, {2, 3}, w);
 
         EXPECT_EQ(w.events, c.events);
+    }
+    // The store answered, but with nothing the client can read: its fault, not the network's.
+    for (const UnreadableReply& c : unreadableReplies()) {
+        SCOPED_TRACE(c.name);
+        server.reply("/game/v2/startdl", c.reply);
+        RecordingFilesWindow w;
+
+        requestStartDownload(listed, {2, 3}, w);
+
+        EXPECT_EQ(w.events, (std::vector<std::string>{kUnusableServerError, "end 0"}));
     }
 }
 

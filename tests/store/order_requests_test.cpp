@@ -11,9 +11,12 @@
 namespace store_test {
 namespace {
 
-const std::string kPayFailed = "message(this): 未知原因导致支付失败！\n请关闭软件并尝试再次打开！";
+const std::string kPayFailedText = "未知原因导致支付失败！\n请关闭软件并尝试再次打开！";
+const std::string kPayFailed = "message(this): " + kPayFailedText;
+const std::string kUnusable = "unusable(this): ";
 const std::string kPayMethodWrong = "message(this): 未知原因导致支付方式错误！\n请关闭软件并尝试再次打开！";
-const std::string kQueryFailed = "message(this): 未知原因导致查询失败！\n请关闭软件并尝试再次打开！";
+const std::string kQueryFailedText = "未知原因导致查询失败！\n请关闭软件并尝试再次打开！";
+const std::string kQueryFailed = "message(this): " + kQueryFailedText;
 
 struct CreateCall {
     const char* name;
@@ -151,11 +154,23 @@ TEST_F(RequestCreate, MembershipOrderSendsChannelHwidAndPayMethodOnly) {
     EXPECT_EQ(onlyRequestTo("/game/v2/createvip").body, "channel=main&hwid=" + kHwid + "&payby=2");
 }
 
-TEST_F(RequestCreate, AReplyThatCannotBeDecodedEndsTheJobWithoutAnEndCode) {
-    server.reply("/game/v2/create", jsonReply(R"({"code":200,"data":{"order_sn":12345}})"));
-    EXPECT_THROW(requestCreate(global, window), json::Error);
-    EXPECT_TRUE(window.events.empty());
-    EXPECT_EQ(global.createReply.data.order, "OLD");
+// A reply that cannot be read is told with the request's own failure text, as one the opener adds no
+// network message to; the order of the last success stays.
+TEST_F(RequestCreate, AReplyThatCannotBeReadIsToldAndKeepsThePreviousOrder) {
+    std::vector<UnreadableReply> cases = unreadableReplies();
+    cases.push_back({"order number of another type", jsonReply(R"({"code":200,"data":{"order_sn":12345}})")});
+    for (const CreateCall& call : kCreateCalls) {
+        for (const UnreadableReply& c : cases) {
+            SCOPED_TRACE(std::string(call.name) + ", " + c.name);
+            server.reply(call.path, c.reply);
+            RecordingWindow<RequestWindow> w;
+
+            call.run(global, w);
+
+            EXPECT_EQ(w.events, (std::vector<std::string>{kUnusable + kPayFailedText, "end 0"}));
+            EXPECT_EQ(global.createReply.data.order, "OLD");
+        }
+    }
 }
 
 class RequestOrders : public StoreTest {
@@ -200,6 +215,22 @@ TEST_F(RequestOrders, FailureTable) {
 
         EXPECT_EQ(w.events, c.events);
         EXPECT_EQ(global.ordersReply.data.orders.size(), 2u) << "a failure keeps the previous list";
+    }
+}
+
+TEST_F(RequestOrders, AReplyThatCannotBeReadIsToldAndKeepsThePreviousList) {
+    std::vector<UnreadableReply> cases = unreadableReplies();
+    cases.push_back(
+        {"an order of another type", jsonReply(R"({"code":200,"data":{"orders":[{"order":1}]}})")});
+    for (const UnreadableReply& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("/game/v2/orders", c.reply);
+        RecordingWindow<RequestWindow> w;
+
+        requestOrders(global, w);
+
+        EXPECT_EQ(w.events, (std::vector<std::string>{kUnusable + kQueryFailedText, "end 0"}));
+        EXPECT_EQ(global.ordersReply.data.orders.size(), 2u);
     }
 }
 
@@ -264,6 +295,13 @@ TEST(RequestReport, EndsWithOneOnAnyUsableReplyWithoutReadingIt) {
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].body, "channel=v2&hwid=" + kHwid + "&verify=" + kVerifyEncoded);
     }
+
+    // Read or not, a reply larger than the store ever sends is no answer to count on.
+    server.reply("/newgames/report.php", hugeReply());
+    RecordingWindow<RequestWindow> w;
+    requestReport(w);
+    EXPECT_EQ(w.events,
+              (std::vector<std::string>{"unusable(this): 服务器发生错误！\n请联系客服进行处理！", "end 0"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 const std::string kServerError = "message(this): 服务器发生错误！\n请联系客服进行处理！";
 const std::string kNetworkText = "message(main): 链接服务器失败，请检查您的网络！";
+const std::string kUnusableServerError = "unusable(this): 服务器发生错误！\n请联系客服进行处理！";
 // Not a real PNG, but bytes that are no JSON and no text either.
 const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8) + "pixels";
 
@@ -79,13 +80,30 @@ TEST_F(RequestQrImage, FailureTable) {
     }
 }
 
-TEST_F(RequestQrImage, JsonNamedAnywhereMakesAPictureAnEnvelopeThatCannotBeDecoded) {
-    Reply reply = picture();
-    reply.headers = {{"Link", "<https://pay.example/schema>; type=\"application/json\""}};
-    server.reply("/qr", reply);
+// An envelope that cannot be read ends the dialog with the server-error text, and so does a picture
+// that is not one because JSON is named anywhere in its header, and one too large to be a QR code.
+TEST_F(RequestQrImage, AnAnswerThatCannotBeReadIsToldAsAServerError) {
+    std::vector<UnreadableReply> cases = unreadableReplies();
+    Reply namedJson = picture();
+    namedJson.headers = {{"Link", "<https://pay.example/schema>; type=\"application/json\""}};
+    cases.push_back({"a picture with JSON named in its header", namedJson});
+    Reply hugePicture = picture();
+    hugePicture.body = std::string(1 << 20, '\x89');
+    hugePicture.repeat = 200;
+    cases.push_back({"a picture of 200 MB", hugePicture});
+    for (const UnreadableReply& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply = c.reply;
+        if (reply.contentType == "text/html") {
+            reply.contentType = "application/json";  // else a picture, if a strange one
+        }
+        server.reply("/qr", reply);
+        RecordingQrWindow w;
 
-    EXPECT_THROW(requestQrImage(server.url("/qr"), "1", window), json::Error);
-    EXPECT_TRUE(window.events.empty());
+        requestQrImage(server.url("/qr"), "1", w);
+
+        EXPECT_EQ(w.events, (std::vector<std::string>{kUnusableServerError, "end 0"}));
+    }
 }
 
 TEST_F(RequestQrImage, PostsOrderAndHwidToTheAddressAsGiven) {
@@ -163,8 +181,17 @@ TEST_F(RequestStatus, FailureTable) {
         {"scanned", jsonReply(R"({"code":200,"message":"m","data":{"status":1}})"), 1, {}},
         {"paid", jsonReply(R"({"code":200,"message":"m","data":{"status":2}})"), 2, {}},
         {"no data", jsonReply(R"({"code":200,"message":"m"})"), 0, {}},
-        {"cannot be decoded", jsonReply(R"({"code":200,"data":{"status":"paid"}})"), std::nullopt, {}},
-        {"not json", jsonReply("<html>gateway</html>"), std::nullopt, {}},
+        // The poll goes on: the order may be paid meanwhile.
+        {"cannot be decoded",
+         jsonReply(R"({"code":200,"data":{"status":"paid"}})"),
+         std::nullopt,
+         {kUnusableServerError}},
+        {"not json", jsonReply("<html>gateway</html>"), std::nullopt, {kUnusableServerError}},
+        {"200 MB", hugeReply(), std::nullopt, {kUnusableServerError}},
+        {"nested 100,000 deep",
+         jsonReply(std::string(100'000, '[') + std::string(100'000, ']')),
+         std::nullopt,
+         {kUnusableServerError}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

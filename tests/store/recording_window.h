@@ -35,6 +35,9 @@ public:
     void showMessage(MessageOwner owner, const std::string& text) override {
         record("message(" + ownerName(owner) + "): " + text);
     }
+    void showUnusableReply(MessageOwner owner, const std::string& text) override {
+        record("unusable(" + ownerName(owner) + "): " + text);
+    }
 
     // Like a real window: `apply` runs only while the window is open, and an ended window stays ended.
     void end(int code, std::function<void()> apply) override {
