@@ -110,9 +110,9 @@ int RunStoreClient(const InstanceLock* instance) {
                      [&prepared] { prepared = PrepareLayout(CFrameWnd::kSkinFile); });
     const QPointer<StartAfterFirstPaint> watch =
         new StartAfterFirstPaint(QCoreApplication::instance(), &prepare);
-    bool gaveUp = false;
+    LoadingEnd how;
     const int loaded =
-        RunLoading([](CGlobal& global, RequestWindow& window) { requestHome(global, window); }, 0, &gaveUp);
+        RunLoading([](CGlobal& global, RequestWindow& window) { requestHome(global, window); }, 0, &how);
     delete watch.data();
     prepare.stop();
     if (endAsked) {
@@ -120,7 +120,7 @@ int RunStoreClient(const InstanceLock* instance) {
     }
     if (loaded == 0) {
         // A store that never answered told the user nothing: the client does not just vanish.
-        if (gaveUp) {
+        if (how.byLimit) {
             ShowMessage(store_text::kNetworkFailed, 0);
         }
         return kCatalogueFailed;

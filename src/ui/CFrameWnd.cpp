@@ -477,8 +477,11 @@ void CFrameWnd::CopyServiceText() {
         return;
     }
     serviceClicks_ = 0;
-    if (RunLoading([](CGlobal&, RequestWindow& window) { requestReport(window); }, GetHWND()) != 1) {
-        ShowMessage(store_text::kNetworkFailed, GetHWND());
+    LoadingEnd how;
+    if (RunLoading([](CGlobal&, RequestWindow& window) { requestReport(window); }, GetHWND(), &how) != 1) {
+        if (!how.unusableReply) {
+            ShowMessage(store_text::kNetworkFailed, GetHWND());
+        }
         return;
     }
     const std::string text =

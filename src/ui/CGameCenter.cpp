@@ -162,9 +162,10 @@ void CGameCenter::OnCenterClick(TNotifyUI& msg) {
         return;
     }
     CGlobal::Instance()->currentGameId = gameId;
-    if (RunLoading(requestGame, mainWindow) == 1) {
+    LoadingEnd how;
+    if (RunLoading(requestGame, mainWindow, &how) == 1) {
         ::PostMessage(mainWindow, frame_msg::kShowDetails);
-    } else {
+    } else if (!how.unusableReply) {
         ShowMessage(store_text::kNetworkFailed, mainWindow);
     }
 }

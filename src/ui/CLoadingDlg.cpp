@@ -36,8 +36,8 @@ LRESULT CLoadingDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
                     KillTimer(kLimitTimer);
                     // A job busy telling the user something has answered; one that has not is news.
                     if (request_ != nullptr && !request_->ended() && !request_->toldUser() &&
-                        endedByLimit_ != nullptr) {
-                        *endedByLimit_ = true;
+                        how_ != nullptr) {
+                        how_->byLimit = true;
                     }
                     EndByItself(0);
                 }
@@ -46,6 +46,9 @@ LRESULT CLoadingDlg::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CLOSE:
             KillTimer(kLimitTimer);
+            if (request_ != nullptr && how_ != nullptr) {
+                how_->unusableReply = request_->toldUnusableReply();
+            }
             break;
         case WM_SYSCOMMAND:
             // The window keeps its size; closing it the user's way ends it with 0.
@@ -91,13 +94,13 @@ void CLoadingDlg::EndByItself(UINT code) {
     }
 }
 
-int RunLoading(LoadingJob job, HWND owner, bool* endedByLimit) {
+int RunLoading(LoadingJob job, HWND owner, LoadingEnd* how) {
     EnsureUiApplication();
-    if (endedByLimit != nullptr) {
-        *endedByLimit = false;
+    if (how != nullptr) {
+        *how = {};
     }
     auto* dialog = new CLoadingDlg(std::move(job), owner);
-    dialog->endedByLimit_ = endedByLimit;
+    dialog->how_ = how;
     if (dialog->Create(owner, "loading", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW | WS_EX_TOPMOST) == 0) {
         delete dialog;
         return 0;

@@ -18,6 +18,15 @@ class WindowRequest;
 // may outlive (the store's request functions have this shape).
 using LoadingJob = std::function<void(CGlobal& global, RequestWindow& window)>;
 
+// How a loading window ended, besides its code.
+struct LoadingEnd {
+    // It gave up on a job that had not answered: the job told the user nothing.
+    bool byLimit = false;
+    // The job told the user that the store's reply cannot be used: nothing is to be added, such as
+    // that the network failed.
+    bool unusableReply = false;
+};
+
 // The small window that runs one store request: it commits the job it is given to the worker pool and
 // waits modally over its owner until the job ends it, 1 for success and 0 for failure. It gives up with
 // 0 once more than 30 seconds have passed since it was made.
@@ -48,13 +57,12 @@ private:
     LoadingJob job_;
     std::int64_t createdAt_;
     std::shared_ptr<WindowRequest> request_;  // the job's view of this window
-    bool* endedByLimit_ = nullptr;            // the caller's, set when the window gives up on its job
+    LoadingEnd* how_ = nullptr;               // the caller's
 
-    friend int RunLoading(LoadingJob job, HWND owner, bool* endedByLimit);
+    friend int RunLoading(LoadingJob job, HWND owner, LoadingEnd* how);
 };
 
 // Runs `job` behind the loading window, modal over `owner` (0 for none); returns 1 when the job
-// succeeded and 0 otherwise. An empty job ends the window at once with 0. With `endedByLimit`, tells
-// whether the window gave up on a job that had not answered (the job then told the user nothing). UI
-// thread only.
-int RunLoading(LoadingJob job, HWND owner, bool* endedByLimit = nullptr);
+// succeeded and 0 otherwise. An empty job ends the window at once with 0. With `how`, tells how it
+// ended besides. UI thread only.
+int RunLoading(LoadingJob job, HWND owner, LoadingEnd* how = nullptr);

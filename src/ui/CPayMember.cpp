@@ -60,8 +60,11 @@ void CPayMember::OnMemberClick(TNotifyUI& msg) {
     CGlobal& global = *CGlobal::Instance();
     if (equalsIgnoringCase(name, "PostOrder")) {
         global.currentGameId = kMembershipGameId;
-        if (RunLoading(requestCreateVip, mainWindow) != 1) {
-            ShowMessage(store_text::kNetworkFailed, mainWindow);
+        LoadingEnd how;
+        if (RunLoading(requestCreateVip, mainWindow, &how) != 1) {
+            if (!how.unusableReply) {
+                ShowMessage(store_text::kNetworkFailed, mainWindow);
+            }
             return;
         }
         if (RunPayment(mainWindow, global.homeReply.data.options.price) == 1) {

@@ -46,6 +46,12 @@ public:
         }
         window_->showMessage(owner, text);
     }
+    // So does one whose answers cannot be read.
+    void showUnusableReply(MessageOwner owner, const std::string& text) override {
+        if (!outage_.exchange(true)) {
+            window_->showUnusableReply(owner, text);
+        }
+    }
     void serviceReached() override { outage_ = false; }
     void end(int code, std::function<void()> apply = {}) override { window_->end(code, std::move(apply)); }
     bool ended() const override { return window_->ended(); }

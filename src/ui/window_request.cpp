@@ -77,6 +77,13 @@ void WindowRequest::showMessage(MessageOwner owner, const std::string& text) {
     }
 }
 
+void WindowRequest::showUnusableReply(MessageOwner owner, const std::string& text) {
+    if (!ended()) {
+        toldUnusable_ = true;
+    }
+    showMessage(owner, text);
+}
+
 void WindowRequest::end(int code, std::function<void()> apply) {
     RunOnUiThread([self = shared_from_this(), code, apply = std::move(apply)] {
         if (!::IsWindow(self->window_) || self->ended_.exchange(true)) {

@@ -20,6 +20,7 @@ public:
     // Shows the message dialog on the UI thread and waits until it is dismissed. Returns at once when
     // the window has ended, and gives up waiting if it ends before the dialog could be shown.
     void showMessage(MessageOwner owner, const std::string& text) override;
+    void showUnusableReply(MessageOwner owner, const std::string& text) override;
     // On the UI thread: unless the window has ended, runs `apply` and closes the window with `code`.
     void end(int code, std::function<void()> apply = {}) override;
     bool ended() const override;
@@ -31,6 +32,8 @@ public:
     HWND window() const { return window_; }
     // Whether the request has had something shown to the user (its answer, or why there is none).
     bool toldUser() const { return told_; }
+    // Whether it told the user that the store's reply cannot be used: the opener adds nothing to that.
+    bool toldUnusableReply() const { return toldUnusable_; }
 
 private:
     HWND ownerFor(MessageOwner owner) const;
@@ -38,4 +41,5 @@ private:
     const HWND window_;
     std::atomic<bool> ended_{false};
     std::atomic<bool> told_{false};
+    std::atomic<bool> toldUnusable_{false};
 };

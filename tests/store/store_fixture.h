@@ -5,6 +5,7 @@
 #include "store/recording_window.h"
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
+#include "support/unreadable_replies.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,12 @@
 namespace store_test {
 
 using testing_support::HttpsTestServer;
+using testing_support::hugeReply;
 using testing_support::ReceivedRequest;
 using testing_support::Reply;
 using testing_support::ScopedEnv;
+using testing_support::unreadableReplies;
+using testing_support::UnreadableReply;
 
 inline const std::string kHwid = "0123456789abcdef0123456789abcdef";
 // Spaces, punctuation and non-ASCII, the way a real machine description looks.
@@ -37,36 +41,6 @@ inline Reply notUsable() {
     r.contentType = "text/plain";
     r.body = "bad gateway, nothing to see here";
     return r;
-}
-
-// Answers that arrive whole and usable by their status and length, yet no request can read: what a
-// proxy, a broken store or a hostile one may send. Each request's own table adds wrong types of its own.
-struct UnreadableReply {
-    const char* name;
-    Reply reply;
-};
-
-// 200 MB, sent with its length or in chunks without one.
-inline Reply hugeReply(bool chunked = false) {
-    Reply huge = jsonReply(R"({"code":200,"message":")" + std::string(1 << 20, 'x'));
-    huge.repeat = 200;
-    huge.chunked = chunked;
-    return huge;
-}
-
-inline std::vector<UnreadableReply> unreadableReplies() {
-    Reply html = jsonReply("<html><body>维护中</body></html>");
-    html.contentType = "text/html";
-    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
-    return {
-        {"not json", html},
-        {"json cut off", jsonReply(R"({"code":200,"message":"ok","data":{)")},
-        {"code of another type", jsonReply(R"({"code":"200","message":"ok"})")},
-        {"message of another type", jsonReply(R"({"code":403,"message":["拒绝"]})")},
-        {"nested 100,000 deep", jsonReply(R"({"code":200,"message":"ok","data":)" + deep + "}")},
-        {"200 MB", hugeReply()},
-        {"200 MB without a length", hugeReply(true)},
-    };
 }
 
 // A store on a local test server, the common values a started client has, and a fresh application state.

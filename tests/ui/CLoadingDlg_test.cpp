@@ -39,11 +39,12 @@ TEST_F(LoadingTest, RefusalShowsTheStoresTextOverTheLoadingWindowBeforeItEnds) {
         overTheLoadingWindow = loading != nullptr && message->GetOwner() == loading->GetHWND();
         testing_support::click(findControl(message, "confirm_btn"));
     });
-    bool gaveUp = true;
-    EXPECT_EQ(RunLoading(requestCatalogue, 0, &gaveUp), 0);
+    LoadingEnd how{.byLimit = true, .unusableReply = true};
+    EXPECT_EQ(RunLoading(requestCatalogue, 0, &how), 0);
     EXPECT_EQ(shown, "本机已被停用");
     EXPECT_TRUE(overTheLoadingWindow);
-    EXPECT_FALSE(gaveUp) << "the request ended the window, having told the user why";
+    EXPECT_FALSE(how.byLimit) << "the request ended the window, having told the user why";
+    EXPECT_FALSE(how.unusableReply) << "a refusal is a reply the request could read";
 }
 
 // A request the store holds up: the window gives up after 30 whole seconds, and whatever the request
@@ -89,10 +90,10 @@ TEST_F(LoadingTest, HeldUpRequestEndsWithZeroAfterThirtySecondsAndItsLateOutcome
             openAtThirty = ::IsWindow(handle);
             clock.advance(1ms);
         });
-        bool gaveUp = false;
-        EXPECT_EQ(RunLoading(requestCatalogue, 0, &gaveUp), 0);
+        LoadingEnd how;
+        EXPECT_EQ(RunLoading(requestCatalogue, 0, &how), 0);
         EXPECT_TRUE(openAtThirty);
-        EXPECT_TRUE(gaveUp) << "the caller learns that nobody told the user anything";
+        EXPECT_TRUE(how.byLimit) << "the caller learns that nobody told the user anything";
 
         release.set_value();
         ThreadPool::Destroy();  // waits for the late request to finish

@@ -5,6 +5,7 @@
 
 #include "payment_fixture.h"
 #include "stalled_store.h"
+#include "support/unreadable_replies.h"
 
 #include <QTimer>
 
@@ -292,6 +293,29 @@ TEST_F(PaymentDialogTest, UnreachableStoreIsToldOncePerOutage) {
     EXPECT_EQ(RunPayment(0, 30.0f), 1);
     EXPECT_EQ(polls->load(), 5);
     EXPECT_EQ(told, (std::vector<std::string>{store_text::kNetworkFailed, store_text::kNetworkFailed}));
+}
+
+// Answers that cannot be read are told once, as the server's fault, and the poll goes on: the order may
+// still be paid. Once the store answers readably again, the next such answer is news.
+TEST_F(PaymentDialogTest, UnreadableStatusIsToldOnceAndThePollGoesOn) {
+    server.reply("/pay/qr", pictureReply());
+    order(R"({"code":200,"message":"ok","data":{"order_sn":"SN1","qrurl":"https://)" + server.hostPort() +
+          R"(/pay/qr"}})");
+    const std::vector<testing_support::UnreadableReply> unreadable = testing_support::unreadableReplies();
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    server.handle("/game/v2/status/", [polls, unreadable](const testing_support::ReceivedRequest&) {
+        const int poll = polls->fetch_add(1) + 1;
+        if (poll <= 3 || poll == 5) {
+            return unreadable[static_cast<std::size_t>(poll * 2) % unreadable.size()].reply;
+        }
+        return jsonReply(poll == 4 ? R"({"code":200,"message":"ok","data":{"status":0}})"
+                                   : R"({"code":200,"message":"ok","data":{"status":2}})");
+    });
+    std::vector<std::string> told;
+    answerMessages(told, 2);
+    EXPECT_EQ(RunPayment(0, 30.0f), 1);
+    EXPECT_EQ(polls->load(), 6);
+    EXPECT_EQ(told, (std::vector<std::string>{store_text::kServerError, store_text::kServerError}));
 }
 
 // A picture nothing can read still shows the page of the code and polls until paid.
