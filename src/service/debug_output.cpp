@@ -42,6 +42,21 @@ size_t printableSequence(std::string_view s) {
 
 }  // namespace
 
+bool isPlainText(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+        } else if (const size_t n = c >= 0x80 ? printableSequence(bytes.substr(i)) : 0; n > 0) {
+            i += n;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string printableLine(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string line;

@@ -13,6 +13,19 @@ namespace {
 // How the debug output names the QR code's request: its address may carry a signature.
 constexpr const char* kQrRequest = "the QR code";
 
+// A refusal's text as it came; of a picture, what it is rather than kilobytes of escaped bytes.
+void logQrReply(const TransferResult& result) {
+    if (result.status == 0) {
+        if (!result.tooLarge) {
+            writeDebugOutput(std::string(kQrRequest) + ": no answer");
+        }
+    } else if (isPlainText(result.body)) {
+        writeDebugOutput(result.body);
+    } else {
+        writeDebugOutput(std::string(kQrRequest) + ": " + replySummary(result));
+    }
+}
+
 }  // namespace
 
 void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCodeWindow& window) {
@@ -25,8 +38,10 @@ void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCode
     if (isHttpsUrl(qrUrl)) {
         result = postForm(qrUrl, {{"order", orderNo}, {"hwid", commonValues().hwid}},
                           {{"_time", currentTimeMillis()}});
+        logQrReply(result);
+    } else {
+        writeDebugOutput(std::string(kQrRequest) + ": not asked, its address is not https");
     }
-    writeDebugOutput(result.body);
 
     if (tooLargeReply(kQrRequest, result)) {
         window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);

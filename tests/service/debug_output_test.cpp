@@ -38,4 +38,25 @@ TEST(DebugOutput, KeepsTextAndEscapesWhatCouldDriveATerminal) {
     }
 }
 
+TEST(DebugOutput, TextIsWellFormedUtf8WithoutControlsButLineEndsAndTabs) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool text;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", true},
+        {"json", R"({"code":403,"message":"订单已支付"})", true},
+        {"lines and tabs", "a\tb\r\nc\n", true},
+        {"escape sequence", "\x1b[2J", false},
+        {"zero byte", std::string("a\0b", 3), false},
+        {"broken UTF-8", "中\xe6\x96", false},
+        {"C1 control", "\xc2\x9b", false},
+        {"png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isPlainText(c.bytes), c.text) << c.name;
+    }
+}
+
 }  // namespace

@@ -106,6 +106,33 @@ TEST_F(RequestQrImage, AnAnswerThatCannotBeReadIsToldAsAServerError) {
     }
 }
 
+// A refusal's text goes to the debug output as it came, a picture as its size and type: never kilobytes
+// of escaped bytes on one line.
+TEST_F(RequestQrImage, TheDebugOutputGetsARefusalsTextAndAPicturesSizeAndType) {
+    Reply refusal = jsonReply(R"({"code":410,"message":"订单已支付"})");
+    Reply large = picture("image/png");
+    large.body = kPicture + std::string(4700, '\x01');
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"refusal", refusal, R"({"code":410,"message":"订单已支付"})"},
+        {"picture", picture(), "the QR code: " + std::to_string(kPicture.size()) + " bytes, image/png"},
+        {"picture of 4.7 KB", large, "the QR code: 4722 bytes, image/png"},
+        {"picture without a type", picture(""), "the QR code: " + std::to_string(kPicture.size()) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("/qr", c.reply);
+        RecordingQrWindow w;
+        testing::internal::CaptureStderr();
+        requestQrImage(server.url("/qr"), "1", w);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line + "\n");
+    }
+}
+
 TEST_F(RequestQrImage, PostsOrderAndHwidToTheAddressAsGiven) {
     server.reply("/pay/qr.php", picture());
     for (const std::string& address : {server.url("/pay/qr.php"), server.url("/pay/qr.php?sign=a%2Bb")}) {
