@@ -1,18 +1,80 @@
 #include "ui/CMessage.h"
 
 #include "platform/ascii_case.h"
+#include "service/debug_output.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/ui_clock.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
+#include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 // Space kept above and below a text that fills its room.
 constexpr int kTextMargin = 16;
+// A message is read at a glance: a longer one (a store's refusal can be pages) shows its beginning.
+constexpr int kMostLines = 15;
+// Kept free above and below a dialog as tall as the screen allows.
+constexpr int kScreenMargin = 24;
+
+// `text` as lines of at most `width`, broken at word boundaries where it can and anywhere a word is too
+// long for a line, as many as there are up to `mostLines`; `cut` tells whether more would follow.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int mostLines, bool& cut) {
+    QString flowing = text;
+    flowing.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flowing, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    cut = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (lines.size() == mostLines) {
+            cut = true;
+            break;
+        }
+        line.setLineWidth(width);
+        QString piece = flowing.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator)) {
+            piece.chop(1);
+        }
+        lines.push_back(piece);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// What the dialog shows of `text` in lines of `width`: the text itself when it fits in `mostLines`
+// lines broken at word boundaries; otherwise those lines with the breaks made, and when even that is
+// too long, the first `mostLines` of them, the last ending in "…".
+QString fittedText(const QString& text, const QFont& font, int width, int mostLines, bool& cut) {
+    const QStringList lines = wrappedLines(text, font, width, mostLines, cut);
+    const QFontMetrics metrics(font);
+    if (!cut && metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).width() <= width) {
+        return text;
+    }
+    QStringList shown = lines;
+    if (cut && !shown.isEmpty()) {
+        QString& last = shown.back();
+        const QString ellipsis = QStringLiteral("…");
+        while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width) {
+            last.chop(last.size() >= 2 && last.back().isLowSurrogate() ? 2 : 1);
+        }
+        last += ellipsis;
+    }
+    return shown.join(QLatin1Char('\n'));
+}
 
 }  // namespace
 
@@ -41,12 +103,25 @@ void CMessage::FitText() {
     if (room.width() <= 0) {
         return;
     }
-    const QFontMetrics metrics(paintManager_.GetFont(label->GetFont()));
-    const int needed = metrics
-                           .boundingRect(QRect(0, 0, room.width(), 1 << 20),
-                                         Qt::TextWordWrap | Qt::AlignHCenter, QString::fromStdString(text_))
-                           .height() +
-                       2 * kTextMargin;
+    const QFont font = paintManager_.GetFont(label->GetFont());
+    const QFontMetrics metrics(font);
+    // The dialog grows with its text, but never past the screen: its button stays on it.
+    const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    const int screenHeight = screen != nullptr ? screen->availableGeometry().height() : 768;
+    const int rest = window->height() - room.height();
+    const int lineRoom = screenHeight - 2 * kScreenMargin - rest - 2 * kTextMargin;
+    const int mostLines = std::clamp(lineRoom / std::max(1, metrics.lineSpacing()), 1, kMostLines);
+    bool cut = false;
+    const QString shown = fittedText(QString::fromStdString(text_), font, room.width(), mostLines, cut);
+    if (cut) {
+        // The user sees the beginning; whoever looks into it later finds the whole.
+        writeDebugOutput("message cut to fit its dialog, in full: " + text_);
+    }
+    label->SetText(shown.toStdString());
+    const int needed =
+        metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap | Qt::AlignHCenter, shown)
+            .height() +
+        2 * kTextMargin;
     if (needed > room.height()) {
         ResizeClient(window->width(), window->height() + needed - room.height());
     }

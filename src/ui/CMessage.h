@@ -12,7 +12,8 @@ enum class EscapeMeans { Confirm, Cancel };
 
 // The message dialog: a text with one button, or a yes/no question. It answers 6 (yes, confirm) or 7
 // (no, cancel); unanswered, it says no by itself after 30 seconds. A text longer than the layout has
-// room for makes the dialog taller.
+// room for makes the dialog taller, up to 15 lines and never past the screen; a longer one shows its
+// beginning, ending in "…", and goes whole to the debug output.
 class CMessage : public CDialogBase {
 public:
     enum class Kind { Message, Prompt };

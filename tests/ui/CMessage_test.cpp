@@ -5,8 +5,15 @@
 
 #include "store_ui_fixture.h"
 
+#include "service/debug_output.h"
+
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <Qt>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -96,6 +103,82 @@ TEST_F(MessageTest, LongTextMakesTheDialogTallerInsteadOfBeingCut) {
                 EXPECT_EQ(height, 200) << question;
             }
             EXPECT_GE(room, textHeight) << question << " " << text;
+        }
+    }
+}
+
+// However long a text, the dialog stays on the screen with its button, and shows the text's beginning in
+// lines that fit it; the whole goes to the debug output.
+TEST_F(MessageTest, ATextOfTwentyThousandCharactersShowsItsBeginningAndTheButtonStaysOnTheScreen) {
+    std::string manyLines;
+    for (int i = 1; i <= 2000; ++i) {
+        manyLines += "第" + std::to_string(i) + "行\n";
+    }
+    std::string words;
+    while (words.size() < 20'000) {
+        words += "refused ";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"chinese",
+         [] {
+             std::string text;
+             for (int i = 0; i < 20'000; ++i) {
+                 text += "拒";
+             }
+             return text;
+         }()},
+        {"one word", std::string(20'000, 'x')},
+        {"words", words},
+        {"2,000 lines", manyLines},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& c : cases) {
+        for (const bool question : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (question ? ", question" : ", message"));
+            QRect dialog;
+            QRect button;
+            std::string shown;
+            int room = 0;
+            int textHeight = 0;
+            int textWidth = 0;
+            watch.onWindow("msgframe", [&](CWindowWnd* window) {
+                ASSERT_TRUE(flushPostedEvents()) << "the dialog's resizing";
+                QWidget* widget = window->GetWidget();
+                dialog = widget->frameGeometry();
+                QWidget* confirm = findControl(window, "confirm_btn")->GetWidget();
+                button = QRect(confirm->mapToGlobal(QPoint(0, 0)), confirm->size());
+                auto* output = dynamic_cast<CLabelUI*>(findControl(window, "Output"));
+                shown = textOf(output);
+                const QRect area = output->GetPos().marginsRemoved(output->GetTextPadding());
+                room = area.height();
+                const QRect needed =
+                    QFontMetrics(output->GetManager()->GetFont(output->GetFont()))
+                        .boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap | Qt::AlignHCenter,
+                                      QString::fromStdString(shown));
+                textHeight = needed.height();
+                textWidth = needed.width();
+                if (const char* folder = std::getenv("TAVRINEL_GRAB_DIR")) {
+                    testing_support::grabToPng(window, std::filesystem::path(folder) /
+                                                           ("message-long-" + std::to_string(&c - cases) +
+                                                            (question ? "-question" : "") + ".png"));
+                }
+                window->Close(IDYES);
+            });
+            testing::internal::CaptureStderr();
+            question ? AskConfirm(c.text, 0) : ShowMessage(c.text, 0);
+            const std::string logged = testing::internal::GetCapturedStderr();
+
+            EXPECT_TRUE(screen.contains(dialog)) << "dialog " << dialog.y() << "+" << dialog.height();
+            EXPECT_TRUE(dialog.contains(button));
+            EXPECT_TRUE(screen.contains(button));
+            EXPECT_GE(room, textHeight) << "every line shown is drawn whole";
+            EXPECT_LE(textWidth, dialog.width());
+            EXPECT_TRUE(shown.ends_with("…")) << shown;
+            EXPECT_LT(QString::fromStdString(shown).size(), 1000) << "characters";
+            EXPECT_NE(logged.find(printableLine(c.text)), std::string::npos) << "the whole text in the log";
         }
     }
 }
