@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -30,6 +32,7 @@ namespace {
 constexpr std::string_view kUserInfoFailed = "获取用户信息失败，请检查您的系统！";
 constexpr std::string_view kHwidFailed = "获取用户标识失败，请检查您的系统！";
 constexpr std::string_view kPackageDamaged = "数据加载失败，文件可能被破坏，请重新下载使用！";
+constexpr std::string_view kInstanceUnclear = "无法确认程序是否已在运行：\n";
 
 constexpr int kNoUserInfo = 2;
 constexpr int kNoHwid = 3;
@@ -38,6 +41,8 @@ constexpr int kBootstrapFailed = 6;
 constexpr int kNoPackage = 7;
 // Not one of the start-up failures proper: there is no screen to show a window on.
 constexpr int kNoDisplay = 1;
+// Whether a client runs cannot be told: this start runs none rather than risk a second.
+constexpr int kNoSingleInstance = 8;
 
 // The skin, kept for the life of the process.
 std::vector<std::uint8_t> g_skinZip;
@@ -62,6 +67,17 @@ void showStartupError(std::string_view text) {
     }
 }
 
+std::string instanceUnknownText(const InstanceUnknown& why) {
+    std::string text(kInstanceUnclear);
+    if (why.error == 0) {
+        text += why.lockFile.string() + " 不是普通文件，请删除它后重新启动。";
+    } else {
+        text += "无法打开 " + why.lockFile.string() + "（" + std::strerror(why.error) +
+                "），请检查它所在的文件夹后重新启动。";
+    }
+    return text;
+}
+
 [[noreturn]] void endProcess(int code) {
     std::fflush(nullptr);
     std::_Exit(code);
@@ -76,6 +92,10 @@ int main(int argc, char** argv) {
     InstanceCheck instance = checkInstance(runtimeFolder(), switchGiven(switches, "/fix"));
     if (instance.clientRuns) {
         return 0;
+    }
+    if (instance.unknown) {
+        showStartupError(instanceUnknownText(*instance.unknown));
+        return kNoSingleInstance;
     }
 
     // Made ready beside the start-up below: the skin needs libzip, the first window's text the fonts and

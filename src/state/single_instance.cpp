@@ -115,9 +115,24 @@ InstanceCheck checkInstance(const fs::path& folder, bool runsClient) {
     if (folder.empty()) {
         return {};
     }
-    UniqueFd lock(::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const fs::path lockFile = folder / kLockName;
+    // Not followed, and never waited on (a pipe under the name): a lock on anything but a plain file of
+    // its own is no lock every start would find.
+    UniqueFd lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!lock) {
-        return {};
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return {};  // the folder has gone: as without one
+        }
+        struct stat st {};
+        const bool somethingElse = ::lstat(lockFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        return {.clientRuns = false,
+                .lock = std::nullopt,
+                .unknown = InstanceUnknown{lockFile, somethingElse ? 0 : error}};
+    }
+    struct stat st {};
+    if (::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {.clientRuns = false, .lock = std::nullopt, .unknown = InstanceUnknown{lockFile, 0}};
     }
     const fs::path socket = folder / kSocketName;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -130,7 +145,7 @@ InstanceCheck checkInstance(const fs::path& folder, bool runsClient) {
             return check;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            return {};
+            return {.clientRuns = false, .lock = std::nullopt, .unknown = InstanceUnknown{lockFile, errno}};
         }
         if (askToComeToFront(socket)) {
             return {.clientRuns = true, .lock = std::nullopt};

@@ -47,15 +47,27 @@ private:
     std::filesystem::path socket_;
 };
 
+// Why a start cannot tell whether a client runs.
+struct InstanceUnknown {
+    std::filesystem::path lockFile;
+    // 0 when something other than a plain file is there (a folder, a link, a socket, a pipe); otherwise
+    // why the file could not be opened or made (errno).
+    int error = 0;
+};
+
 struct InstanceCheck {
     // A client runs and has been asked to come to the front: this start ends with 0.
     bool clientRuns = false;
     // Held when this process is to run the client.
     std::optional<InstanceLock> lock;
+    // The lock cannot be taken: this start must not run a client, nor hand over to one, since another
+    // may be running.
+    std::optional<InstanceUnknown> unknown;
 };
 
 // Looks for a client running from `folder`. `runsClient`: this process will run the client itself and
 // keeps the lock; otherwise (a start that hands over to the installed copy) it only looks, and the copy
-// it starts takes the lock. Of two starts at the same moment exactly one gets the lock. Without a
-// folder, or when the lock file cannot be opened, every start goes on as if it were alone.
+// it starts takes the lock. Of two starts at the same moment exactly one gets the lock. The lock is taken
+// on a plain file only; when that cannot be, the check says why. Without a folder (none to be trusted, or
+// one that has gone) every start goes on as if it were alone.
 InstanceCheck checkInstance(const std::filesystem::path& folder, bool runsClient);

@@ -390,6 +390,40 @@ TEST_F(StartupProcessTest, AClientThatWasKilledDoesNotKeepTheNextFromRunning) {
     EXPECT_EQ(store.requestsTo("/game/v2").size(), 2u);
 }
 
+// A folder where the lock should be: no start can tell whether a client runs, so none runs one; each says
+// why and ends with 8. A client that runs already (its lock file replaced by a folder meanwhile) stays the
+// only one.
+TEST_F(StartupProcessTest, AFolderAtTheLocksPlaceStopsEveryStartAndTheRunningClientStaysAlone) {
+    testing_support::HttpsTestServer store;
+    serveCatalogue(store);
+    const fs::path installed = install();
+    const fs::path lock = runtimeDir() / "Tavrinel2.lock";
+    const std::string said =
+        "无法确认程序是否已在运行：\n" + lock.string() + " 不是普通文件，请删除它后重新启动。";
+
+    fs::create_directory(lock);
+    for (const auto& [program, args] : std::vector<std::pair<fs::path, std::vector<std::string>>>{
+             {installed, {"/fix"}}, {installed, {}}, {download(), {}}}) {
+        const Outcome outcome = run(program, args, environment());
+        EXPECT_EQ(outcome.exitCode, 8) << program << ": " << outcome.output;
+        EXPECT_NE(outcome.output.find(said), std::string::npos) << outcome.output;
+    }
+    EXPECT_TRUE(store.requests().empty());
+
+    fs::remove(lock);
+    const fs::path front = home.path() / "front.txt";
+    BackgroundProgram first(installed, {"/fix"}, {.environment = runningEnvironment(store, front)});
+    ASSERT_TRUE(eventually([&] { return store.requestsTo("/game/v2").size() == 1; }));
+    ASSERT_TRUE(fs::is_regular_file(lock));
+    fs::remove(lock);
+    fs::create_directory(lock);
+    const Outcome second = run(installed, {"/fix"}, environment());
+    EXPECT_EQ(second.exitCode, 8) << second.output;
+    EXPECT_NE(second.output.find(said), std::string::npos) << second.output;
+    EXPECT_FALSE(first.exitCode().has_value()) << "the first client runs on";
+    EXPECT_EQ(store.requestsTo("/game/v2").size(), 1u);
+}
+
 // Asked to end from outside (a session that logs out, Ctrl+C, kill) while a request is under way, in the
 // loading window or over the main window, the client ends as after a confirmed quit, with 0, without
 // waiting for the store: well before any request limit could have ended the request.

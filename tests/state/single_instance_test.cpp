@@ -13,6 +13,7 @@
 #include <barrier>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -191,11 +192,91 @@ TEST_F(InstanceTest, AStartWaitsForAClientThatHasTheLockButDoesNotListenYet) {
     EXPECT_TRUE(check.lock);
 }
 
+// Anything but a plain file under the lock's name would be a lock no later start finds: no start runs a
+// client then, nor hands over to one, and each says why. A client that holds the lock keeps it.
+TEST_F(InstanceTest, ALockThatIsNoPlainFileStopsEveryStartAndSaysWhy) {
+    const fs::path lockFile = folder.path() / "Tavrinel2.lock";
+    const fs::path target = folder.path() / "target";
+    testing_support::writeFile(target, "");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directory(lockFile); }},
+        {"a folder with a file in it",
+         [&] {
+             fs::create_directory(lockFile);
+             testing_support::writeFile(lockFile / "x", "");
+         }},
+        {"a link to a plain file", [&] { fs::create_symlink(target, lockFile); }},
+        {"a link to nothing", [&] { fs::create_symlink(folder.path() / "nothing", lockFile); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }},
+        {"a socket",
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strcpy(address.sun_path, lockFile.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool runsClient : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (runsClient ? ", running the client" : ", handing over"));
+            fs::remove_all(lockFile);
+            c.make();
+
+            const InstanceCheck check = checkInstance(folder.path(), runsClient);
+
+            EXPECT_FALSE(check.clientRuns);
+            EXPECT_FALSE(check.lock);
+            ASSERT_TRUE(check.unknown);
+            EXPECT_EQ(check.unknown->lockFile, lockFile);
+            EXPECT_EQ(check.unknown->error, 0) << std::strerror(check.unknown->error);
+            EXPECT_FALSE(fs::exists(socket())) << "nothing listens for later starts";
+        }
+    }
+
+    // A client runs; its lock file is replaced by a folder. The client keeps its lock and its socket, and
+    // a later start does not run a second one.
+    fs::remove_all(lockFile);
+    const InstanceCheck first = checkInstance(folder.path(), true);
+    ASSERT_TRUE(first.lock);
+    fs::remove(lockFile);
+    fs::create_directory(lockFile);
+    const InstanceCheck later = checkInstance(folder.path(), true);
+    EXPECT_FALSE(later.lock);
+    EXPECT_TRUE(later.unknown);
+    EXPECT_EQ(first.lock->acceptRequests(), 0) << "the later start asked nobody";
+    EXPECT_TRUE(fs::exists(socket()));
+
+    // A plain file is a lock again.
+    fs::remove(lockFile);
+    EXPECT_FALSE(checkInstance(folder.path(), true).unknown);
+}
+
+TEST_F(InstanceTest, ALockFileThatCannotBeOpenedStopsEveryStartWithTheReason) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root opens any file";
+    }
+    const fs::path lockFile = folder.path() / "Tavrinel2.lock";
+    testing_support::writeFile(lockFile, "");
+    fs::permissions(lockFile, fs::perms::owner_read, fs::perm_options::replace);
+    const InstanceCheck check = checkInstance(folder.path(), true);
+    EXPECT_FALSE(check.lock);
+    ASSERT_TRUE(check.unknown);
+    EXPECT_EQ(check.unknown->error, EACCES);
+}
+
 TEST_F(InstanceTest, WithoutAFolderEveryStartGoesOn) {
-    for (const fs::path& where : {fs::path(), folder.path() / "missing"}) {
+    testing_support::writeFile(folder.path() / "a file", "");
+    for (const fs::path& where : {fs::path(), folder.path() / "missing", folder.path() / "a file"}) {
         const InstanceCheck check = checkInstance(where, true);
         EXPECT_FALSE(check.clientRuns) << where;
         EXPECT_FALSE(check.lock) << where;
+        EXPECT_FALSE(check.unknown) << where;
     }
 }
 
