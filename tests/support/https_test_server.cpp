@@ -84,7 +84,9 @@ ReceivedRequest toReceived(const httplib::Request& req, std::string body) {
 }
 
 void writeReply(const Reply& reply, httplib::Response& res) {
-    res.status = reply.status;
+    // Left to httplib for 200, which then answers a request for a byte range with 206 and that range,
+    // as a web server does, rather than with 200 and the range's bytes alone.
+    res.status = reply.status == 200 ? -1 : reply.status;
     for (const auto& [name, value] : reply.headers) {
         res.set_header(name, value);
     }

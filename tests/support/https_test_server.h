@@ -19,7 +19,7 @@ std::string testCaFile();
 
 // What the server answers on one path.
 struct Reply {
-    int status = 200;
+    int status = 200;  // a request for a byte range gets 206 and that range instead
     std::string body;
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;  // extra header lines, in order
