@@ -4,6 +4,7 @@
 #include "task.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace xldl {
@@ -23,6 +24,13 @@ constexpr long kSmallestLimitedBuffer = 1024;
 constexpr size_t kStageBytes = 256 * 1024;
 constexpr size_t kSmallestStage = 16 * 1024;
 constexpr long kMaxRedirects = 10;
+
+bool isHttpsAddress(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    return url.size() >= kScheme.size() &&
+           std::equal(kScheme.begin(), kScheme.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
 
 }  // namespace
 
@@ -72,7 +80,9 @@ bool Worker::configure(const std::string& url, const std::string& referrer, long
     set(CURLOPT_PRIVATE, static_cast<void*>(this));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // An address that is plain already may move anywhere a plain one may; one that began private never
+    // goes on in the clear.
+    set(CURLOPT_REDIR_PROTOCOLS_STR, isHttpsAddress(url) ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     // Every segment needs a connection of its own; HTTP/2 would put them all on one.

@@ -5,6 +5,8 @@
 #include "file_digest.h"
 #include "resume_state.h"
 #include "support/fault_server.h"
+#include "support/https_test_server.h"
+#include "support/scoped_env.h"
 #include "support/temp_home.h"
 #include "unique_fd.h"
 #include "xldl/xl_text.h"
@@ -31,7 +33,10 @@ namespace fs = std::filesystem;
 using download_testing::EngineSession;
 using download_testing::randomBytes;
 using testing_support::FaultServer;
+using testing_support::HttpsTestServer;
 using testing_support::readFile;
+using testing_support::Reply;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 using Fault = testing_support::FaultServer::Fault;
 
@@ -177,6 +182,53 @@ TEST(FaultyServer, PassingFaultsEndInTheExactFileAndLastingOnesInTheirCode) {
         } else {
             EXPECT_FALSE(fs::exists(dir.path() / "file.bin"));
             EXPECT_EQ(bytesAtWrongOffsets(dir.path() / "file.bin.part"), 0u);
+        }
+    }
+}
+
+// A file host's redirect is followed wherever the address was already plain http; from https it is
+// followed only to https, so nothing that began private goes out in the clear.
+TEST(FaultyServer, RedirectsAreFollowedButNeverFromHttpsToPlainHttp) {
+    ScopedEnv trust("TAVRINEL_CA_FILE", testing_support::testCaFile());
+    FaultServer file(body(), faulty(Fault::None));
+    HttpsTestServer plain(HttpsTestServer::Certificate::None);
+    HttpsTestServer secure;
+    plain.reply("/moved", Reply::redirect(file.url()));
+    plain.reply("/moved-for-good", Reply::redirect(plain.url("/moved"), 301));
+    plain.reply("/to-https", Reply::redirect(secure.url("/file.bin"), 307));
+    secure.reply("/file.bin", [] {
+        Reply whole;
+        whole.body = body();
+        whole.contentType = "application/octet-stream";
+        return whole;
+    }());
+    secure.reply("/to-plain", Reply::redirect(file.url()));
+    struct Case {
+        const char* name;
+        std::string url;
+        int status;
+        int failure;
+    };
+    const std::vector<Case> cases = {
+        {"http to http", plain.url("/moved"), kXlFinished, 0},
+        {"http to http to http", plain.url("/moved-for-good"), kXlFinished, 0},
+        {"http to https", plain.url("/to-https"), kXlFinished, 0},
+        {"https to http", secure.url("/to-plain"), kXlFailed, kXlInvalidAddress},
+    };
+    EngineSession session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const size_t askedBefore = file.requests().size();
+        auto task = session.start(c.url, "file.bin", dir.path(), quickToGiveUp);
+        const auto info = session.waitForEnd(task);
+        EXPECT_EQ(info.status, c.status);
+        EXPECT_EQ(info.failureCode, c.failure);
+        if (c.status == kXlFinished) {
+            EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
+        } else {
+            EXPECT_EQ(file.requests().size(), askedBefore) << "the plain host heard nothing";
+            EXPECT_FALSE(fs::exists(dir.path() / "file.bin"));
         }
     }
 }
