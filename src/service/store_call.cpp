@@ -23,19 +23,6 @@ std::string joinIds(const std::vector<int32_t>& ids) {
     return text;
 }
 
-bool isHttpsUrl(std::string_view url) {
-    constexpr std::string_view kScheme = "https://";
-    if (url.size() < kScheme.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < kScheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool mentionsJson(std::string_view rawHeader) {
     return rawHeader.find("application/json") != std::string_view::npos;
 }
@@ -85,7 +72,7 @@ std::string replySummary(const TransferResult& result) {
 void noteUnreadableReply(std::string_view request, const TransferResult& result, std::string_view reason) {
     std::string line = "store reply to ";
     line.append(request);
-    if (!result.tooLarge) {
+    if (result.stoppedBy == TransferStop::None) {
         line += " (" + replySummary(result) + ")";
     }
     line += " cannot be read: ";
@@ -93,9 +80,16 @@ void noteUnreadableReply(std::string_view request, const TransferResult& result,
     writeDebugOutput(line);
 }
 
-bool tooLargeReply(std::string_view request, const TransferResult& result) {
-    if (result.tooLarge) {
-        noteUnreadableReply(request, result, "larger than a store reply can be");
+bool stoppedReply(std::string_view request, const TransferResult& result) {
+    switch (result.stoppedBy) {
+        case TransferStop::None:
+            return false;
+        case TransferStop::TooLarge:
+            noteUnreadableReply(request, result, "larger than a store reply can be");
+            return true;
+        case TransferStop::LeftHttps:
+            noteUnreadableReply(request, result, "redirected to an address that is not https");
+            return true;
     }
-    return result.tooLarge;
+    return false;
 }

@@ -4,6 +4,7 @@
 #include "service/https_policy.h"
 
 #include <atomic>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -189,7 +190,12 @@ TransferResult postForm(const std::string& url, const FormFields& bodyFields, co
     // A transfer cut off half-way must not pass for an answer, whatever status it started with.
     if (const CURLcode code = library->easyPerform(curl.get()); code != CURLE_OK) {
         TransferResult failed;
-        failed.tooLarge = code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && sink.tooLarge);
+        if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && sink.tooLarge)) {
+            failed.stoppedBy = TransferStop::TooLarge;
+        } else if (code == CURLE_UNSUPPORTED_PROTOCOL && isHttpsUrl(fullUrl)) {
+            // Only a redirect can have led an https request elsewhere.
+            failed.stoppedBy = TransferStop::LeftHttps;
+        }
         return failed;
     }
     long status = 0;
@@ -202,4 +208,17 @@ TransferResult postForm(const std::string& url, const FormFields& bodyFields, co
 
 bool isUsableReply(const TransferResult& result) {
     return result.status >= 200 && result.status <= 206 && result.body.size() > 10;
+}
+
+bool isHttpsUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kScheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) {
+            return false;
+        }
+    }
+    return true;
 }

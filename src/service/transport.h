@@ -10,15 +10,21 @@
 // Ordered (key, value) pairs of a form body or a query.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
+// Why the client ended a transfer the store answered. Not a network fault: trying again brings the same.
+enum class TransferStop {
+    None,
+    TooLarge,   // more than TransferLimits::maxBodyBytes
+    LeftHttps,  // redirected to an address that is not https
+};
+
 // What one store request brought back.
 struct TransferResult {
     int32_t status = 0;     // HTTP status; 0 when no complete HTTP answer arrived
     std::string body;       // as received, not decoded
     std::string rawHeader;  // status line and header lines of the final answer, as received
-    // The store answered with more than TransferLimits::maxBodyBytes: the transfer was ended there, and
-    // the rest is as for no answer (status 0, nothing kept). Not a network fault: trying again brings
-    // the same.
-    bool tooLarge = false;
+    // Set when the client ended the transfer itself; the rest is then as for no answer (status 0,
+    // nothing kept).
+    TransferStop stoppedBy = TransferStop::None;
 };
 
 // Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ and joins the pairs with "&".
@@ -49,6 +55,9 @@ void setTransferLimits(const TransferLimits& limits);
 void cancelStoreTransfers();
 // For tests: requests may run again.
 void resumeStoreTransfers();
+
+// True when `url` names the https scheme, in any letter case.
+bool isHttpsUrl(std::string_view url);
 
 // A status of 200 to 206 and a body longer than 10 bytes.
 bool isUsableReply(const TransferResult& result);

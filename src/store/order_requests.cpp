@@ -96,8 +96,8 @@ void requestReport(RequestWindow& window) {
     const TransferResult result =
         postStore("/newgames/report.php",
                   {{"channel", common.channel}, {"hwid", common.hwid}, {"verify", common.verify}});
-    // Not decoded: any answer will do, but one too large to take is none the store should send.
-    if (tooLargeReply("/newgames/report.php", result)) {
+    // Not decoded: any answer will do, but one the client had to stop is none the store should send.
+    if (stoppedReply("/newgames/report.php", result)) {
         window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
         window.end(0);
         return;

@@ -18,5 +18,5 @@ void requestCreateVip(CGlobal& global, RequestWindow& window);
 void requestOrders(CGlobal& global, RequestWindow& window);
 
 // Tells the service who this client is; ends `window` with 1 on any usable reply, without reading it.
-// Only a reply too large to take is told (as a server error).
+// Only a reply the client had to stop (too large, led away from https) is told, as a server error.
 void requestReport(RequestWindow& window);

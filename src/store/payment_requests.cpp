@@ -16,7 +16,7 @@ constexpr const char* kQrRequest = "the QR code";
 // A refusal's text as it came; of a picture, what it is rather than kilobytes of escaped bytes.
 void logQrReply(const TransferResult& result) {
     if (result.status == 0) {
-        if (!result.tooLarge) {
+        if (result.stoppedBy == TransferStop::None) {
             writeDebugOutput(std::string(kQrRequest) + ": no answer");
         }
     } else if (isPlainText(result.body)) {
@@ -43,7 +43,7 @@ void requestQrImage(const std::string& qrUrl, const std::string& orderNo, QrCode
         writeDebugOutput(std::string(kQrRequest) + ": not asked, its address is not https");
     }
 
-    if (tooLargeReply(kQrRequest, result)) {
+    if (stoppedReply(kQrRequest, result)) {
         window.showUnusableReply(MessageOwner::ThisWindow, store_text::kServerError);
         window.end(0);
         return;

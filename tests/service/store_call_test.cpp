@@ -19,7 +19,9 @@ TransferResult answer(int32_t status, std::string body, std::string type = "appl
 
 TEST(ReadReply, TellsNoAnswerFromAnAnswerThatCannotBeRead) {
     TransferResult tooLarge;
-    tooLarge.tooLarge = true;
+    tooLarge.stoppedBy = TransferStop::TooLarge;
+    TransferResult leftHttps;
+    leftHttps.stoppedBy = TransferStop::LeftHttps;
     struct Case {
         const char* name;
         TransferResult result;
@@ -31,6 +33,8 @@ TEST(ReadReply, TellsNoAnswerFromAnAnswerThatCannotBeRead) {
         {"bad gateway", answer(502, "<html>bad gateway</html>", "text/html"), ReplyRead::NotUsable, ""},
         {"ten bytes", answer(200, R"({"code":1})"), ReplyRead::NotUsable, ""},
         {"too large", tooLarge, ReplyRead::Unreadable, " cannot be read: larger than a store reply can be"},
+        {"led away from https", leftHttps, ReplyRead::Unreadable,
+         " cannot be read: redirected to an address that is not https"},
         {"not json", answer(200, "<html>维护中</html>", "text/html; charset=utf-8"), ReplyRead::Unreadable,
          " (22 bytes, text/html) cannot be read: Parse json string fail."},
         {"code of another type", answer(200, R"({"code":"200"})"), ReplyRead::Unreadable,

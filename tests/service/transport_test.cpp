@@ -200,6 +200,7 @@ TEST_F(Transport, FollowsNoRedirectAwayFromHttps) {
         const TransferResult result = postForm(server.url("/away"), {}, {});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.body, "");
+        EXPECT_EQ(result.stoppedBy, TransferStop::LeftHttps) << "the store's doing, not the network's";
     }
     EXPECT_TRUE(plain.requests().empty());
 }
@@ -212,6 +213,7 @@ TEST_F(Transport, RefusesAnythingButHttpsFromTheStart) {
         const TransferResult result = postForm(url, {}, {});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.body, "");
+        EXPECT_EQ(result.stoppedBy, TransferStop::None);
     }
     EXPECT_TRUE(plain.requests().empty());
 }
@@ -320,7 +322,7 @@ TEST_F(Transport, ABodyCutShortIsNoAnswer) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.body, "");
     EXPECT_EQ(result.rawHeader, "");
-    EXPECT_FALSE(result.tooLarge);
+    EXPECT_EQ(result.stoppedBy, TransferStop::None);
     EXPECT_FALSE(isUsableReply(result));
 }
 
@@ -349,7 +351,7 @@ TEST_F(Transport, AReplyAboveTheCapIsTooLargeAndNoAnswer) {
 
         const TransferResult result = postForm(server.url("/large"), {}, {});
 
-        EXPECT_EQ(result.tooLarge, c.tooLarge);
+        EXPECT_EQ(result.stoppedBy == TransferStop::TooLarge, c.tooLarge);
         EXPECT_EQ(result.status, c.tooLarge ? 0 : 200);
         EXPECT_EQ(result.body.size(), c.tooLarge ? 0 : c.copies * piece.size());
         EXPECT_EQ(isUsableReply(result), !c.tooLarge);

@@ -17,8 +17,8 @@ inline Reply hugeReply(bool chunked = false) {
     return huge;
 }
 
-// Answers that arrive whole and usable by their status and length, yet no request can read: what a
-// proxy, a broken store or a hostile one may send. Each request's own table adds wrong types of its own.
+// Answers that arrive whole, yet no request can use: what a proxy, a broken store or a hostile one may
+// send. Each request's own table adds wrong types of its own.
 struct UnreadableReply {
     const char* name;
     Reply reply;
@@ -40,6 +40,8 @@ inline std::vector<UnreadableReply> unreadableReplies() {
         {"nested 100,000 deep", answer(R"({"code":200,"message":"ok","data":)" + deep + "}")},
         {"200 MB", hugeReply()},
         {"200 MB without a length", hugeReply(true)},
+        // Never followed, so no server need be there.
+        {"a redirect to plain http", Reply::redirect("http://127.0.0.1:9/game/v2")},
     };
 }
 
