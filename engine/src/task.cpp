@@ -22,6 +22,8 @@ constexpr int64_t kMinSegmentBytes = 256 * 1024;
 constexpr int64_t kProbeBytes = kMinSegmentBytes;
 // A worker that is done takes over half of the largest remainder, if that half is at least this big.
 constexpr int64_t kMinSplitBytes = 1024 * 1024;
+// A connection the speed limit paused this recently is not split: see splitLargest.
+constexpr auto kHeldBackLately = std::chrono::seconds(1);
 // A resume record is written this often while bytes arrive: what a crash loses is at most this much.
 constexpr auto kCheckpointEvery = std::chrono::seconds(2);
 // A server that keeps serving another file than the one begun is not followed forever.
@@ -326,9 +328,15 @@ void Task::launch(TaskContext& ctx, int index) {
 }
 
 bool Task::splitLargest(TaskContext& ctx) {
+    // Held back by the limit, a connection has the host's bytes up to its buffers' size waiting beyond
+    // where it reads: cut short, it would throw them away for another connection to fetch again, and a
+    // second connection brings nothing more under a limit that already holds the first one back.
+    const auto splittable = [&](const Segment& s) {
+        return s.owner != nullptr && ctx.now - s.owner->heldBackAt >= kHeldBackLately;
+    };
     Segment* largest = nullptr;
     for (Segment& s : segments_) {
-        if (s.owner != nullptr && (largest == nullptr || s.end - s.next() > largest->end - largest->next())) {
+        if (splittable(s) && (largest == nullptr || s.end - s.next() > largest->end - largest->next())) {
             largest = &s;
         }
     }
@@ -600,6 +608,7 @@ bool Task::adoptNext(Worker& worker) {
 size_t Task::consume(Worker& worker, const char* data, size_t size) {
     if (limiter_ != nullptr && !limiter_->take(size, &worker, this)) {
         worker.pausedByLimit = true;
+        worker.heldBackAt = SpeedMeter::Clock::now();
         return CURL_WRITEFUNC_PAUSE;
     }
     if (!worker.accepted && !accept(worker)) {

@@ -74,6 +74,9 @@ public:
     bool restart = false;     // the file on the server is not the one begun: the download starts over
     bool lengthLies = false;  // another size than before for the same ETag: not believed, tried again
     bool pausedByLimit = false;
+    // When the speed limit last paused it: while it does, the host sends faster than the transfer reads,
+    // and the connection's buffers hold what the host sent ahead.
+    std::chrono::steady_clock::time_point heldBackAt{};
     // When the server last sent anything: a transfer silent for too long is given up and tried again.
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 

@@ -471,6 +471,39 @@ TEST(CappedHost, AnswerEndsWithItsLastWantedByteThoughTheHostHoldsTheRestBack) {
     }
 }
 
+// Resumed under a limit, the one gap left is not split among connections once the limit holds the first
+// back: the host has sent on into that connection's buffers, and what a connection cut short at the split
+// leaves there would be thrown away and fetched again.
+TEST(FaultyServer, ResumedUnderALimitTakesNoMoreThanWhatIsLeft) {
+    const std::string file = randomBytes(8 << 20, 17);
+    FaultServer::Script script;
+    script.etag = "\"v1\"";
+    // Paced, the host counts what it sent piece by piece, also on a connection closed before the end;
+    // still far faster than the limit.
+    script.pause = std::chrono::milliseconds(1);
+    TempDir dir;
+    EngineSession session;
+    ASSERT_TRUE(session.wrapper().setSpeedLimit(4096));
+    int64_t kept = 0;
+    {
+        FaultServer first(file, script);
+        auto task = session.start(first.url(), "file.bin", dir.path(),
+                                  [](DownEngine::EngineTaskParams& params) { params.maxSegments = 1; });
+        session.waitUntil(task, [](const auto& i) { return i.doneBytes > (2 << 20); });
+        ASSERT_TRUE(session.wrapper().forceStopTask(task));
+        kept = session.query(task).doneBytes;
+        session.wrapper().deleteTask(task);
+        session.forget(task);
+    }
+    // The same file from another address, so that the host counts only what the resumed task asks for.
+    FaultServer server(file, script);
+    auto task = session.start(server.url(), "file.bin", dir.path());
+    ASSERT_EQ(session.waitForEnd(task).status, kXlFinished);
+    EXPECT_TRUE(holds(dir.path() / "file.bin", file));
+    const auto left = static_cast<double>(static_cast<int64_t>(file.size()) - kept);
+    EXPECT_LE(static_cast<double>(server.bodyBytesSent()), 1.01 * left) << kept << " bytes were kept";
+}
+
 // Files may not grow past a small limit. The limit holds for the whole process, so the test puts it
 // back before it ends.
 class FileSizeLimit {
