@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace xldl {
 
@@ -16,10 +17,14 @@ namespace xldl {
 // refill; one that finds some takes all it got, running the allowance into debt that later refills pay
 // back, since libcurl hands over its buffer whole.
 //
-// Paused transfers go on in turns, one group (a task) after the other and, within a group, the one
-// paused longest first: resumed in a fixed order, the first would take every refill and starve the rest.
-// A turn pays for the bytes the transfer was refused when it is given, so the next turn goes to the
-// next one however late libcurl hands the bytes over again.
+// Paused transfers go on in turns, group (task) by group and, within a group, the one paused longest
+// first: resumed in a fixed order, the first would take every refill and starve the rest. Turns are
+// shared out by bytes, not by count: the group given one is the group that got the fewest bytes so far,
+// so a task whose transfers hand over large buffers, or that has more of them, gets no more than the
+// others. Counts start from where the others are: a task that waited for nothing (newly started, or
+// slower than its share) is not owed the time it was not asking. A turn pays for the bytes the transfer
+// was refused when it is given, so the next turn goes to the next one however late libcurl hands the
+// bytes over again.
 class SpeedLimiter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -38,7 +43,9 @@ public:
     // False: `who` must pause and wait for its turn.
     bool take(size_t bytes, Waiter who, Group group) {
         if (const auto paid = prepaid_.find(who); paid != prepaid_.end()) {
-            allowance_ -= static_cast<double>(bytes) - static_cast<double>(paid->second);
+            const double unpaid = static_cast<double>(bytes) - static_cast<double>(paid->second.bytes);
+            allowance_ -= unpaid;
+            count(paid->second.group, unpaid);
             prepaid_.erase(paid);
             return true;
         }
@@ -47,6 +54,7 @@ public:
         }
         if (allowance_ > 0 && queue_.empty()) {
             allowance_ -= static_cast<double>(bytes);
+            serve(group, bytes);
             return true;
         }
         enqueue(who, group, bytes);
@@ -58,16 +66,29 @@ public:
         if (queue_.empty() || (limit_ > 0 && allowance_ <= 0)) {
             return nullptr;
         }
-        Queued group = std::move(queue_.front());
-        queue_.pop_front();
+        // The first of the fewest: among groups that got as much, the one that had a turn longest ago.
+        const auto next = std::min_element(
+            queue_.begin(), queue_.end(),
+            [&](const Queued& a, const Queued& b) { return received(a.group) < received(b.group); });
+        // A group given a turn since the last refill asks again as soon as its transfer has written: until
+        // then it is not in the queue, yet the next turn is its own if it got no more.
+        if (limit_ > 0 && std::any_of(resumed_.begin(), resumed_.end(), [&](Group g) {
+                return g != next->group && received(g) <= received(next->group);
+            })) {
+            return nullptr;
+        }
+        Queued group = std::move(*next);
+        queue_.erase(next);
         const auto [who, bytes] = group.waiters.front();
         group.waiters.pop_front();
-        if (!group.waiters.empty()) {
-            queue_.push_back(std::move(group));
-        }
         if (limit_ > 0) {
             allowance_ -= static_cast<double>(bytes);
-            prepaid_[who] = bytes;
+            prepaid_[who] = Paid{bytes, group.group};
+            serve(group.group, bytes);
+            resumed_.push_back(group.group);
+        }
+        if (!group.waiters.empty()) {
+            queue_.push_back(std::move(group));
         }
         return who;
     }
@@ -79,12 +100,18 @@ public:
         }
         std::erase_if(queue_, [](const Queued& group) { return group.waiters.empty(); });
         if (const auto paid = prepaid_.find(who); paid != prepaid_.end()) {
-            allowance_ += static_cast<double>(paid->second);
+            allowance_ += static_cast<double>(paid->second.bytes);
+            count(paid->second.group, -static_cast<double>(paid->second.bytes));
+            if (const auto turn = std::find(resumed_.begin(), resumed_.end(), paid->second.group);
+                turn != resumed_.end()) {
+                resumed_.erase(turn);
+            }
             prepaid_.erase(paid);
         }
     }
 
     void refill(Clock::time_point now) {
+        resumed_.clear();
         if (limit_ == 0) {
             return;
         }
@@ -111,6 +138,24 @@ private:
         Group group;
         std::deque<std::pair<Waiter, size_t>> waiters;
     };
+    struct Paid {
+        size_t bytes;
+        Group group;
+    };
+
+    // What `group` got, counted from the level of the latest bytes let through: a group below it (new,
+    // or not asking for a while) is at the level, and groups above it are ahead by what they got more.
+    double received(Group group) const {
+        const auto found = received_.find(group);
+        return found == received_.end() ? level_ : std::max(found->second, level_);
+    }
+    void serve(Group group, size_t bytes) {
+        level_ = received(group);
+        received_[group] = level_ + static_cast<double>(bytes);
+        // Those at or below the level count as at it: only groups that are ahead are remembered.
+        std::erase_if(received_, [&](const auto& entry) { return entry.second <= level_; });
+    }
+    void count(Group group, double bytes) { received_[group] = received(group) + bytes; }
 
     void enqueue(Waiter who, Group group, size_t bytes) {
         auto found =
@@ -127,7 +172,10 @@ private:
     }
 
     std::deque<Queued> queue_;
-    std::map<Waiter, size_t> prepaid_;
+    std::map<Waiter, Paid> prepaid_;
+    std::map<Group, double> received_;
+    std::vector<Group> resumed_;  // since the last refill
+    double level_ = 0;
     int64_t limit_ = 0;
     double allowance_ = 0;
     Clock::time_point last_{};

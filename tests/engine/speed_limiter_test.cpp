@@ -89,4 +89,93 @@ TEST(SpeedLimiter, PausedTransfersGoOnInTurnsTaskByTask) {
     EXPECT_EQ(resumed, 3) << "a1, a2 and the newcomer";
 }
 
+// Transfers of a few tasks that ask again as soon as they are let through, each handing over `chunk` bytes
+// at a time, as libcurl hands over its buffer; `joins` is when it first asks.
+struct Transfer {
+    int task;
+    size_t chunk;
+    std::chrono::milliseconds joins{0};
+};
+
+// The engine's loop on a clock this moves: refill, the turns, then the transfers' writes (the resumed
+// ones first with what they were refused), again at once while there is allowance and it gave turns,
+// else 10 ms later. What each task got from `from` to `until`.
+std::vector<double> bytesOfEachTask(int64_t limit, const std::vector<Transfer>& transfers, int tasks,
+                                    std::chrono::milliseconds from, std::chrono::milliseconds until) {
+    const SpeedLimiter::Clock::time_point start{};
+    SpeedLimiter limiter;
+    limiter.setLimit(limit, start);
+    // The limiter knows transfers and tasks by address only.
+    std::vector<char> waiters(transfers.size());
+    std::vector<char> groups(static_cast<size_t>(tasks));
+    std::vector<bool> waiting(transfers.size(), false);
+    std::vector<double> got(static_cast<size_t>(tasks), 0);
+    auto write = [&](size_t i, std::chrono::milliseconds at) {
+        const Transfer& t = transfers[i];
+        if (!limiter.take(t.chunk, &waiters[i], &groups[static_cast<size_t>(t.task)])) {
+            waiting[i] = true;
+            return false;
+        }
+        if (at >= from && at < until) {
+            got[static_cast<size_t>(t.task)] += static_cast<double>(t.chunk);
+        }
+        return true;
+    };
+    for (auto at = std::chrono::milliseconds(0); at < until;) {
+        limiter.refill(start + at);
+        std::vector<size_t> resumed;
+        while (void* who = limiter.nextTurn()) {
+            resumed.push_back(static_cast<size_t>(static_cast<char*>(who) - waiters.data()));
+        }
+        for (size_t i : resumed) {
+            waiting[i] = false;
+            EXPECT_TRUE(write(i, at)) << "a turn lets the refused bytes through";
+        }
+        for (size_t i = 0; i < transfers.size(); ++i) {
+            while (!waiting[i] && transfers[i].joins <= at && write(i, at)) {
+            }
+        }
+        if (resumed.empty() || !limiter.hasAllowance()) {
+            at += 10ms;
+        }
+    }
+    return got;
+}
+
+// Turns are shared out by bytes: under one limit each task gets its part however large the buffers its
+// transfers hand over, however many transfers it has, and whenever it started.
+TEST(SpeedLimiter, EachTaskGetsItsPartInBytes) {
+    struct Case {
+        const char* name;
+        int64_t limit;
+        int tasks;
+        std::vector<Transfer> transfers;
+        std::chrono::milliseconds from, until;  // the window measured
+    };
+    constexpr int64_t k64KiB = 64 << 10;
+    constexpr int64_t k1MiB = 1 << 20;
+    const std::vector<Case> cases = {
+        {"equal buffers", k64KiB, 3, {{0, 1024}, {1, 1024}, {2, 1024}}, 1s, 11s},
+        // A task started before the limit keeps the large buffers it began with.
+        {"16 KiB buffers beside 1 KiB ones", k64KiB, 2, {{0, 16 << 10}, {1, 1024}}, 1s, 11s},
+        {"4 connections beside 1", k1MiB, 2, {{0, 4096}, {0, 4096}, {0, 4096}, {0, 4096}, {1, 4096}}, 1s, 9s},
+        // The task alone for five seconds is not behind by five seconds' worth: the late one does not
+        // take everything until it has as much.
+        {"a task started 5 s later", k1MiB, 2, {{0, 4096}, {1, 4096, 5s}}, 5s, 10s},
+        {"512 KiB at once beside 4 KiB", k1MiB, 3, {{0, 512 << 10}, {1, 4096}, {2, 4096}}, 2s, 22s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = bytesOfEachTask(c.limit, c.transfers, c.tasks, c.from, c.until);
+        const double seconds = std::chrono::duration<double>(c.until - c.from).count();
+        const double fair = static_cast<double>(c.limit) * seconds / c.tasks;
+        double sum = 0;
+        for (size_t task = 0; task < got.size(); ++task) {
+            EXPECT_NEAR(got[task] / fair, 1.0, 0.1) << "task " << task;
+            sum += got[task];
+        }
+        EXPECT_NEAR(sum / (static_cast<double>(c.limit) * seconds), 1.0, 0.05);
+    }
+}
+
 }  // namespace
