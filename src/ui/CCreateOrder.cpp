@@ -9,6 +9,7 @@
 #include "ui/frame_messages.h"
 #include "ui/list_rows.h"
 #include "ui/main_window.h"
+#include "ui/price_text.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/COptionUI.h"
@@ -16,17 +17,9 @@
 #include "ui/ui_thread.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-std::string twoDecimals(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", static_cast<double>(value));
-    return text;
-}
 
 const GameInfo* currentGame() {
     const CGlobal& global = *CGlobal::Instance();
@@ -80,12 +73,6 @@ float orderTotal(const std::vector<int32_t>& pluginIds) {
 }
 
 }  // namespace
-
-std::string StreamPrice(float price) {
-    std::ostringstream text;
-    text << price;
-    return text.str();
-}
 
 bool CCreateOrder::OnNotifyMap(TNotifyUI& msg) {
     static constexpr NotifyMapEntry<CCreateOrder> map[] = {{"click", "", &CCreateOrder::OnOrderClick}};
@@ -143,13 +130,13 @@ void CCreateOrder::ShowOrderPage() {
             }
             SetTagId(row, item.id);
             if (auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"))) {
-                plugin->SetText("+" + StreamPrice(item.price) + "元 " + item.product);
+                plugin->SetText("+" + PriceText(item.price) + "元 " + item.product);
                 if (item.selected) {
                     plugin->Selected(true, true);
                 }
             }
             if (CControlUI* price = row->FindControl("Price")) {
-                price->SetText(twoDecimals(item.price));
+                price->SetText(PriceText(item.price));
             }
             if (!list->Add(row)) {
                 delete row;
@@ -173,8 +160,8 @@ void CCreateOrder::UpdateTotal() {
     CControlUI* totalLabel = manager_->FindControl("Total");
     CControlUI* payMoney = manager_->FindControl("PayMoney");
     if (totalLabel != nullptr && payMoney != nullptr) {
-        totalLabel->SetText(twoDecimals(total));
-        payMoney->SetText(twoDecimals(total));
+        totalLabel->SetText(PriceText(total));
+        payMoney->SetText(PriceText(total));
     }
 }
 

@@ -37,6 +37,3 @@ private:
 
 inline constexpr const char* kOrderPaidText = "付款完成，将为您跳转至[我的订单]，请自行下载游戏！";
 inline constexpr const char* kOrderFixedGift = "专属在线客服权益，替您答疑解惑";
-
-// A price as a standard output stream writes a float: at most 6 significant digits, no trailing zeros.
-std::string StreamPrice(float price);

@@ -17,6 +17,7 @@
 #include "ui/COptionDlg.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
+#include "ui/price_text.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CGifAnimUI.h"
 #include "ui/toolkit/CLabelUI.h"
@@ -33,7 +34,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
@@ -51,12 +51,6 @@ constexpr const char* kMemberButtonText = "{b}尊贵永久会员{/b}";
 
 // WM_SYSCOMMAND for a double click on the caption.
 constexpr WPARAM kCaptionMaximize = SC_MAXIMIZE | static_cast<WPARAM>(HTCAPTION);
-
-std::string formatPrice(const char* format, float price) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, static_cast<double>(price));
-    return text;
-}
 
 void tick(CPaintManagerUI& manager, const char* name) {
     if (auto* option = dynamic_cast<COptionUI*>(manager.FindControl(name))) {
@@ -220,10 +214,10 @@ void CFrameWnd::UpdateMembershipTexts() {
         return;
     }
     setText(buttons[0], "点击此处", false);
-    setText(buttons[1], formatPrice("券后%0.2f，{b}永久会员{/b}", global.price), false);
-    setText(buttons[2], formatPrice("券后%0.2f，立即开通", global.price), false);
-    setText(adText, formatPrice("%0.2f 元成为永久会员，所有游戏及修改器地图包，全部免费下！", global.price),
-            true);
+    const std::string price = PriceText(global.price);
+    setText(buttons[1], "券后" + price + "，{b}永久会员{/b}", false);
+    setText(buttons[2], "券后" + price + "，立即开通", false);
+    setText(adText, price + " 元成为永久会员，所有游戏及修改器地图包，全部免费下！", true);
     for (CControlUI* button : buttons) {
         if (button != nullptr) {
             button->SetName("PayVip");

@@ -6,6 +6,7 @@
 #include "ui/frame_messages.h"
 #include "ui/list_rows.h"
 #include "ui/main_window.h"
+#include "ui/price_text.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
@@ -117,7 +118,7 @@ bool CGameDetails::ShowGameDetails() {
             label->SetText(discount);
         }
         if (CControlUI* price = row->FindControl("Price")) {
-            price->SetText(format("%0.1f", static_cast<double>(version.price)));
+            price->SetText(PriceText(version.price));
         }
         if (!list->Add(row)) {
             delete row;

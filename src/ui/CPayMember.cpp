@@ -9,29 +9,18 @@
 #include "ui/CQrcodeDlg.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
+#include "ui/price_text.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CWindowWnd.h"
 
-#include <cstdio>
-
-namespace {
-
-std::string oneDecimal(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.1f", static_cast<double>(value));
-    return text;
-}
-
-}  // namespace
-
 MembershipOffer MembershipOfferTexts(float price, int16_t discount) {
     if (discount == 0) {
-        return {oneDecimal(price), oneDecimal(price), oneDecimal(price)};
+        return {PriceText(price), PriceText(price), PriceText(price)};
     }
     const float compared = price / static_cast<float>(discount) * 10.0f + 1.0f;
     const auto total = static_cast<float>(static_cast<long long>(compared));
-    return {oneDecimal(total), oneDecimal(total - price), oneDecimal(price)};
+    return {PriceText(total), PriceText(total - price), PriceText(price)};
 }
 
 bool CPayMember::OnNotifyMap(TNotifyUI& msg) {

@@ -8,6 +8,7 @@
 #include "ui/CMessage.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
+#include "ui/price_text.h"
 #include "ui/toolkit/CGifAnimUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/image_store.h"
@@ -120,9 +121,7 @@ void CQrcodeDlg::StartPayment() {
         logo->SetBkImage(alipay ? "file='Images/ali.png'" : "file='Images/we.png'");
     }
     if (CControlUI* amount = FindControl("PayAmount")) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%0.2f", static_cast<double>(amount_));
-        amount->SetText(text);
+        amount->SetText(PriceText(amount_));
     }
     loadingAnim_ = FindControl("Loading");
     if (auto* gif = dynamic_cast<CGifAnimUI*>(loadingAnim_)) {

@@ -108,8 +108,8 @@ TEST_F(StorePagesTest, DetailsShowTheTextsSlidesAndOneAlternatingRowPerVisibleVe
         EXPECT_EQ(textOf(rows->GetItemAt(i)->FindControl("Discount")), "8折");
         EXPECT_EQ(textOf(rows->GetItemAt(i)->FindControl("BuyGame")), "立即购买");
     }
-    EXPECT_EQ(textOf(rows->GetItemAt(0)->FindControl("Price")), "30.0");
-    EXPECT_EQ(textOf(rows->GetItemAt(1)->FindControl("Price")), "60.0");  // 59.95 as a float is 59.9500008
+    EXPECT_EQ(textOf(rows->GetItemAt(0)->FindControl("Price")), "30.00");
+    EXPECT_EQ(textOf(rows->GetItemAt(1)->FindControl("Price")), "59.95");  // 59.9500008 as a float
 
     // Shown again, the page is rebuilt rather than added to.
     post(frame_msg::kShowDetails);
@@ -176,8 +176,8 @@ TEST_F(StorePagesTest, OrderPageAddsTheTickedPluginsToTheVersionsPrice) {
     EXPECT_EQ(text("Memo"), "本体");
     CContainerUI* plugins = list("PluginList");
     ASSERT_EQ(plugins->GetCount(), 2);
-    EXPECT_EQ(textOf(plugins->GetItemAt(0)->FindControl("Plugin")), "+5元 修改器");
-    EXPECT_EQ(textOf(plugins->GetItemAt(1)->FindControl("Plugin")), "+9.9元 地图包");
+    EXPECT_EQ(textOf(plugins->GetItemAt(0)->FindControl("Plugin")), "+5.00元 修改器");
+    EXPECT_EQ(textOf(plugins->GetItemAt(1)->FindControl("Plugin")), "+9.90元 地图包");
     EXPECT_EQ(textOf(plugins->GetItemAt(0)->FindControl("Price")), "5.00");
     EXPECT_EQ(textOf(plugins->GetItemAt(1)->FindControl("Price")), "9.90");
     EXPECT_EQ(text("Total"), "39.90");
@@ -306,9 +306,9 @@ TEST_F(StorePagesTest, MembershipOfferComparesWithTheUndiscountedPrice) {
         MembershipOffer shown;
     };
     const Case cases[] = {
-        {R"("pack":1,"price":99,"discount":5)", {"199.0", "100.0", "99.0"}},
-        {R"("pack":1,"price":80,"discount":8)", {"101.0", "21.0", "80.0"}},
-        {R"("pack":1,"price":50,"discount":0)", {"50.0", "50.0", "50.0"}},
+        {R"("pack":1,"price":99,"discount":5)", {"199.00", "100.00", "99.00"}},
+        {R"("pack":1,"price":80,"discount":8)", {"101.00", "21.00", "80.00"}},
+        {R"("pack":1,"price":50,"discount":0)", {"50.00", "50.00", "50.00"}},
     };
     for (const Case& c : cases) {
         catalogue(c.options);

@@ -286,9 +286,9 @@ void fillMain(GalleryWindow& main) {
     main.SetText("Release", "2026-03-18");
     main.SetText("Language", "简体中文、英文");
     if (auto* versions = main.As<CListUI>("VersionList")) {
-        const char* names[][3] = {{"标准版", "游戏本体，含全部更新", "30.0"},
-                                  {"豪华版", "本体 + 原声音乐 + 数字画集", "48.0"},
-                                  {"终极版", "豪华版内容 + 全部扩展包", "68.0"}};
+        const char* names[][3] = {{"标准版", "游戏本体，含全部更新", "30.00"},
+                                  {"豪华版", "本体 + 原声音乐 + 数字画集", "48.00"},
+                                  {"终极版", "豪华版内容 + 全部扩展包", "68.00"}};
         bool flag = true;
         for (const auto& v : names) {
             flag = !flag;
@@ -314,8 +314,9 @@ void fillMain(GalleryWindow& main) {
         }
     }
     if (auto* plugins = main.As<CListUI>("PluginList")) {
-        const char* items[][3] = {
-            {"+5元 修改器", "5.00", "0"}, {"+9.9元 地图包", "9.90", "1"}, {"+3元 高清材质", "3.00", "0"}};
+        const char* items[][3] = {{"+5.00元 修改器", "5.00", "0"},
+                                  {"+9.90元 地图包", "9.90", "1"},
+                                  {"+3.00元 高清材质", "3.00", "0"}};
         for (const auto& item : items) {
             CControlUI* row = buildRow(main, "PluginItem.xml");
             auto* option = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
@@ -329,9 +330,9 @@ void fillMain(GalleryWindow& main) {
     main.SetText("PayMoney", "39.90");
     main.As<COptionUI>("Alipay1")->Selected(true, false);
     main.As<COptionUI>("Alipay2")->Selected(true, false);
-    main.SetText("VIPTotal", "199.0");
-    main.SetText("VIPDiscount", "100.0");
-    main.SetText("VIPPrice", "99.0");
+    main.SetText("VIPTotal", "199.00");
+    main.SetText("VIPDiscount", "100.00");
+    main.SetText("VIPPrice", "99.00");
 }
 
 void renderMain() {
@@ -563,12 +564,12 @@ int main(int argc, char** argv) {
         row->FindControl("Product")->SetText("标准版");
         row->FindControl("Desc")->SetText("游戏本体，含全部更新");
         row->FindControl("Discount")->SetText("8折");
-        row->FindControl("Price")->SetText("30.0");
+        row->FindControl("Price")->SetText("30.00");
     });
     renderRow("GiftItem.xml", 500,
               [](CControlUI* row) { row->FindControl("Gift")->SetText("专属在线客服权益，替您答疑解惑"); });
     renderRow("PluginItem.xml", 500, [](CControlUI* row) {
-        row->FindControl("Plugin")->SetText("+9.9元 地图包");
+        row->FindControl("Plugin")->SetText("+9.90元 地图包");
         row->FindControl("Price")->SetText("9.90");
     });
     renderRow("OrderItem.xml", 860, [](CControlUI* row) {
