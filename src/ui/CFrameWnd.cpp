@@ -48,6 +48,8 @@ constexpr const char* kDownloadFrame = "DownloadFrame";
 
 constexpr const char* kMemberAdText = "您已是永久会员，全场游戏及修改器地图包免费畅玩！";
 constexpr const char* kMemberButtonText = "{b}尊贵永久会员{/b}";
+// The membership card's title for a member: what the user has, in place of the offer the layout names.
+constexpr const char* kMemberCardTitle = "尊贵永久会员";
 
 // WM_SYSCOMMAND for a double click on the caption.
 constexpr WPARAM kCaptionMaximize = SC_MAXIMIZE | static_cast<WPARAM>(HTCAPTION);
@@ -200,6 +202,7 @@ void CFrameWnd::UpdateMembershipTexts() {
                 button->SetEnabled(false);
             }
         }
+        setText(sale, kMemberCardTitle, false);
         if (sale != nullptr) {
             sale->SetVisible(true);
         }

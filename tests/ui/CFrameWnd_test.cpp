@@ -8,6 +8,7 @@
 #include "store/store_options.h"
 #include "tasks/thread_pool.h"
 #include "ui/frame_messages.h"
+#include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -48,6 +49,14 @@ protected:
         return frame;
     }
     CControlUI* control(const char* name) const { return findControl(frame, name); }
+    // The buttons inside `area` that are shown.
+    static int shownButtons(CControlUI* area) {
+        int shown = 0;
+        area->ForEachControl([&](CControlUI* each) {
+            shown += dynamic_cast<CButtonUI*>(each) != nullptr && each->IsVisible() ? 1 : 0;
+        });
+        return shown;
+    }
     CTabLayoutUI* pages() const { return dynamic_cast<CTabLayoutUI*>(control("RightTablayout")); }
     int page() const { return pages()->GetCurSel(); }
     bool minimised() const { return frame->GetWidget() != nullptr && frame->GetWidget()->isMinimized(); }
@@ -333,6 +342,9 @@ TEST_F(FrameTest, MembershipOfferFollowsTheCatalogue) {
             EXPECT_EQ(control("PayVip1"), nullptr) << why;
             EXPECT_EQ(textOf(ad), "您已是永久会员，全场游戏及修改器地图包免费畅玩！") << why;
             EXPECT_TRUE(control("VIPSale")->IsVisible()) << why;
+            // The card says what the member has, and offers nothing to buy.
+            EXPECT_EQ(textOf(control("VIPSale")), "尊贵永久会员") << why;
+            EXPECT_EQ(shownButtons(ad->GetParent()), 0) << why;
             int disabled = 0;
             frame->GetManager().GetRoot()->ForEachControl([&](CControlUI* each) {
                 disabled += each->GetName() == "NoAction" && !each->IsEnabled() ? 1 : 0;
@@ -343,6 +355,8 @@ TEST_F(FrameTest, MembershipOfferFollowsTheCatalogue) {
             EXPECT_TRUE(ad->IsShowHtml()) << why;
             EXPECT_TRUE(ad->IsVisible()) << why;
             EXPECT_EQ(textOf(control("PayVip")), "点击此处") << why;
+            EXPECT_EQ(textOf(control("VIPSale")), "永久会员 限时特惠") << why;
+            EXPECT_EQ(shownButtons(ad->GetParent()), 1) << why;
         } else {
             EXPECT_FALSE(ad->IsVisible()) << why;
             EXPECT_FALSE(control("VIPSale")->IsVisible()) << why;

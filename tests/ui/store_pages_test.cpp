@@ -330,10 +330,11 @@ TEST_F(StorePagesTest, MembershipIsGrantedOnlyOncePaid) {
         const char* told;
         int16_t advanced;
         int pageAfter;
+        const char* cardTitle;  // of the membership card beside the pages
     };
     const Case cases[] = {
-        {"closed", false, kMemberPayFailedText, 0, CFrameWnd::kMembershipPage},
-        {"paid", true, kMemberPaidText, 1, CFrameWnd::kOrdersPage},
+        {"closed", false, kMemberPayFailedText, 0, CFrameWnd::kMembershipPage, "永久会员 限时特惠"},
+        {"paid", true, kMemberPaidText, 1, CFrameWnd::kOrdersPage, "尊贵永久会员"},
     };
     PaymentScript store(server, {0, 2});
     for (const Case& c : cases) {
@@ -351,6 +352,7 @@ TEST_F(StorePagesTest, MembershipIsGrantedOnlyOncePaid) {
         EXPECT_EQ(told, c.told) << c.name;
         EXPECT_EQ(global().homeReply.data.advanced, c.advanced) << c.name;
         EXPECT_EQ(page(), c.pageAfter) << c.name;
+        EXPECT_EQ(text("VIPSale"), c.cardTitle) << c.name;
         CFrameWnd::Destroy();
     }
     EXPECT_EQ(server.requestsTo("/game/v2/createvip").size(), 2u);

@@ -387,6 +387,22 @@ void renderMain() {
     main.As<CTabLayoutUI>("GameFrame")->SelectItem(1);
     shoot(main, "main-page0-search-nothing");
 
+    // A member: the membership card and the details page say what the user has, and offer nothing.
+    pages->SelectItem(4);
+    main.Find("PreviousUI")->SetVisible(true);
+    main.SetText("VIPSale", "尊贵永久会员");
+    main.SetText("VipAdText", "您已是永久会员，全场游戏及修改器地图包免费畅玩！");
+    main.Find("PayVip1")->SetVisible(false);
+    main.SetText("PayVip2", "{b}尊贵永久会员{/b}");
+    main.Find("PayVip2")->SetEnabled(false);
+    if (auto* versions = main.As<CListUI>("VersionList")) {
+        for (int i = 0; i < versions->GetCount(); ++i) {
+            versions->GetItemAt(i)->FindControl("BuyGame")->SetText("下载");
+        }
+    }
+    shoot(main, "main-page4-member");
+    main.Find("PreviousUI")->SetVisible(false);
+
     // A control reached with the Tab key shows that it has the keyboard.
     main.SetText("SearchGame", "");
     main.As<CTabLayoutUI>("GameFrame")->SelectItem(0);
