@@ -14,6 +14,7 @@
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CRichEditUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/keyboard_focus.h"
 
 #include "store_ui_fixture.h"
 
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -120,6 +122,10 @@ TEST_F(FrameTest, TenthClickOnTheVersionReportsAndCopiesTheCustomerServiceText) 
     server.reply("/newgames/report.php", jsonReply(R"({"code":200,"message":"ok"})"));
     QGuiApplication::clipboard()->setText("before");
     open();
+    // A click on it alone does nothing the user can see: the keyboard passes it by.
+    const std::vector<QWidget*> stops = TabStops(frame->GetManager().GetRoot());
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(std::count(stops.begin(), stops.end(), control("ClientVer")->GetWidget()), 0);
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(testing_support::click(control("ClientVer")));
     }

@@ -4,6 +4,7 @@
 #include "ui/toolkit/control_widgets.h"
 
 #include <QPainter>
+#include <QWidget>
 
 bool CButtonUI::Activate() {
     if (!CControlUI::Activate()) {
@@ -16,7 +17,18 @@ bool CButtonUI::Activate() {
 }
 
 QWidget* CButtonUI::CreateWidget() {
-    return new ButtonWidget();
+    auto* widget = new ButtonWidget();
+    if (!tabStop_) {
+        widget->setFocusPolicy(Qt::NoFocus);
+    }
+    return widget;
+}
+
+void CButtonUI::SetTabStop(bool stop) {
+    tabStop_ = stop;
+    if (widget_) {
+        widget_->setFocusPolicy(stop ? Qt::TabFocus : Qt::NoFocus);
+    }
 }
 
 void CButtonUI::SetNormalImage(std::string_view description) {
@@ -65,6 +77,8 @@ void CButtonUI::SetAttribute(std::string_view name, std::string_view value) {
         default_ = ParseBool(value);
     } else if (name == "cancel") {
         cancel_ = ParseBool(value);
+    } else if (name == "tabstop") {
+        SetTabStop(ParseBool(value));
     } else {
         CLabelUI::SetAttribute(name, value);
     }

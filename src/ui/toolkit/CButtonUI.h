@@ -25,6 +25,10 @@ public:
 
     bool IsDefaultButton() const { return default_; }
     bool IsCancelButton() const { return cancel_; }
+    // Whether Tab stops at the button ("tabstop", on unless the layout says otherwise). A button that
+    // is meant for the mouse alone is no stop.
+    bool IsTabStop() const { return tabStop_; }
+    void SetTabStop(bool stop);
 
     void SetAttribute(std::string_view name, std::string_view value) override;
 
@@ -49,4 +53,5 @@ protected:
     std::uint32_t hotBorderColor_ = 0;
     bool default_ = false;
     bool cancel_ = false;
+    bool tabStop_ = true;
 };

@@ -1,5 +1,6 @@
 #include "ui/toolkit/keyboard_focus.h"
 
+#include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -21,8 +22,8 @@ using testing_support::findControlAs;
 using testing_support::focusedControl;
 using testing_support::pressKeyAtFocus;
 
-// A dialog-like layout: a title bar, a field, a row with a tick box and buttons hidden, disabled and
-// shown late, a tab page, and the two buttons at the bottom.
+// A dialog-like layout: a title bar, a field, a row with a tick box and buttons hidden, disabled, shown
+// late and meant for the mouse alone, a tab page, and the two buttons at the bottom.
 constexpr const char* kForm = R"(<Window size="400,300">
   <VerticalLayout bkcolor="#FF202126">
     <HorizontalLayout height="40">
@@ -35,6 +36,7 @@ constexpr const char* kForm = R"(<Window size="400,300">
       <Button name="Late" width="40" visible="false"/>
       <Button name="Off" width="40" enabled="false"/>
       <Button name="Other" width="60" text="其他" bkcolor="#FF2A2B31" borderround="6"/>
+      <Button name="MouseOnly" width="40" tabstop="false"/>
     </HorizontalLayout>
     <TabLayout name="Pages" height="40">
       <Button name="OnPage" width="60"/>
@@ -105,6 +107,24 @@ TEST_F(KeyboardTest, TabVisitsTheShownEnabledControlsInLayoutOrderAroundTheEnds)
     findControl(window.get(), "Off")->SetEnabled(true);
     FocusFromKeyboard(widgetOf("Field"));
     EXPECT_EQ(walk(5), (Names{"Tick", "Late", "Off", "Other", "OffPage"}));
+}
+
+// A button the layout takes out of the Tab order is passed by, whether or not its widget was made
+// before, and clicks as any other.
+TEST_F(KeyboardTest, ButtonThatIsNoTabStopIsPassedByAndStillClicks) {
+    open(kForm);
+    using Names = std::vector<std::string>;
+    auto* mouseOnly = findControlAs<CButtonUI>(window.get(), "MouseOnly");
+    ASSERT_NE(mouseOnly, nullptr);
+    FocusFromKeyboard(widgetOf("Tick"));
+    EXPECT_EQ(walk(2), (Names{"Other", "OnPage"}));
+    ASSERT_TRUE(testing_support::click(mouseOnly));
+    EXPECT_EQ(clicks(), Names{"MouseOnly"});
+    EXPECT_EQ(focusName(), "OnPage") << "a click takes no focus either";
+
+    mouseOnly->SetTabStop(true);
+    FocusFromKeyboard(widgetOf("Tick"));
+    EXPECT_EQ(walk(2), (Names{"Other", "MouseOnly"}));
 }
 
 TEST_F(KeyboardTest, EnterPressesTheFocusedButtonOrTheDefaultAndEscapeTheCancel) {
