@@ -7,7 +7,10 @@ std::filesystem::path homeDir();
 std::filesystem::path configHome();  // $XDG_CONFIG_HOME, default ~/.config
 std::filesystem::path dataHome();    // $XDG_DATA_HOME, default ~/.local/share
 std::filesystem::path cacheHome();   // $XDG_CACHE_HOME, default ~/.cache
-std::filesystem::path desktopDir();  // XDG_DESKTOP_DIR from user-dirs.dirs, default ~/Desktop
+// The desktop folder the session names: XDG_DESKTOP_DIR of user-dirs.dirs (see user_dirs.h), else of the
+// environment, else ~/Desktop, whether it exists or not. Empty when the session has turned it off by
+// naming the home folder itself.
+std::filesystem::path desktopDir();
 // The session starts the desktop entries found here at login: configHome()/autostart.
 std::filesystem::path autostartDir();
 

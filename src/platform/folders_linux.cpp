@@ -1,13 +1,14 @@
 #include "platform/folders.h"
 
 #include "platform/small_file.h"
+#include "platform/user_dirs.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -50,27 +51,29 @@ fs::path cacheHome() {
 }
 
 fs::path desktopDir() {
-    // user-dirs.dirs holds lines like XDG_DESKTOP_DIR="$HOME/Schreibtisch"; it is a few lines long.
-    std::istringstream in(readSmallFile(configHome() / "user-dirs.dirs", 64 * 1024).content);
-    std::string line;
-    const std::string prefix = "XDG_DESKTOP_DIR=\"";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') {
-            continue;
-        }
-        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) {
-            std::string rest = value.substr(5);
-            if (rest.empty() || rest == "/") {
-                break;  // the desktop is the home folder itself: ignored, as xdg-user-dirs does
-            }
-            return homeDir() / fs::path(rest).relative_path();
-        }
-        if (!value.empty() && value.front() == '/') {
-            return value;
+    const fs::path home = homeDir();
+    // user-dirs.dirs is a few lines long.
+    std::optional<fs::path> named =
+        userDirFromText(readSmallFile(configHome() / "user-dirs.dirs", 64 * 1024).content, "DESKTOP", home);
+    if (!named) {
+        // What the session's environment says, as xdg-user-dir has it when the file says nothing.
+        if (const char* value = std::getenv("XDG_DESKTOP_DIR"); value && *value == '/') {
+            named = value;
         }
     }
-    return homeDir() / "Desktop";
+    if (!named || named->empty()) {
+        return home / "Desktop";
+    }
+    // Set to the home folder itself, the desktop folder is turned off.
+    const auto normal = [](const fs::path& folder) {
+        fs::path plain = folder.lexically_normal();
+        return plain.has_relative_path() && plain.filename().empty() ? plain.parent_path() : plain;
+    };
+    std::error_code ec;
+    if (normal(*named) == normal(home) || fs::equivalent(*named, home, ec)) {
+        return {};
+    }
+    return normal(*named);
 }
 
 fs::path autostartDir() {

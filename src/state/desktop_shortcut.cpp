@@ -84,9 +84,30 @@ bool WriteLauncher(const fs::path& folder, std::string_view fileName) {
                                0755);
 }
 
-void CreateDesktopShortcut() {
-    std::error_code ec;
-    if (const fs::path desktop = desktopDir(); fs::is_directory(desktop, ec)) {
-        WriteLauncher(desktop, "Tavrinel2.desktop");
+ShortcutResult CreateDesktopShortcut() {
+    if (installedExecutable().empty()) {
+        return ShortcutResult::NotInstalled;
     }
+    std::error_code ec;
+    const fs::path desktop = desktopDir();
+    if (desktop.empty() || !fs::is_directory(desktop, ec)) {
+        return ShortcutResult::NoDesktop;
+    }
+    return WriteLauncher(desktop, "Tavrinel2.desktop") ? ShortcutResult::Created : ShortcutResult::Unwritable;
+}
+
+std::string DesktopShortcutFailedText(ShortcutResult result) {
+    switch (result) {
+        case ShortcutResult::NoDesktop: {
+            // The folder the session names, when it names one, tells the user where to look.
+            const fs::path desktop = desktopDir();
+            return desktop.empty() ? kNoDesktopFolderText : kNoDesktopFolderText + ("\n" + desktop.string());
+        }
+        case ShortcutResult::Unwritable:
+            return kDesktopUnwritableText + desktopDir().string();
+        case ShortcutResult::Created:
+        case ShortcutResult::NotInstalled:
+            break;
+    }
+    return {};
 }

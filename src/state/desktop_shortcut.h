@@ -13,9 +13,22 @@ std::filesystem::path installedExecutable();
 // be written; the folder is not created.
 bool WriteLauncher(const std::filesystem::path& folder, std::string_view fileName);
 
-// Puts "Tavrinel2.desktop" on the user's desktop. Does nothing when the installed executable is not
-// there yet or the desktop folder is missing; fails silently.
-void CreateDesktopShortcut();
+// How putting the launcher on the desktop went.
+enum class ShortcutResult {
+    Created,
+    NotInstalled,  // the installed executable is not there yet: nothing to start
+    NoDesktop,     // the session names no desktop folder, or the one it names is not a folder
+    Unwritable,    // the file could not be written in the desktop folder
+};
+
+// Puts "Tavrinel2.desktop" in the desktop folder the session names (desktopDir()); the folder is not
+// created.
+ShortcutResult CreateDesktopShortcut();
+
+// What the user is told when the shortcut could not be made; empty when there is nothing to tell.
+std::string DesktopShortcutFailedText(ShortcutResult result);
+inline constexpr const char* kNoDesktopFolderText = "找不到桌面文件夹，无法创建桌面快捷方式。";
+inline constexpr const char* kDesktopUnwritableText = "无法创建桌面快捷方式，请检查文件夹是否可以写入：";
 
 // The desktop entry that starts `executable` with "/fix" in `workDir`.
 std::string desktopEntryText(const std::filesystem::path& executable, const std::filesystem::path& workDir);

@@ -156,8 +156,11 @@ void COptionDlg::Save() {
     }
     if (const auto createIco = ticked(paintManager_, "CreateIco")) {
         settings_.desktop = *createIco ? 1 : 0;
+        // A desktop that is not there is said rather than passed over: the user asked for the shortcut.
         if (*createIco) {
-            CreateDesktopShortcut();
+            if (const std::string told = DesktopShortcutFailedText(CreateDesktopShortcut()); !told.empty()) {
+                ShowMessage(told, GetHWND());
+            }
         }
     }
     if (const auto autoRun = ticked(paintManager_, "AutoRun")) {

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace fs = std::filesystem;
 using testing_support::ScopedEnv;
 using testing_support::TempHome;
@@ -25,22 +27,38 @@ TEST(Folders, XdgVariablesCountOnlyWhenAbsolute) {
     }
 }
 
-TEST(Folders, DesktopFolderFollowsUserDirs) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "Desktop"},
-        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "Schreibtisch"},
-        {"# comment\nXDG_DOWNLOAD_DIR=\"$HOME/dl\"\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n", "桌面"},
-        {"XDG_DESKTOP_DIR=\"$HOME/\"\n", "Desktop"},
-        {"XDG_DESKTOP_DIR=\"/srv/desk\"\n", "/srv/desk"},
-        {"XDG_DESKTOP_DIR=unquoted\n", "Desktop"},
+TEST(Folders, DesktopFolderFollowsUserDirsThenTheEnvironment) {
+    const struct {
+        const char* dirs;         // user-dirs.dirs; nullptr for no file
+        const char* environment;  // XDG_DESKTOP_DIR; nullptr for none
+        const char* expected;     // relative: under the home folder; "" for none
+    } cases[] = {
+        {nullptr, nullptr, "Desktop"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", nullptr, "Schreibtisch"},
+        {"XDG_DESKTOP_DIR=\"/srv/desk\"\n", "/srv/other", "/srv/desk"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", "/srv/from-session", "/srv/from-session"},
+        {nullptr, "relative/desk", "Desktop"},
+        {"XDG_DESKTOP_DIR=unquoted\n", nullptr, "Desktop"},
+        {"XDG_DESKTOP_DIR=\"\"\n", "/srv/from-session", "Desktop"},
+        // The home folder itself is how the session turns its desktop folder off.
+        {"XDG_DESKTOP_DIR=\"$HOME/\"\n", nullptr, ""},
+        {"XDG_DESKTOP_DIR=\"$HOME\"\n", nullptr, ""},
     };
-    for (const auto& [dirs, expected] : cases) {
+    for (const auto& c : cases) {
         TempHome home;
-        if (!dirs.empty()) {
-            writeFile(home.configHome() / "user-dirs.dirs", dirs);
+        if (c.dirs != nullptr) {
+            writeFile(home.configHome() / "user-dirs.dirs", c.dirs);
         }
-        const fs::path want = expected.front() == '/' ? fs::path(expected) : home.path() / expected;
-        EXPECT_EQ(desktopDir(), want) << dirs;
+        std::optional<ScopedEnv> environment;
+        if (c.environment != nullptr) {
+            environment.emplace("XDG_DESKTOP_DIR", c.environment);
+        }
+        const std::string expected = c.expected;
+        const fs::path want = expected.empty()          ? fs::path()
+                              : expected.front() == '/' ? fs::path(expected)
+                                                        : home.path() / expected;
+        EXPECT_EQ(desktopDir(), want) << (c.dirs != nullptr ? c.dirs : "(no file)") << " "
+                                      << (c.environment != nullptr ? c.environment : "");
     }
 }
 

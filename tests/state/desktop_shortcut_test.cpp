@@ -31,11 +31,11 @@ TEST(DesktopShortcut, AppearsOnlyOnceTheClientIsInstalled) {
     fs::create_directories(desktopDir());
     const fs::path shortcut = desktopDir() / "Tavrinel2.desktop";
 
-    CreateDesktopShortcut();
+    EXPECT_EQ(CreateDesktopShortcut(), ShortcutResult::NotInstalled);
     EXPECT_FALSE(fs::exists(shortcut));
 
     writeFile(installDir() / "Tavrinel2", "#!/bin/true\n", true);
-    CreateDesktopShortcut();
+    EXPECT_EQ(CreateDesktopShortcut(), ShortcutResult::Created);
     ASSERT_TRUE(fs::exists(shortcut));
     struct stat info {};
     ASSERT_EQ(::stat(shortcut.c_str(), &info), 0);
@@ -50,8 +50,59 @@ TEST(DesktopShortcut, AppearsOnlyOnceTheClientIsInstalled) {
 TEST(DesktopShortcut, MissingDesktopFolderIsNotCreated) {
     TempHome home;
     writeFile(installDir() / "Tavrinel2", "#!/bin/true\n", true);
-    CreateDesktopShortcut();
+    EXPECT_EQ(CreateDesktopShortcut(), ShortcutResult::NoDesktop);
     EXPECT_FALSE(fs::exists(desktopDir()));
+}
+
+// The launcher goes to the folder the session names, and a desktop it cannot go to is told with the
+// folder the session names, if any.
+TEST(DesktopShortcut, GoesToTheSessionsDesktopFolderOrSaysWhyNot) {
+    const struct {
+        const char* what;
+        const char* dirs;    // user-dirs.dirs
+        const char* folder;  // under the home folder: what is made there; nullptr for nothing
+        bool folderIsAFile;
+        bool entryIsAFolder;  // Tavrinel2.desktop is taken by a folder
+        ShortcutResult result;
+        const char* told;  // the text told, the folder after it
+    } cases[] = {
+        {"named in the user's language", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n", "桌面", false, false,
+         ShortcutResult::Created, ""},
+        {"named but missing", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n", nullptr, false, false,
+         ShortcutResult::NoDesktop, "找不到桌面文件夹，无法创建桌面快捷方式。\n{home}/桌面"},
+        {"turned off", "XDG_DESKTOP_DIR=\"$HOME/\"\n", nullptr, false, false, ShortcutResult::NoDesktop,
+         "找不到桌面文件夹，无法创建桌面快捷方式。"},
+        {"a file, not a folder", "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", "Desk", true, false,
+         ShortcutResult::NoDesktop, "找不到桌面文件夹，无法创建桌面快捷方式。\n{home}/Desk"},
+        {"the launcher's name taken", "", "Desktop", false, true, ShortcutResult::Unwritable,
+         "无法创建桌面快捷方式，请检查文件夹是否可以写入：{home}/Desktop"},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        writeFile(installDir() / "Tavrinel2", "#!/bin/true\n", true);
+        writeFile(home.configHome() / "user-dirs.dirs", c.dirs);
+        if (c.folder != nullptr && c.folderIsAFile) {
+            writeFile(home.path() / c.folder, "");
+        } else if (c.folder != nullptr) {
+            fs::create_directories(home.path() / c.folder);
+        }
+        if (c.entryIsAFolder) {
+            fs::create_directories(home.path() / c.folder / "Tavrinel2.desktop");
+        }
+        const ShortcutResult result = CreateDesktopShortcut();
+        EXPECT_EQ(result, c.result) << c.what;
+        std::string told = c.told;
+        if (const std::size_t at = told.find("{home}"); at != std::string::npos) {
+            told.replace(at, 6, home.path().string());
+        }
+        EXPECT_EQ(DesktopShortcutFailedText(result), told) << c.what;
+        const bool made = c.result == ShortcutResult::Created;
+        EXPECT_EQ(fs::is_regular_file(home.path() / (c.folder != nullptr ? c.folder : "Desktop") /
+                                      "Tavrinel2.desktop"),
+                  made)
+            << c.what;
+        EXPECT_FALSE(fs::exists(home.path() / "Tavrinel2.desktop")) << c.what << ": not in the home folder";
+    }
 }
 
 TEST(DesktopShortcut, AwkwardInstallPathsStayOneArgument) {

@@ -34,6 +34,8 @@ TempHome::TempHome() : root_(makeTempDir()) {
     env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", configHome().string()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", dataHome().string()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", (root_ / ".cache").string()));
+    // A desktop session may name its desktop folder in the environment: not this home's.
+    env_.push_back(std::make_unique<ScopedEnv>("XDG_DESKTOP_DIR", std::nullopt));
     fs::create_directories(configHome());
     fs::create_directories(dataHome());
 }

@@ -266,16 +266,53 @@ TEST_F(SettingsDialogTest, CloseAndCancelStoreNothing) {
     }
 }
 
-TEST_F(SettingsDialogTest, ApplyWithTheShortcutTickedPutsTheLauncherOnTheDesktop) {
-    store(0, 0, 0, games().string());
+// The launcher goes to the desktop folder the session names; when there is none to go to, the dialog
+// says so over itself, and the choice is kept all the same.
+TEST_F(SettingsDialogTest, ApplyWithTheShortcutTickedPutsTheLauncherOnTheDesktopOrSaysWhyNot) {
+    const struct {
+        const char* what;
+        const char* dirs;  // user-dirs.dirs
+        bool makeFolder;
+        const char* told;  // what the dialog says; "" for nothing
+    } cases[] = {
+        {"the desktop there", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n", true, ""},
+        {"the desktop missing", "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n", false,
+         "找不到桌面文件夹，无法创建桌面快捷方式。\n"},
+        {"the desktop turned off", "XDG_DESKTOP_DIR=\"$HOME\"\n", false,
+         "找不到桌面文件夹，无法创建桌面快捷方式。"},
+    };
     testing_support::writeFile(installDir() / "Tavrinel2", "#!/bin/sh\n", true);
-    fs::create_directories(desktopDir());
-    run([&](CWindowWnd* dialog) {
-        tick(dialog, "CreateIco", true);
-        click(dialog, "Apply");
-    });
-    EXPECT_TRUE(fs::exists(desktopDir() / "Tavrinel2.desktop"));
-    EXPECT_EQ(stored()->readNumber("Desktop"), 1u);
+    const fs::path desktop = home.path() / "桌面";
+    for (const auto& c : cases) {
+        store(0, 0, 0, games().string());
+        testing_support::writeFile(home.configHome() / "user-dirs.dirs", c.dirs);
+        fs::remove_all(desktop);
+        if (c.makeFolder) {
+            fs::create_directories(desktop);
+        }
+        std::vector<std::string> told;
+        const UINT code = run([&](CWindowWnd* dialog) {
+            if (*c.told != '\0') {
+                watch.onWindow("msgframe", [&](CWindowWnd* message) {
+                    told.push_back(textOf(findControl(message, "Output")));
+                    EXPECT_EQ(message->GetOwner(), dialog->GetHWND());
+                    testing_support::click(findControl(message, "confirm_btn"));
+                });
+            }
+            tick(dialog, "CreateIco", true);
+            click(dialog, "Apply");
+        });
+        EXPECT_EQ(code, 1u) << c.what;
+        EXPECT_EQ(fs::exists(desktop / "Tavrinel2.desktop"), c.makeFolder) << c.what;
+        std::vector<std::string> expected;
+        if (*c.told != '\0') {
+            const std::string text = c.told;
+            expected.push_back(text.ends_with('\n') ? text + desktop.string() : text);
+        }
+        EXPECT_EQ(told, expected) << c.what;
+        EXPECT_EQ(stored()->readNumber("Desktop"), 1u) << c.what;
+        EXPECT_TRUE(watch.idle()) << c.what;
+    }
 }
 
 TEST_F(SettingsDialogTest, AutoRunWritesOrRemovesTheSessionsAutostartEntryOnApply) {

@@ -519,6 +519,9 @@ int main(int argc, char** argv) {
     renderDialog("MessageDlg.xml", "MessageDlg", [](GalleryWindow& w) {
         w.SetText("Output", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！");
     });
+    renderDialog("MessageDlg.xml", "MessageDlg-nodesktop", [](GalleryWindow& w) {
+        w.SetText("Output", "找不到桌面文件夹，无法创建桌面快捷方式。\n/home/player/桌面");
+    });
     renderDialog("PromptDlg.xml", "PromptDlg",
                  [](GalleryWindow& w) { w.SetText("Output", "您确定退出程序吗 ？"); });
     renderDialog("PromptDlg.xml", "PromptDlg-focus", [](GalleryWindow& w) {
