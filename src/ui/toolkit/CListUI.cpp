@@ -3,6 +3,7 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/control_widgets.h"
 #include "ui/toolkit/keyboard_focus.h"
+#include "ui/toolkit/window_host.h"
 
 #include <QApplication>
 
@@ -111,12 +112,16 @@ QWidget* CListUI::CreateWidget() {
     auto* content = new ListContentWidget();
     BindWidgetToControl(content, this);
     area->setWidget(content);
-    // With a tile source, scrolling brings other tiles in reach.
-    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, content, [this] {
+    // With a tile source, scrolling brings other tiles in reach. Whatever the list holds, what is under
+    // the pointer now is hot, not what was there before the wheel turned.
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, content, [this, area] {
         if (hasSource_ && !laying_) {
             laying_ = true;
             UpdateTiles(InnerRect());
             laying_ = false;
+        }
+        if (auto* host = dynamic_cast<WindowHost*>(area->window())) {
+            host->FollowPointer();
         }
     });
     // The list paints its own background; the scroll area would fill the content with the palette.

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -122,6 +124,51 @@ void WindowHost::LosePointer() {
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(widget, &leave);
         widget->setAttribute(Qt::WA_UnderMouse, false);
+        widget->update();
+    }
+}
+
+void WindowHost::FollowPointer() {
+    // While a button is held the pointer belongs to the widget it was pressed on (a scroll bar dragged).
+    if (!isVisible() || QApplication::mouseButtons() != Qt::NoButton) {
+        return;
+    }
+    const QPoint global = QCursor::pos();
+    QWidget* under = QApplication::widgetAt(global);
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (under != nullptr && (under->window() != this || (modal != nullptr && modal != this))) {
+        under = nullptr;
+    }
+    // The widgets the pointer is in, innermost first.
+    QList<QWidget*> inside;
+    for (QWidget* widget = under; widget != nullptr; widget = widget->parentWidget()) {
+        inside.push_back(widget);
+        if (widget == this) {
+            break;
+        }
+    }
+    QList<QWidget*> left;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->testAttribute(Qt::WA_UnderMouse) && !inside.contains(child)) {
+            left.push_back(child);
+        }
+    }
+    std::reverse(left.begin(), left.end());
+    for (QWidget* widget : left) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &leave);
+        widget->setAttribute(Qt::WA_UnderMouse, false);
+        widget->update();
+    }
+    std::reverse(inside.begin(), inside.end());
+    for (QWidget* widget : inside) {
+        if (widget->testAttribute(Qt::WA_UnderMouse)) {
+            continue;
+        }
+        widget->setAttribute(Qt::WA_UnderMouse, true);
+        const QPointF local = widget->mapFromGlobal(QPointF(global));
+        QEnterEvent enter(local, local, QPointF(global));
+        QCoreApplication::sendEvent(widget, &enter);
         widget->update();
     }
 }

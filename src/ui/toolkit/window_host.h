@@ -27,6 +27,9 @@ public:
     // nothing in it is under the pointer any more, whether or not Qt told its widgets they were left.
     // They are hot again once the pointer moves over them.
     void LosePointer();
+    // What lies under the pointer changed without the pointer moving (a list scrolled under it): the
+    // widgets it is over now are hot, those it no longer is over are not, as if it had moved there.
+    void FollowPointer();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,10 +1,16 @@
 #include "ui/toolkit/CListUI.h"
 
+#include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui_fixture.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -153,6 +159,48 @@ TEST_F(ListTest, TileSourceMakesOnlyTheTilesInReachAndHandsThemOnAsTheListScroll
     EXPECT_EQ(tiles->GetCount(), 3);
     EXPECT_EQ(tiles->GetTile(2)->GetText(), "new 2");
     EXPECT_EQ(tiles->GetContentHeight(), 2 * 120 + 10);
+}
+
+// The wheel turned over a grid of buttons moves the hot look with the list: the tile under the pointer
+// shows it, and the one that was there before does not keep it, though the pointer never moved.
+TEST_F(ListTest, HotTileFollowsTheWheelUnderAStillPointer) {
+    CListUI::TileSource source;
+    source.make = [] { return new CButtonUI(); };
+    source.show = [](CControlUI& tile, int index) { tile.SetText(std::to_string(index)); };
+    tiles->SetTileSource(1000, std::move(source));
+    testing_support::processEvents();
+    auto* area = static_cast<QScrollArea*>(tiles->GetWidget());
+    QWidget* viewport = area->viewport();
+    const QPoint pointer = tiles->GetTile(0)->GetWidget()->mapToGlobal(QPoint(50, 90));
+    QCursor::setPos(pointer);
+    testing_support::processEvents();
+    // The entries whose tiles look hot.
+    const auto hot = [&] {
+        std::vector<std::string> shown;
+        for (int i = 0; i < tiles->GetCount(); ++i) {
+            if (tiles->GetItemAt(i)->IsVisible() && tiles->GetItemAt(i)->IsHot()) {
+                shown.push_back(tiles->GetItemAt(i)->GetText());
+            }
+        }
+        return shown;
+    };
+    ASSERT_EQ(hot(), std::vector<std::string>{"0"}) << "the pointer rests on the first tile";
+
+    const auto turnWheel = [&](int notches) {
+        const QPointF local = viewport->mapFromGlobal(QPointF(pointer));
+        QWheelEvent wheel(local, QPointF(pointer), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        testing_support::processEvents();
+    };
+    // Each notch scrolls a few lines; two take the pointer into the second row, over the entry 2.
+    turnWheel(2);
+    ASSERT_GT(area->verticalScrollBar()->value(), 40);
+    ASSERT_LT(area->verticalScrollBar()->value(), 130 + 30);
+    EXPECT_EQ(hot(), std::vector<std::string>{"2"});
+    turnWheel(-2);
+    ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(hot(), std::vector<std::string>{"0"});
 }
 
 // Rows from a source take their height from the row layout; a source that does not reuse its rows gets
