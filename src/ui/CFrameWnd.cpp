@@ -264,7 +264,12 @@ void CFrameWnd::OnFrameClick(TNotifyUI& msg) {
     }
     const std::string& name = msg.pSender->GetName();
     if (equalsIgnoringCase(name, "PreviousUI")) {
+        const int from = pages_ != nullptr ? pages_->GetCurSel() : -1;
         SelectPage(kCataloguePage);
+        // Back from a game's pages (Escape presses this button too), the user is where they left off.
+        if (from == kDetailsPage || from == kCreateOrderPage) {
+            centerView_.FocusOpenedTile();
+        }
     } else if (equalsIgnoringCase(name, "Service")) {
         OpenServiceAddress();
     } else if (equalsIgnoringCase(name, "PayVip")) {

@@ -14,7 +14,11 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/image_store.h"
+#include "ui/toolkit/keyboard_focus.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -78,6 +82,7 @@ void CGameCenter::FillCatalogue() {
         tileLayout_ = *layout;
     }
     tiles_.clear();
+    openedGame_ = 0;
     for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
         if (item.visible) {
             tiles_.push_back({item.id, item.product, item.logo, foldForSearch(item.product)});
@@ -147,6 +152,32 @@ void CGameCenter::ShowListOrNothingFound() {
     }
 }
 
+void CGameCenter::FocusOpenedTile() {
+    CListUI* list = GameList();
+    if (list == nullptr || openedGame_ == 0) {
+        return;
+    }
+    const auto entry = std::find_if(matches_.begin(), matches_.end(),
+                                    [this](std::size_t tile) { return tiles_[tile].id == openedGame_; });
+    if (entry == matches_.end()) {
+        return;
+    }
+    const auto index = static_cast<int>(entry - matches_.begin());
+    list->EnsureVisible(index);
+    CControlUI* tile = list->GetTile(index);
+    CControlUI* icon = tile != nullptr ? tile->FindControl("Icon") : nullptr;
+    if (icon == nullptr || !icon->HasWidget()) {
+        return;
+    }
+    if (openedFromKeyboard_) {
+        FocusFromKeyboard(icon->GetWidget());
+    } else {
+        // A mouse user sees no ring, but Tab goes on from the game they were at.
+        NoteFocusIn(icon->GetWidget(), Qt::OtherFocusReason);
+        icon->GetWidget()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void CGameCenter::OnCenterClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     const HWND mainWindow = MainWindowHandle();
@@ -162,6 +193,8 @@ void CGameCenter::OnCenterClick(TNotifyUI& msg) {
         return;
     }
     CGlobal::Instance()->currentGameId = gameId;
+    openedGame_ = gameId;
+    openedFromKeyboard_ = msg.pSender->HasWidget() && ShowsFocusRing(msg.pSender->GetWidget());
     LoadingEnd how;
     if (RunLoading(requestGame, mainWindow, &how) == 1) {
         ::PostMessage(mainWindow, frame_msg::kShowDetails);

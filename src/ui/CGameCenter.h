@@ -30,6 +30,10 @@ public:
     // search keeps them. The tiles that fill the list's shown area are there on return when the list has
     // its size.
     void FillCatalogue();
+    // Back from the game a tile opened: the focus goes to that tile again, scrolled into view, as the
+    // keyboard had it (with the ring when the tile was opened from the keyboard). Nothing when no tile of
+    // the list opened a game.
+    void FocusOpenedTile();
     void OnCenterClick(TNotifyUI& msg);
     void OnSearchChanged(TNotifyUI& msg);
 
@@ -57,5 +61,7 @@ private:
     std::vector<Tile> tiles_;
     // The games the list shows, as indices into tiles_ in the store's order.
     std::vector<std::size_t> matches_;
-    std::string search_;  // folded, without the spaces around it
+    std::string search_;      // folded, without the spaces around it
+    int32_t openedGame_ = 0;  // the game whose tile opened its details last
+    bool openedFromKeyboard_ = false;
 };

@@ -10,6 +10,7 @@
 #include "store_ui_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 #include <memory>
@@ -308,6 +309,78 @@ TEST_F(CatalogueSearchTest, TilesOfASearchAreReachedAndOpenedFromTheKeyboard) {
     pressKeyAtFocus(frame, Qt::Key_Escape);
     EXPECT_EQ(mainPages->GetCurSel(), CFrameWnd::kCataloguePage);
     EXPECT_EQ(box->GetText(), "star") << "the search is kept";
+}
+
+// Back from a game, by Escape or by the back button, from its details or its order page, the focus is on
+// the tile that opened it again: with the ring when the keyboard opened it, without when the mouse did,
+// and Tab goes on from there.
+TEST_F(StoreUiTest, BackFromAGameTheFocusIsOnTheTileThatOpenedIt) {
+    using testing_support::pressKeyAtFocus;
+    std::vector<Game> games;
+    for (int id = 1; id <= 40; ++id) {
+        games.push_back({id, "游戏" + std::to_string(id)});
+    }
+    json::decode(catalogueReply(games), global().homeReply);
+    server.reply("/game/v2/game",
+                 jsonReply(R"({"code":200,"message":"ok","data":{"id":1,"product":"游戏","visible":true,)"
+                           R"("logo":"","icon":"","game":{"title":"游戏","score":"9","slides":[],"items":)"
+                           R"([{"id":101,"product":"标准版","price":30,"visible":true}],"plugins":[]}}})"));
+    CFrameWnd* frame = openFrame();
+    frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return frame->GetWidget()->isActiveWindow(); }));
+    auto* list = dynamic_cast<CListUI*>(findControl(frame, "GameList"));
+    auto* pages = dynamic_cast<CTabLayoutUI*>(findControl(frame, "RightTablayout"));
+    ASSERT_NE(list, nullptr);
+    const auto icon = [&](int index) { return list->GetTile(index)->FindControl("Icon"); };
+    const auto focusedGame = [&]() -> std::string {
+        CControlUI* focused = testing_support::focusedControl(frame);
+        return focused != nullptr && focused->GetName() == "Icon"
+                   ? textOf(focused->GetParent()->FindControl("Product"))
+                   : "(not a tile)";
+    };
+    const struct {
+        int index;
+        bool byKeyboard;  // opened with Enter on the tile, else clicked
+        bool orderPage;   // went on to the order page before coming back
+        bool escape;      // back with Escape, else with the back button
+    } cases[] = {
+        {6, true, false, true},  {9, false, false, false}, {13, true, true, true},
+        {2, false, false, true}, {7, true, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string game = "游戏" + std::to_string(c.index + 1);
+        SCOPED_TRACE(game);
+        list->EnsureVisible(c.index);
+        ASSERT_TRUE(flushPostedEvents());
+        if (c.byKeyboard) {
+            FocusFromKeyboard(icon(c.index)->GetWidget());
+            pressKeyAtFocus(frame, Qt::Key_Return);
+        } else {
+            ASSERT_TRUE(testing_support::click(icon(c.index)));
+        }
+        ASSERT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kDetailsPage; }));
+        // The loading window has gone: the desktop gives the main window the keyboard back.
+        frame->GetWidget()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return frame->GetWidget()->isActiveWindow(); }));
+        if (c.orderPage) {
+            CControlUI* buy = dynamic_cast<CContainerUI*>(findControl(frame, "VersionList"))
+                                  ->GetItemAt(0)
+                                  ->FindControl("BuyGame");
+            ASSERT_TRUE(testing_support::click(buy));
+            ASSERT_TRUE(waitUntil([&] { return pages->GetCurSel() == CFrameWnd::kCreateOrderPage; }));
+        }
+        if (c.escape) {
+            pressKeyAtFocus(frame, Qt::Key_Escape);
+        } else {
+            ASSERT_TRUE(testing_support::click(findControl(frame, "PreviousUI")));
+        }
+        ASSERT_EQ(pages->GetCurSel(), CFrameWnd::kCataloguePage);
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(focusedGame(), game);
+        EXPECT_EQ(ShowsFocusRing(QApplication::focusWidget()), c.byKeyboard);
+        pressKeyAtFocus(frame, Qt::Key_Right);
+        EXPECT_EQ(focusedGame(), "游戏" + std::to_string(c.index + 2)) << "the arrows go on from there";
+    }
 }
 
 // Searching ten thousand games hands the tiles that exist from game to game: whatever the search keeps,
