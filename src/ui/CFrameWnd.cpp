@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/price_text.h"
 #include "ui/shell_open.h"
+#include "ui/slide_show.h"
 #include "ui/toolkit/CGifAnimUI.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -162,7 +163,7 @@ void CFrameWnd::InitFrame() {
     }
     UpdateMembershipTexts();
     centerView_.FillCatalogue();
-    SetTimer(kSlideTimer, 3000);
+    SetTimer(kSlideTimer, kSlideTimerMs);
     SetTimer(kDownloadTimer, 500);
     ShowWindow(true);
 }
@@ -245,6 +246,11 @@ void CFrameWnd::Notify(TNotifyUI& msg) {
             SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
             return;
         }
+    }
+    // A slide the user turned to stays a whole period before the show goes on.
+    if (msg.sType == "tabselect" && msg.pSender != nullptr && msg.pSender->GetName() == "GraphUI" &&
+        !rotatingSlides_) {
+        SetTimer(kSlideTimer, kSlideTimerMs);
     }
     NotifyPump(msg);
 }
@@ -458,12 +464,9 @@ void CFrameWnd::NextSlide() {
     if (slides == nullptr || slides->GetCount() < 1) {
         return;
     }
-    std::uintptr_t next = slides->GetTag() + 1;
-    if (next >= static_cast<std::uintptr_t>(slides->GetCount())) {
-        next = 0;
-    }
-    slides->SetTag(next);
-    slides->SelectItem(static_cast<int>(next));
+    rotatingSlides_ = true;
+    StepSlide(*slides, 1);
+    rotatingSlides_ = false;
 }
 
 void CFrameWnd::OpenServiceAddress() {

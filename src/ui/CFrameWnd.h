@@ -35,6 +35,7 @@ public:
     static constexpr int kMembershipPage = 6;
 
     static constexpr UINT kSlideTimer = 2019;
+    static constexpr UINT kSlideTimerMs = 3000;
     static constexpr UINT kDownloadTimer = 2022;
     // While downloads wait for a place, a place that frees is filled this soon, not at the next refresh:
     // the engine tells nothing by itself, and a small file takes a few milliseconds, so a coarser look
@@ -103,6 +104,7 @@ private:
     HWND menu_ = 0;
     bool helpLoaded_ = false;
     bool queueTimerOn_ = false;
+    bool rotatingSlides_ = false;  // the timer, not the user, turns the slide show
 };
 
 // The texts of the main window.

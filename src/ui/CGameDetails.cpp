@@ -7,6 +7,7 @@
 #include "ui/list_rows.h"
 #include "ui/main_window.h"
 #include "ui/price_text.h"
+#include "ui/slide_show.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
@@ -38,7 +39,8 @@ std::string format(const char* pattern, Args... args) {
 }  // namespace
 
 bool CGameDetails::OnNotifyMap(TNotifyUI& msg) {
-    static constexpr NotifyMapEntry<CGameDetails> map[] = {{"click", "", &CGameDetails::OnDetailsClick}};
+    static constexpr NotifyMapEntry<CGameDetails> map[] = {
+        {"click", "", &CGameDetails::OnDetailsClick}, {"tabselect", "GraphUI", &CGameDetails::OnSlideSelect}};
     return DispatchNotifyMap(this, map, msg) || CNotifyPump::OnNotifyMap(msg);
 }
 
@@ -71,6 +73,7 @@ bool CGameDetails::ShowGameDetails() {
         slides->SetTag(0);
         slides->SelectItem(0);
     }
+    ShowSlidePosition();
 
     const std::pair<const char*, const std::string*> texts[] = {
         {"Title", &game.title},         {"Score", &game.score},     {"Category", &game.category},
@@ -127,10 +130,37 @@ bool CGameDetails::ShowGameDetails() {
     return true;
 }
 
+void CGameDetails::ShowSlidePosition() {
+    auto* slides = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("GraphUI"));
+    const int count = slides != nullptr ? slides->GetCount() : 0;
+    for (const char* name : {"PrevSlide", "NextSlide", "SlidePos"}) {
+        if (CControlUI* control = manager_->FindControl(name)) {
+            control->SetVisible(count > 1);
+        }
+    }
+    if (CControlUI* position = manager_->FindControl("SlidePos"); position != nullptr && count > 1) {
+        position->SetText(SlidePositionText(slides->GetCurSel(), count));
+    }
+}
+
+void CGameDetails::OnSlideSelect(TNotifyUI& msg) {
+    auto* slides = dynamic_cast<CTabLayoutUI*>(msg.pSender);
+    if (slides == nullptr || manager_ == nullptr) {
+        return;
+    }
+    // The page may have been turned by other means than StepSlide: the tag says what is shown.
+    slides->SetTag(static_cast<std::uintptr_t>(slides->GetCurSel()));
+    ShowSlidePosition();
+}
+
 void CGameDetails::OnDetailsClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
     const HWND mainWindow = MainWindowHandle();
-    if (equalsIgnoringCase(name, "PayVip")) {
+    if (equalsIgnoringCase(name, "PrevSlide") || equalsIgnoringCase(name, "NextSlide")) {
+        if (auto* slides = dynamic_cast<CTabLayoutUI*>(manager_->FindControl("GraphUI"))) {
+            StepSlide(*slides, equalsIgnoringCase(name, "PrevSlide") ? -1 : 1);
+        }
+    } else if (equalsIgnoringCase(name, "PayVip")) {
         ::PostMessage(mainWindow, frame_msg::kShowMembership);
     } else if (equalsIgnoringCase(name, "BuyGame")) {
         const int32_t version = TagId(msg.pSender);

@@ -9,8 +9,12 @@
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/keyboard_focus.h"
 
 #include "payment_fixture.h"
+
+#include <QTest>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -136,6 +140,86 @@ TEST_F(StorePagesTest, ALongSlideAddressIsKeptWhole) {
     auto* slide = dynamic_cast<CContainerUI*>(list("GraphUI")->GetItemAt(0));
     ASSERT_NE(slide, nullptr);
     EXPECT_EQ(slide->GetItemAt(0)->GetBkImage(), "file='" + address + "'");
+}
+
+// The slide show goes back and forth by its arrows, round the ends, by click and by Left and Right with
+// the focus on either arrow, and says where it is; the timer goes on from the slide the user chose. With
+// one slide or none there is nowhere to go: no arrows and no position.
+TEST_F(StorePagesTest, SlideShowGoesBackAndForthAndSaysWhereItIs) {
+    using testing_support::pressKeyAtFocus;
+    const auto withSlides = [](int count) {
+        std::string slides;
+        for (int i = 0; i < count; ++i) {
+            slides += std::string(slides.empty() ? "" : ",") +
+                      (i % 2 == 0 ? "\"Images/Blue.png\"" : "\"Images/Brown.png\"");
+        }
+        std::string reply = details();
+        const std::string two = R"("slides":["Images/Blue.png","Images/Brown.png"])";
+        return reply.replace(reply.find(two), two.size(), "\"slides\":[" + slides + "]");
+    };
+    auto* slides = [&] {
+        game(withSlides(5));
+        open();
+        post(frame_msg::kShowDetails);
+        return dynamic_cast<CTabLayoutUI*>(control("GraphUI"));
+    }();
+    ASSERT_NE(slides, nullptr);
+    ASSERT_EQ(slides->GetCount(), 5);
+    frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return frame->GetWidget()->isActiveWindow(); }));
+    grab("slides");
+    const auto where = [&] { return std::to_string(slides->GetCurSel()) + " " + text("SlidePos"); };
+    EXPECT_EQ(where(), "0 1 / 5");
+    EXPECT_TRUE(control("PrevSlide")->IsVisible());
+    EXPECT_TRUE(control("NextSlide")->IsVisible());
+
+    const struct {
+        const char* how;
+        const char* after;
+    } steps[] = {
+        {"click NextSlide", "1 2 / 5"},    {"click NextSlide", "2 3 / 5"},
+        {"click PrevSlide", "1 2 / 5"},    {"click PrevSlide", "0 1 / 5"},
+        {"click PrevSlide", "4 5 / 5"},  // round the start
+        {"click NextSlide", "0 1 / 5"},  // and the end
+        {"Left on NextSlide", "4 5 / 5"},  {"Left on NextSlide", "3 4 / 5"},
+        {"Right on PrevSlide", "4 5 / 5"}, {"Right on PrevSlide", "0 1 / 5"},
+        {"Space on NextSlide", "1 2 / 5"}, {"timer", "2 3 / 5"},
+    };
+    for (const auto& step : steps) {
+        const std::string how = step.how;
+        if (how.starts_with("click ")) {
+            ASSERT_TRUE(testing_support::click(control(how.substr(6).c_str()))) << how;
+        } else if (how == "timer") {
+            frame->SendMessage(WM_TIMER, CFrameWnd::kSlideTimer);
+        } else {
+            const std::string on = how.substr(how.find(" on ") + 4);
+            FocusFromKeyboard(control(on.c_str())->GetWidget());
+            const Qt::Key key = how.starts_with("Left")    ? Qt::Key_Left
+                                : how.starts_with("Right") ? Qt::Key_Right
+                                                           : Qt::Key_Space;
+            pressKeyAtFocus(frame, key);
+            if (key == Qt::Key_Space) {
+                QTest::keyRelease(control(on.c_str())->GetWidget(), Qt::Key_Space);
+            }
+            CControlUI* focused = testing_support::focusedControl(frame);
+            EXPECT_EQ(focused != nullptr ? focused->GetName() : "(none)", on) << how << ": the focus stays";
+        }
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(where(), step.after) << how;
+    }
+
+    for (const int count : {1, 0}) {
+        game(withSlides(count));
+        post(frame_msg::kShowDetails);
+        EXPECT_EQ(slides->GetCount(), count);
+        for (const char* name : {"PrevSlide", "NextSlide", "SlidePos"}) {
+            EXPECT_FALSE(control(name)->IsVisible()) << name << " with " << count << " slides";
+        }
+    }
+    game(withSlides(2));
+    post(frame_msg::kShowDetails);
+    EXPECT_EQ(where(), "0 1 / 2") << "a new game starts at its first slide";
+    EXPECT_TRUE(control("NextSlide")->IsVisible());
 }
 
 TEST_F(StorePagesTest, MemberDownloadsInsteadOfBuying) {

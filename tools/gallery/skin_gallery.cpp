@@ -278,6 +278,10 @@ void fillMain(GalleryWindow& main) {
             slides->Add(page);
         }
         slides->SelectItem(0);
+        for (const char* name : {"PrevSlide", "NextSlide", "SlidePos"}) {
+            main.Find(name)->SetVisible(true);
+        }
+        main.SetText("SlidePos", "1 / 3");
     }
     main.SetText("Title", "星海远征");
     main.SetText("Score", "9.4");
@@ -401,6 +405,11 @@ void renderMain() {
         }
     }
     shoot(main, "main-page4-member");
+    // The slide show's arrow reached with the Tab key, on the second slide.
+    main.As<CTabLayoutUI>("GraphUI")->SelectItem(1);
+    main.SetText("SlidePos", "2 / 3");
+    focus(main.Find("NextSlide"));
+    shoot(main, "main-page4-focus");
     main.Find("PreviousUI")->SetVisible(false);
 
     // A control reached with the Tab key shows that it has the keyboard.

@@ -106,6 +106,11 @@ void iconBack(QPainter& p, const QColor& c) {
     p.drawLine(QPointF(10, 3.5), QPointF(5.5, 8));
     p.drawLine(QPointF(5.5, 8), QPointF(10, 12.5));
 }
+void iconForward(QPainter& p, const QColor& c) {
+    p.setPen(stroke(c, 1.6));
+    p.drawLine(QPointF(6, 3.5), QPointF(10.5, 8));
+    p.drawLine(QPointF(10.5, 8), QPointF(6, 12.5));
+}
 void iconFolder(QPainter& p, const QColor& c) {
     p.setPen(stroke(c, 1.3));
     QPainterPath path;
@@ -256,6 +261,22 @@ void titleButton(const std::string& name, const IconPainter& icon, const QColor&
             p.drawRoundedRect(QRectF(i * 32 + 2, 2, 28, 28), 6, 6);
         }
         drawIcon(p, QPointF(i * 32 + 8, 8), 16, fores[i], icon);
+    }
+    save(image, name);
+}
+
+// A round button over a picture (the slide show's previous and next): a dark disc that lets the picture
+// show through, darker when hot and pushed, with a white mark. Three states of 36 x 36 side by side.
+void overlayButton(const std::string& name, const IconPainter& icon) {
+    QImage image = canvas(108, 36);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int alphas[3] = {110, 170, 200};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(QColor(255, 255, 255, i == 0 ? 40 : 70), 1));
+        p.setBrush(QColor(0x10, 0x11, 0x15, alphas[i]));
+        p.drawEllipse(QRectF(i * 36 + 2.5, 2.5, 31, 31));
+        drawIcon(p, QPointF(i * 36 + 8, 8), 20, i == 0 ? kText : Qt::white, icon);
     }
     save(image, name);
 }
@@ -626,6 +647,8 @@ void drawPictures() {
     titleButton("Common/Folder.png", iconFolder, kRaised);
     titleButton("Common/Service.png", iconService, kRaised);
     titleButton("Common/More.png", iconMore, kRaised);
+    overlayButton("Common/SlidePrev.png", iconBack);
+    overlayButton("Common/SlideNext.png", iconForward);
     smallSprite("Common/Pause.png", iconPause, kSecondary, kText);
     smallSprite("Common/Resume.png", iconPlay, kSecondary, kText);
     tickBox();

@@ -207,9 +207,19 @@ void CContainerUI::SetAttribute(std::string_view name, std::string_view value) {
         childAlign_ = (childAlign_ & Qt::AlignHorizontal_Mask) | (value == "vcenter"  ? Qt::AlignVCenter
                                                                   : value == "bottom" ? Qt::AlignBottom
                                                                                       : Qt::AlignTop);
+    } else if (name == "arrowbuttons") {
+        const std::size_t comma = value.find(',');
+        arrowButtons_[0] = std::string(value.substr(0, comma));
+        arrowButtons_[1] =
+            comma == std::string_view::npos ? std::string() : std::string(value.substr(comma + 1));
     } else {
         CControlUI::SetAttribute(name, value);
     }
+}
+
+CControlUI* CContainerUI::ArrowButton(int qtKey) {
+    const int which = qtKey == Qt::Key_Left ? 0 : qtKey == Qt::Key_Right ? 1 : -1;
+    return which < 0 || arrowButtons_[which].empty() ? nullptr : FindControl(arrowButtons_[which]);
 }
 
 void CContainerUI::PlaceFloat(CControlUI* child, const QRect&) {

@@ -54,6 +54,11 @@ public:
         CContainerUI& container_;
     };
 
+    // The control that Left (Right) presses while the focus is on a button inside this container: the
+    // first (second) of the two names of "arrowbuttons", as a row of previous and next buttons has it;
+    // nullptr when the container names none.
+    CControlUI* ArrowButton(int qtKey);
+
     void SetPos(const QRect& rectInParent) override;
     void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
     void ForEachControl(const std::function<void(CControlUI*)>& visit) override;
@@ -82,6 +87,7 @@ protected:
 private:
     int layoutHolds_ = 0;
     bool layoutWanted_ = false;
+    std::string arrowButtons_[2];  // pressed by Left and Right
 };
 
 // Stacks children top to bottom: fixed heights first, the rest share what is left.

@@ -1,5 +1,6 @@
 #include "ui/toolkit/control_widgets.h"
 
+#include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/keyboard_focus.h"
@@ -97,6 +98,13 @@ void ButtonWidget::keyPressEvent(QKeyEvent* event) {
                 auto* grid = dynamic_cast<CListUI*>(parent);
                 if (grid != nullptr && grid->IsTileGrid() && grid->MoveTileFocus(*control, key)) {
                     return;
+                }
+                // Previous and next: the arrow presses its button, and the focus stays where it is.
+                if (auto* container = dynamic_cast<CContainerUI*>(parent)) {
+                    if (CControlUI* button = container->ArrowButton(key);
+                        button != nullptr && button->Activate()) {
+                        return;
+                    }
                 }
             }
         }

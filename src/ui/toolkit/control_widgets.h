@@ -22,8 +22,9 @@ protected:
 
 // The widget behind buttons and options: Qt's button gives the hot and pushed states, keyboard use
 // and the click rules; the click itself is handed to the control. Besides Space, Enter presses a button
-// that shows the focus ring (an option leaves Enter to the window's default button), and in a grid of
-// tiles the arrows move to the neighbouring tile.
+// that shows the focus ring (an option leaves Enter to the window's default button), in a grid of
+// tiles the arrows move to the neighbouring tile, and inside a container with "arrowbuttons" Left and
+// Right press its previous and next buttons.
 class ButtonWidget : public QAbstractButton {
 public:
     ButtonWidget();
