@@ -14,8 +14,45 @@ namespace {
 
 enum class Loaded { Ok, Missing, Damaged };
 
-// A handful of numbers and a folder name: anything near this size is not a settings file of ours.
+// A handful of numbers, a folder name and a short list or two: anything near this size is not a settings
+// file of ours.
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+// A number or a text, as a setting or a record's member holds it.
+std::optional<SettingsStore::Field> fieldOf(const rapidjson::Value& value) {
+    if (value.IsUint()) {
+        return static_cast<uint32_t>(value.GetUint());
+    }
+    if (value.IsString()) {
+        return std::string(value.GetString(), value.GetStringLength());
+    }
+    return std::nullopt;
+}
+
+SettingsStore::Records recordsOf(const rapidjson::Value& list) {
+    SettingsStore::Records records;
+    for (const rapidjson::Value& item : list.GetArray()) {
+        if (!item.IsObject()) {
+            continue;
+        }
+        SettingsStore::Record& record = records.emplace_back();
+        for (auto it = item.MemberBegin(); it != item.MemberEnd(); ++it) {
+            if (std::optional<SettingsStore::Field> field = fieldOf(it->value)) {
+                record[std::string(it->name.GetString(), it->name.GetStringLength())] = std::move(*field);
+            }
+        }
+    }
+    return records;
+}
+
+void writeField(rapidjson::PrettyWriter<rapidjson::StringBuffer>& writer, const SettingsStore::Field& field) {
+    if (const auto* number = std::get_if<uint32_t>(&field)) {
+        writer.Uint(*number);
+    } else {
+        const auto& text = std::get<std::string>(field);
+        writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    }
+}
 
 Loaded load(const fs::path& file, std::map<std::string, SettingsStore::Value>& values) {
     const SmallFile read = readSmallFile(file, kMaxSettingsBytes);
@@ -34,14 +71,14 @@ Loaded load(const fs::path& file, std::map<std::string, SettingsStore::Value>& v
     if (doc.HasParseError() || !doc.IsObject()) {
         return Loaded::Damaged;
     }
-    // A value of a type no setting has (a negative or fractional number, a list) says nothing about
+    // A value of a type no setting has (a negative or fractional number, an object) says nothing about
     // the others: it is left out alone, as if it were missing.
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         std::string name(it->name.GetString(), it->name.GetStringLength());
-        if (it->value.IsUint()) {
-            values[name] = static_cast<uint32_t>(it->value.GetUint());
-        } else if (it->value.IsString()) {
-            values[name] = std::string(it->value.GetString(), it->value.GetStringLength());
+        if (it->value.IsArray()) {
+            values[name] = recordsOf(it->value);
+        } else if (std::optional<SettingsStore::Field> field = fieldOf(it->value)) {
+            std::visit([&](auto&& held) { values[name] = std::move(held); }, std::move(*field));
         }
     }
     return Loaded::Ok;
@@ -107,11 +144,23 @@ std::optional<std::string> SettingsStore::readText(const std::string& name) cons
     return std::get<std::string>(it->second);
 }
 
+std::optional<SettingsStore::Records> SettingsStore::readRecords(const std::string& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end() || !std::holds_alternative<Records>(it->second)) {
+        return std::nullopt;
+    }
+    return std::get<Records>(it->second);
+}
+
 bool SettingsStore::writeNumber(const std::string& name, uint32_t value) {
     return write(name, value);
 }
 
 bool SettingsStore::writeText(const std::string& name, const std::string& value) {
+    return write(name, value);
+}
+
+bool SettingsStore::writeRecords(const std::string& name, const Records& value) {
     return write(name, value);
 }
 
@@ -131,9 +180,19 @@ bool SettingsStore::save() const {
         writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
         if (const auto* number = std::get_if<uint32_t>(&value)) {
             writer.Uint(*number);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            writer.String(text->data(), static_cast<rapidjson::SizeType>(text->size()));
         } else {
-            const auto& text = std::get<std::string>(value);
-            writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+            writer.StartArray();
+            for (const Record& record : std::get<Records>(value)) {
+                writer.StartObject();
+                for (const auto& [member, field] : record) {
+                    writer.Key(member.data(), static_cast<rapidjson::SizeType>(member.size()));
+                    writeField(writer, field);
+                }
+                writer.EndObject();
+            }
+            writer.EndArray();
         }
     }
     writer.EndObject();

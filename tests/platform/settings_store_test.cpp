@@ -89,6 +89,56 @@ TEST(SettingsStore, AValueOfAnotherTypeIsLeftOutAlone) {
     }
 }
 
+TEST(SettingsStore, ListsOfRecordsAreKeptBesideTheOtherValues) {
+    TempHome home;
+    const fs::path file = SettingsStore::defaultPath();
+    auto store = SettingsStore::createOrOpen(file);
+    ASSERT_TRUE(store);
+    const SettingsStore::Records records = {
+        {{"days", std::string("12345")}, {"kbps", 200u}},
+        {},
+        {{"mode", std::string("暂停")}},
+    };
+    EXPECT_TRUE(store->writeRecords("Windows", records));
+    EXPECT_TRUE(store->writeNumber("Close", 1));
+    const auto read = SettingsStore::openForRead(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->readRecords("Windows"), records);
+    EXPECT_EQ(read->readNumber("Close"), 1u);
+    EXPECT_FALSE(read->readRecords("Close"));
+    EXPECT_FALSE(read->readNumber("Windows"));
+    EXPECT_TRUE(store->writeRecords("Windows", {}));
+    EXPECT_EQ(SettingsStore::openForRead(file)->readRecords("Windows"), SettingsStore::Records{});
+}
+
+TEST(SettingsStore, WhatNoRecordCanHoldIsLeftOutOfItsListAlone) {
+    using Records = SettingsStore::Records;
+    const struct {
+        const char* list;
+        Records read;
+    } cases[] = {
+        {R"([{"a":1,"b":"x"}])", {{{"a", 1u}, {"b", std::string("x")}}}},
+        {R"([1,"x",null,[],{"a":2}])", {{{"a", 2u}}}},
+        {R"([{"a":-1,"b":1.5,"c":[1],"d":{"e":1},"f":true,"g":3}])", {{{"g", 3u}}}},
+        {R"([{}])", {{}}},
+        {R"([])", {}},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        const fs::path file = SettingsStore::defaultPath();
+        writeFile(file, std::string(R"({"Close":1,"List":)") + c.list + "}");
+        const auto read = SettingsStore::openForRead(file);
+        ASSERT_TRUE(read) << c.list;
+        EXPECT_EQ(read->readRecords("List"), c.read) << c.list;
+        EXPECT_EQ(read->readNumber("Close"), 1u) << c.list;
+        // A write of another value keeps what was read of the list.
+        auto store = SettingsStore::createOrOpen(file);
+        ASSERT_TRUE(store) << c.list;
+        EXPECT_TRUE(store->writeNumber("Desktop", 1)) << c.list;
+        EXPECT_EQ(SettingsStore::openForRead(file)->readRecords("List"), c.read) << c.list;
+    }
+}
+
 TEST(SettingsStore, WhatIsNoFileIsMovedAsideWithoutBeingRead) {
     // A huge size on record, or a pipe that would hold the reader: neither is read, both are replaced.
     const std::vector<std::function<void(const fs::path&)>> makers = {
