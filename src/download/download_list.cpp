@@ -218,7 +218,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
     bool waits = false;
     if (known && !HasRoomFor(*task)) {
         ShowTaskState(task->row, task->engineInfo);
-    } else if (RunningTasks() >= settings_.maxDownloads) {
+    } else if (schedulePaused_ || RunningTasks() >= settings_.maxDownloads) {
         waits = true;
     } else if (engine_.startTask(task->engineHandle)) {
         task->engineInfo.status = kXlStarting;
@@ -356,7 +356,7 @@ void DownloadList::addressRenewed(const std::string& key, const std::string& url
 }
 
 void DownloadList::StartOrQueue(DownloadTask& task) {
-    if (RunningTasks() >= settings_.maxDownloads) {
+    if (schedulePaused_ || RunningTasks() >= settings_.maxDownloads) {
         PutInQueue(task);
     } else {
         Launch(task);
@@ -388,8 +388,7 @@ void DownloadList::SendBackOverLimit() {
         latest->engineInfo.status = kXlPaused;
         latest->waiting = true;
         queue_.push_front(latest->fileName);
-        ShowWaitingRow(latest->row, latest->engineInfo);
-        Changed(*latest);
+        ShowWaiting(*latest);
     }
 }
 
@@ -401,7 +400,7 @@ std::uint32_t DownloadList::RunningTasks() const {
 void DownloadList::StartWaiting() {
     // The setting is read each time: a change applies to the next task that starts, and running tasks
     // above a lowered number go on to their end.
-    while (!queue_.empty() && RunningTasks() < settings_.maxDownloads) {
+    while (!schedulePaused_ && !queue_.empty() && RunningTasks() < settings_.maxDownloads) {
         const std::string key = queue_.front();
         queue_.pop_front();
         DownloadTask* task = Find(key);
@@ -414,7 +413,7 @@ void DownloadList::StartWaiting() {
 }
 
 bool DownloadList::startWaiting() {
-    if (queue_.empty()) {
+    if (schedulePaused_ || queue_.empty()) {
         return false;
     }
     for (const auto& [key, task] : taskMap) {
@@ -432,8 +431,56 @@ void DownloadList::PutInQueue(DownloadTask& task) {
         task.waiting = true;
         queue_.push_back(task.fileName);
     }
-    ShowWaitingRow(task.row, task.engineInfo);
+    ShowWaiting(task);
+}
+
+void DownloadList::ShowWaiting(DownloadTask& task) {
+    if (schedulePaused_) {
+        ShowSchedulePausedRow(task.row, task.engineInfo);
+    } else {
+        ShowWaitingRow(task.row, task.engineInfo);
+    }
     Changed(task);
+}
+
+void DownloadList::setSchedulePause(bool paused) {
+    if (paused == schedulePaused_) {
+        return;
+    }
+    schedulePaused_ = paused;
+    if (paused) {
+        HoldForSchedule();
+    }
+    for (const std::string& key : queue_) {
+        if (DownloadTask* task = Find(key)) {
+            ShowWaiting(*task);
+        }
+    }
+    StartWaiting();
+    KeepListCurrent();
+}
+
+void DownloadList::HoldForSchedule() {
+    // As the engine has them now: one that ended since the last poll is the poll's to handle.
+    std::vector<DownloadTask*> stopping;
+    for (const auto& [key, task] : taskMap) {
+        if (isRunning(*task)) {
+            engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
+            const int status = task->engineInfo.status;
+            if (isRunning(*task) && (status == kXlStarting || status == kXlDownloading)) {
+                stopping.push_back(task.get());
+            }
+        }
+    }
+    // The latest started goes to the front first, so that they go on in the order they started.
+    std::sort(stopping.begin(), stopping.end(),
+              [](const DownloadTask* a, const DownloadTask* b) { return a->startedOrder > b->startedOrder; });
+    for (DownloadTask* task : stopping) {
+        engine_.stopTask(task->engineHandle);
+        task->engineInfo.status = kXlPaused;
+        task->waiting = true;
+        queue_.push_front(task->fileName);
+    }
 }
 
 void DownloadList::TakeFromQueue(DownloadTask& task) {

@@ -153,7 +153,7 @@ public:
     void poll();
     // Between polls, while tasks wait: asks the engine about the running tasks only and starts the next
     // waiting ones in place of those that ended, so that a place is not left empty until the next poll.
-    // Returns whether tasks still wait.
+    // Returns whether tasks still wait for a place (not while the schedule pauses them).
     bool startWaiting();
     // Pauses a task that runs or is about to (starting, downloading, being checked, waiting for a place or
     // for its renewed address).
@@ -173,6 +173,13 @@ public:
     void startAll();
     // Deletes every task with its temporary files.
     void removeAll();
+    // The bandwidth schedule's pause: while it holds, nothing downloads. What downloads or is starting
+    // stops, keeping its part, and waits ahead of those that waited already; once the pause ends, they
+    // go on by themselves in that order, as places free. What the user starts meanwhile waits with them;
+    // what the user pauses stays paused after it, as it did before it. A task whose bytes are being
+    // checked finishes its check, which downloads nothing.
+    void setSchedulePause(bool paused);
+    bool schedulePaused() const { return schedulePaused_; }
     // At exit: with "KeepDownloads" on, stops the unfinished tasks keeping their files and saves them in
     // the list file; otherwise removes every task, and no list is left.
     void saveOrRemoveAll();
@@ -220,8 +227,13 @@ private:
     void DeleteEveryTask();
     // Tasks started and neither paused nor ended, as last queried.
     std::uint32_t RunningTasks() const;
-    // Starts waiting tasks, first in first out, while fewer than the setting's number run.
+    // Starts waiting tasks, first in first out, while fewer than the setting's number run and the
+    // schedule does not pause them.
     void StartWaiting();
+    // The schedule's pause begins: the tasks that download or start go back to waiting.
+    void HoldForSchedule();
+    // The row of a waiting task: waiting for a place, or for the schedule's pause to end.
+    void ShowWaiting(DownloadTask& task);
     // Lists the task as waiting, behind those that wait already.
     void PutInQueue(DownloadTask& task);
     // Takes the task out of the waiting line, if it is in it.
@@ -267,6 +279,7 @@ private:
     // The keys of the waiting tasks, the next to start first.
     std::deque<std::string> queue_;
     std::uint64_t starts_ = 0;
+    bool schedulePaused_ = false;
     // What the kept list holds, so that it is written only when that changes.
     std::vector<SavedDownload> kept_;
     // The kept list is rewritten only once what it held was brought back: an engine that failed to start

@@ -90,6 +90,18 @@ void ShowWaitingRow(DownloadRowView& row, const EngineTaskInfo& info) {
     row.progress = progressValue(info);
 }
 
+void ShowSchedulePausedRow(DownloadRowView& row, const EngineTaskInfo& info) {
+    row.failed = false;
+    row.size = kSchedulePausedText;
+    if (info.fileSize > 0) {
+        row.size += " · " + FormatDoneOfTotal(info.doneBytes, info.fileSize);
+    }
+    row.state = kSchedulePausedText;
+    row.speed.clear();
+    row.pauseLook = true;
+    row.progress = progressValue(info);
+}
+
 void ShowFinishedRow(DownloadRowView& row) {
     row.pauseLook = false;
     row.size = "已完成";

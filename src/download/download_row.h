@@ -8,6 +8,7 @@
 inline constexpr const char* kWaitingText = "等待中";
 inline constexpr const char* kFailedText = "下载失败";
 inline constexpr const char* kVerifyingText = "校验中";
+inline constexpr const char* kSchedulePausedText = "按计划暂停";
 
 // What a row of the download list ("DownloadItem.xml") shows for its task, but the game's icon, which
 // the view knows. The list keeps one per task; the view makes rows only for the part of the list near
@@ -45,6 +46,10 @@ void ShowTaskState(DownloadRowView& row, const DownEngine::EngineTaskInfo& info)
 // Waiting for a free place among the downloads that run at once: the waiting text, no speed, the
 // progress the task has from before, and the pause look, since pausing is what its menu offers.
 void ShowWaitingRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info);
+
+// Held by the bandwidth schedule's pause, to go on by itself when the pause ends: said with the bytes it
+// has, without a speed, and the pause look, since pausing it for good is what its menu offers.
+void ShowSchedulePausedRow(DownloadRowView& row, const DownEngine::EngineTaskInfo& info);
 
 // Done: in gold, full, without a speed.
 void ShowFinishedRow(DownloadRowView& row);

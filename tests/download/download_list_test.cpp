@@ -381,6 +381,103 @@ TEST_F(DownloadListTest, ARaisedLimitStartsMoreAndALoweredOneSendsTheLatestStart
     EXPECT_EQ(engine.calls(), (Calls{"start f3.zip"}));
 }
 
+// The bandwidth schedule's pause stops what downloads, keeping its part, and holds it with those that
+// waited. Once it ends, they go on by themselves in their order; what the user paused, before or during
+// it, stays paused, and what the user started during it goes on with the rest.
+TEST_F(DownloadListTest, TheSchedulesPauseHoldsEveryDownloadAndWhatItStoppedGoesOnInItsOrder) {
+    limit(2);
+    list->restore();
+    addAll({"a.zip", "b.zip", "c.zip", "p.zip", "v.zip"});
+    list->pause("p.zip");
+    engine.set("a.zip", kXlDownloading, 10 * MiB, MiB);
+    engine.set("b.zip", kXlVerifying, 10 * MiB, 10 * MiB);
+    list->poll();
+    engine.set("b.zip", kXlDownloading, 10 * MiB, 2 * MiB);  // since the poll
+    engine.calls();
+
+    list->setSchedulePause(true);
+    EXPECT_EQ(engine.calls(), (Calls{"stop b.zip", "stop a.zip"}));
+    EXPECT_EQ(std::vector(list->waiting().begin(), list->waiting().end()),
+              (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "v.zip"}));
+    EXPECT_EQ(row("a.zip").size, "按计划暂停 · 1.00MB/10.00MB");
+    EXPECT_EQ(row("c.zip").size, "按计划暂停");
+    EXPECT_TRUE(row("a.zip").pauseLook);
+    EXPECT_EQ(row("p.zip").size, "已暂停");
+    EXPECT_EQ(kept(), (std::vector<std::string>{"a.zip waiting", "b.zip waiting", "c.zip waiting", "p.zip",
+                                                "v.zip waiting"}));
+
+    // Nothing starts while it holds: not at a poll, not between polls, not what is added or started.
+    add("d.zip");
+    list->pause("b.zip");
+    list->start("p.zip");
+    EXPECT_FALSE(list->startWaiting()) << "no place can free for them";
+    list->poll();
+    EXPECT_EQ(engine.calls(), (Calls{"create d.zip"}));
+    EXPECT_EQ(row("d.zip").size, "按计划暂停");
+    EXPECT_EQ(row("p.zip").size, "按计划暂停");
+    EXPECT_EQ(row("b.zip").size, "已暂停 · 2.00MB/10.00MB");
+
+    list->setSchedulePause(false);
+    EXPECT_EQ(engine.calls(), (Calls{"start a.zip", "start c.zip"}));
+    EXPECT_EQ(waiting(), (std::vector<std::string>{"v.zip", "d.zip", "p.zip"}));
+    engine.set("a.zip", kXlFinished, 1, 1);
+    engine.set("c.zip", kXlFinished, 1, 1);
+    list->poll();
+    EXPECT_EQ(engine.calls(), (Calls{"start v.zip", "start d.zip"}));
+    EXPECT_EQ(row("b.zip").size, "已暂停 · 2.00MB/10.00MB") << "the user's pause outlasts the schedule's";
+}
+
+TEST_F(DownloadListTest, ATaskBeingCheckedFinishesItsCheckWhileTheScheduleHoldsTheRest) {
+    limit(1);
+    addAll({"a.zip", "b.zip"});
+    engine.set("a.zip", kXlVerifying, MiB, MiB);
+    list->poll();
+    engine.calls();
+    list->setSchedulePause(true);
+    EXPECT_EQ(engine.calls(), Calls{});
+    engine.set("a.zip", kXlFinished, MiB, MiB);
+    list->poll();
+    EXPECT_EQ(engine.calls(), Calls{}) << "its place stays empty";
+    EXPECT_EQ(row("a.zip").size, "已完成");
+    list->setSchedulePause(false);
+    EXPECT_EQ(engine.calls(), (Calls{"start b.zip"}));
+}
+
+// The kept list has what the schedule held as going on: at the next start it waits while the schedule
+// still pauses, and goes on by itself once it does not; what the user paused waits for the user.
+TEST_F(DownloadListTest, WhatTheScheduleHeldGoesOnAfterARestartOnceThePauseIsOver) {
+    for (const bool stillPaused : {true, false}) {
+        SCOPED_TRACE(stillPaused ? "restarted in the pause" : "restarted after it");
+        engine = FakeEngine();
+        list = makeList();
+        limit(2);
+        list->restore();
+        addAll({"a.zip", "b.zip", "c.zip"});
+        list->pause("c.zip");
+        list->setSchedulePause(true);
+        list->saveOrRemoveAll();
+
+        list.reset();
+        engine = FakeEngine();
+        listener = RecordingListener();
+        list = makeList();
+        list->setSchedulePause(stillPaused);
+        list->restore();
+        list->poll();
+        EXPECT_EQ(row("c.zip").size, "已暂停");
+        if (stillPaused) {
+            EXPECT_TRUE(engine.started().empty());
+            EXPECT_EQ(row("a.zip").size, "按计划暂停");
+            list->setSchedulePause(false);
+        }
+        EXPECT_EQ(engine.started(), (std::vector<std::string>{"a.zip", "b.zip"}));
+        EXPECT_EQ(row("c.zip").size, "已暂停");
+        std::error_code error;
+        fs::remove(settings.listFile, error);
+        fs::remove(ChosenFoldersFile(settings.listFile), error);
+    }
+}
+
 TEST_F(DownloadListTest, APlaceThatFreesIsFilledBetweenPollsAndTheRowsFollowAtThePoll) {
     addAll({"a.zip", "b.zip", "c.zip", "d.zip"});
     EXPECT_TRUE(list->startWaiting()) << "no place is free yet";
