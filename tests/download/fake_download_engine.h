@@ -2,6 +2,7 @@
 
 #include "download/download_engine.h"
 #include "download/download_list.h"
+#include "download/speed_scheduler.h"
 #include "xldl/xl_text.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,20 @@ class FakeClock : public DownloadClock {
 public:
     std::chrono::system_clock::time_point now() const override { return time; }
     std::chrono::system_clock::time_point time{std::chrono::seconds(1767323045)};  // 2026-01-02 03:04:05 UTC
+};
+
+// The wall and steady clocks the schedule is followed by, as the test moves them: time passing moves both,
+// a clock that is set moves the wall clock alone.
+class FakeScheduleClock : public ScheduleClock {
+public:
+    std::chrono::system_clock::time_point wallNow() const override { return wall; }
+    std::chrono::steady_clock::time_point steadyNow() const override { return steady; }
+    void pass(std::chrono::seconds time) {
+        wall += time;
+        steady += time;
+    }
+    std::chrono::system_clock::time_point wall{};
+    std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};
 };
 
 // What the list told its view, in order: "added a.zip 准备就绪", "changed a.zip 等待中", "removed a.zip",

@@ -1,6 +1,6 @@
 #include "schedule/schedule_records.h"
 
-#include "schedule_cases.h"
+#include "support/schedule_cases.h"
 
 #include <gtest/gtest.h>
 

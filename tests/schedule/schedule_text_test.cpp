@@ -1,8 +1,7 @@
 #include "schedule/schedule_text.h"
 
+#include "support/schedule_cases.h"
 #include "support/scoped_env.h"
-
-#include "schedule_cases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 #include "schedule/speed_schedule.h"
 
+#include "support/schedule_cases.h"
 #include "support/scoped_env.h"
-
-#include "schedule_cases.h"
 
 #include <gtest/gtest.h>
 
