@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "schedule/schedule_records.h"
 #include "state/switches.h"
 
 #include <unistd.h>
@@ -80,6 +81,9 @@ void CGlobal::ReadSettings() {
         settings.speedLimit = store->readNumber("SpeedLimit").value_or(settings.speedLimit);
         if (const auto most = store->readNumber("MaxDownloads"); most && IsMaxDownloadsInRange(*most)) {
             settings.maxDownloads = *most;
+        }
+        if (const auto windows = store->readRecords(kSpeedScheduleKey)) {
+            settings.speedSchedule = ScheduleFromRecords(*windows);
         }
     }
     // Every download is created in this folder: one that is missing or cannot be used would make

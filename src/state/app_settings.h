@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/speed_schedule.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,6 +14,8 @@ struct AppSettings {
     uint32_t keepDownloads = 1;  // "KeepDownloads": unfinished downloads are kept when the client quits
     uint32_t speedLimit = 0;     // "SpeedLimit": KiB/s for all downloads together, 0 for none
     uint32_t maxDownloads = 3;   // "MaxDownloads": downloads that run at once; the others wait their turn
+    // "SpeedSchedule": windows of the week at full speed, at a limit of their own or paused; none by default.
+    SpeedSchedule speedSchedule;
 };
 
 // The range "MaxDownloads" may take; a stored value outside it is ignored.

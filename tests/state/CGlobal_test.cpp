@@ -160,6 +160,29 @@ TEST_F(CGlobalTest, MaxDownloadsOutsideItsRangeOrOfAnotherTypeIsIgnoredAlone) {
     }
 }
 
+TEST_F(CGlobalTest, TheSpeedScheduleIsReadEntryByEntryAndABadEntryGoesAlone) {
+    writeFile(SettingsStore::defaultPath(), R"({"Close": 1, "SpeedLimit": 64, "SpeedSchedule": [
+        {"days": "12345", "start": "08:00", "end": "18:00", "mode": "limit", "kbps": 200},
+        {"days": "12345", "start": "08:00", "end": "18:00", "mode": "limit"},
+        {"days": "67", "start": "01:00", "end": "07:00", "mode": "pause"},
+        "every night"]})");
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->ReadSettings();
+    const SpeedSchedule expected = {{0b0011111, 8 * 60, 18 * 60, ScheduleMode::Limit, 200},
+                                    {0b1100000, 60, 7 * 60, ScheduleMode::Pause, 0}};
+    EXPECT_EQ(g->settings.speedSchedule, expected);
+    EXPECT_EQ(g->settings.speedLimit, 64u);
+
+    // Settings from before the schedule, or with something else in its place, have none.
+    for (const char* stored : {R"({"Close": 1})", R"({"Close": 1, "SpeedSchedule": "08:00-18:00"})"}) {
+        writeFile(SettingsStore::defaultPath(), stored);
+        auto other = make({{home.path() / "c", 40 * GiB}});
+        other->ReadSettings();
+        EXPECT_EQ(other->settings.speedSchedule, SpeedSchedule{}) << stored;
+        EXPECT_EQ(other->settings.close, 1u) << stored;
+    }
+}
+
 TEST_F(CGlobalTest, ADownloadFolderThatCannotBeUsedGivesWayToTheFirstRunChoice) {
     const fs::path blocker = home.path() / "blocker";
     writeFile(blocker, "a file, not a folder");
