@@ -136,7 +136,8 @@ void CFrameWnd::InitFrame() {
     }
 
     CGlobal& global = *CGlobal::Instance();
-    ApplySpeedLimit(global.settings.speedLimit);
+    // Before the kept downloads come back: one the schedule pauses now waits instead of starting.
+    downloadView_.followSpeedSettings();
     downloadView_.restoreDownloads();
     if (global.homeReply.data.options.advice.empty()) {
         if (CControlUI* service = paintManager_.FindControl("servicebtn")) {

@@ -3,6 +3,7 @@
 #include "download/engine_binding.h"
 #include "download/saved_downloads.h"
 #include "platform/ascii_case.h"
+#include "schedule/schedule_text.h"
 #include "service/store_settings.h"
 #include "state/CGlobal.h"
 #include "store/files_requests.h"
@@ -139,7 +140,10 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
 
 }  // namespace
 
-CGameDownload::CGameDownload() : list_(SharedEngine(), systemDownloadClock(), *this) {
+CGameDownload::CGameDownload()
+    : list_(SharedEngine(), systemDownloadClock(), *this),
+      scheduleClock_(systemScheduleClock()),
+      scheduler_(scheduleClock_, list_, [](std::uint32_t kibPerSecond) { ApplySpeedLimit(kibPerSecond); }) {
     list_.setAddresses(this);
 }
 
@@ -337,11 +341,35 @@ void CGameDownload::ScrollTo(const std::string& key) {
 }
 
 void CGameDownload::pollTasks() {
+    DownloadList& list = List();
+    // First: a download the schedule has just paused shows no speed.
+    scheduler_.follow();
+    ShowScheduleState();
     if (manager_ == nullptr || ListControl() == nullptr) {
         return;
     }
     ShowEmptyPage();
-    List().poll();
+    list.poll();
+}
+
+void CGameDownload::followSpeedSettings() {
+    const AppSettings& settings = CGlobal::Instance()->settings;
+    List();
+    scheduler_.setSchedule(settings.speedSchedule, settings.speedLimit);
+    ShowScheduleState();
+}
+
+void CGameDownload::ShowScheduleState() {
+    CControlUI* label = manager_ != nullptr ? manager_->FindControl("ScheduleState") : nullptr;
+    if (label == nullptr) {
+        return;
+    }
+    // Said again at each refresh: "明天 08:00" becomes "08:00" at midnight.
+    const std::string text = ScheduleStateText(scheduler_.state(), scheduleClock_.wallNow());
+    if (label->GetText() != text) {
+        label->SetText(text);
+        label->SetVisible(!text.empty());
+    }
 }
 
 bool CGameDownload::startWaiting() {

@@ -2,6 +2,7 @@
 
 #include "download/download_list.h"
 #include "download/download_row.h"
+#include "download/speed_scheduler.h"
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <deque>
@@ -29,7 +30,7 @@ public:
 
     // Lists the download and shows the downloads page, unless the request was refused or ignored.
     void addTask(const AddTaskRequest& request);
-    // The main window's refresh: every row from the engine.
+    // The main window's refresh: the schedule followed, then every row from the engine.
     void pollTasks();
     void pauseTask(const std::string& key);
     void startTask(const std::string& key);
@@ -43,7 +44,11 @@ public:
     void startAll();
     // Between refreshes, while tasks wait: fills the places that freed. Returns whether tasks still wait.
     bool startWaiting();
-    bool hasWaiting() const { return list_.hasWaiting(); }
+    // Whether tasks wait for a place that may free (not while the schedule pauses them).
+    bool hasWaiting() const { return list_.hasWaiting() && !list_.schedulePaused(); }
+    // The download limit and the bandwidth schedule of the settings, as they are now, hold from now on:
+    // at the start, before the kept downloads come back, and whenever the settings change.
+    void followSpeedSettings();
     // Whether there is any download to remove.
     bool hasTasks() const { return list_.hasTasks(); }
     // Stops every task and deletes its temporary files; the rows go.
@@ -81,6 +86,8 @@ private:
     // The list shows as many rows as there are views, and the empty page when there are none.
     void ShowRows();
     void ShowEmptyPage();
+    // What the schedule holds now, beside the page's title; nothing outside its windows.
+    void ShowScheduleState();
 
     // A message for the user, or with `reveal` a question whose yes shows that file.
     struct Message {
@@ -110,4 +117,6 @@ private:
     CPaintManagerUI* manager_ = nullptr;
     IDialogBuilderCallback* builderCallback_ = nullptr;
     DownloadList list_;
+    const ScheduleClock& scheduleClock_;
+    SpeedScheduler scheduler_;
 };

@@ -2,12 +2,15 @@
 
 #include "download/engine_binding.h"
 #include "platform/settings_store.h"
+#include "schedule/schedule_records.h"
 #include "state/CGlobal.h"
 #include "state/autostart.h"
 #include "state/desktop_shortcut.h"
+#include "ui/CGameDownload.h"
 #include "ui/CMessage.h"
 #include "ui/download_folder.h"
 #include "ui/folder_dialog.h"
+#include "ui/main_window.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -185,12 +188,18 @@ void COptionDlg::Save() {
         store->writeNumber("KeepDownloads", settings_.keepDownloads);
         store->writeNumber("SpeedLimit", settings_.speedLimit);
         store->writeNumber("MaxDownloads", settings_.maxDownloads);
+        store->writeRecords(kSpeedScheduleKey, ScheduleRecords(settings_.speedSchedule));
     }
     if (!SyncAutostart(settings_.autoRun == 1)) {
         ShowMessage(AutostartFailedText(), GetHWND());
     }
-    ApplySpeedLimit(settings_.speedLimit);
     // What the user applied holds from now on, not only from the next start: the download list starts
-    // its waiting tasks up to the new count.
+    // its waiting tasks up to the new count, and follows the limit and the schedule at once. Without the
+    // download list there is only the engine to tell.
     global.settings = settings_;
+    if (CGameDownload* downloads = MainWindowDownloads()) {
+        downloads->followSpeedSettings();
+    } else {
+        ApplySpeedLimit(settings_.speedLimit);
+    }
 }

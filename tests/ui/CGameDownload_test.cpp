@@ -1523,6 +1523,55 @@ TEST_F(GameDownloadTest, ARenewingRowOffersPauseOrDeleteAndOnePausedStaysPausedW
     EXPECT_EQ(rowText(0, "Size"), "正在启动任务");
 }
 
+// Windows that hold all week, whatever the time the test runs at.
+constexpr ScheduleWindow kLimitAllWeek{0b1111111, 0, 0, ScheduleMode::Limit, 200};
+constexpr ScheduleWindow kPauseAllWeek{0b1111111, 0, 0, ScheduleMode::Pause, 0};
+
+// Beside the page's title the page says what the schedule holds, and only while it holds something.
+TEST_F(GameDownloadTest, ThePageSaysWhatTheScheduleHoldsAndItsPauseKeepsNewDownloadsWaiting) {
+    auto* state = dynamic_cast<CLabelUI*>(findControl(frame, "ScheduleState"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->IsVisible());
+    global().settings.speedLimit = 300;
+    global().settings.speedSchedule = {kLimitAllWeek};
+    view().followSpeedSettings();
+    EXPECT_EQ(engine.speedLimit(), 200);
+    EXPECT_TRUE(state->IsVisible());
+    EXPECT_EQ(state->GetText(), "按计划限速 200 KB/s");
+
+    global().settings.speedSchedule = {kPauseAllWeek};
+    view().followSpeedSettings();
+    EXPECT_EQ(engine.speedLimit(), 300);
+    EXPECT_EQ(state->GetText(), "按计划暂停");
+    add("a.zip");
+    view().pollTasks();
+    EXPECT_EQ(engine.calls(kStart), 0);
+    EXPECT_EQ(rowText(0, "Size"), kSchedulePausedText);
+    EXPECT_FALSE(view().hasWaiting()) << "no place can free for it";
+
+    global().settings.speedSchedule = {};
+    view().followSpeedSettings();
+    EXPECT_EQ(engine.calls(kStart), 1);
+    EXPECT_FALSE(state->IsVisible());
+}
+
+// At the next start the schedule holds before the kept downloads come back: one it pauses waits.
+TEST_F(GameDownloadTest, AtTheStartTheSchedulesPauseHoldsTheKeptDownloads) {
+    add("a.zip");
+    ASSERT_EQ(engine.calls(kStart), 1);
+    CFrameWnd::Destroy();
+    engine.reset();
+    global().settings.speedSchedule = {kPauseAllWeek};
+    frame = openFrame();
+    view().pollTasks();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0, "Size"), kSchedulePausedText);
+    EXPECT_EQ(engine.calls(kStart), 0);
+    global().settings.speedSchedule = {};
+    view().followSpeedSettings();
+    EXPECT_EQ(engine.calls(kStart), 1);
+}
+
 TEST_F(GameDownloadTest, MainWindowGivesTheEngineTheStoredSpeedLimit) {
     EXPECT_EQ(engine.speedLimit(), 0);
     CFrameWnd::Destroy();

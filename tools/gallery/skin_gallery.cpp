@@ -354,6 +354,24 @@ void renderMain() {
         shoot(main, "main-page" + std::to_string(page));
     }
 
+    // The bandwidth schedule pauses the downloads: said beside the title and on the rows it holds.
+    pages->SelectItem(1);
+    main.As<COptionUI>(navs[1])->Selected(true, false);
+    main.Find("PreviousUI")->SetVisible(false);
+    main.SetText("ScheduleState", "按计划暂停至明天 08:00");
+    main.Find("ScheduleState")->SetVisible(true);
+    if (auto* list = main.As<CListUI>("DownloadList")) {
+        const char* held[] = {"按计划暂停 · 706.34MB/1534.20MB", "按计划暂停"};
+        for (int i = 0; i < 2; ++i) {
+            list->GetItemAt(i)->FindControl("Size")->SetText(held[i]);
+            list->GetItemAt(i)->FindControl("Speed")->SetText("");
+        }
+    }
+    shoot(main, "main-page1-schedule");
+    main.SetText("ScheduleState", "按计划限速 200 KB/s");
+    shoot(main, "main-page1-schedule-limit");
+    main.Find("ScheduleState")->SetVisible(false);
+
     // Names longer than the row has room for end in an ellipsis.
     pages->SelectItem(1);
     main.As<COptionUI>(navs[1])->Selected(true, false);
