@@ -8,6 +8,7 @@
 #include "state/desktop_shortcut.h"
 #include "ui/CGameDownload.h"
 #include "ui/CMessage.h"
+#include "ui/CScheduleDlg.h"
 #include "ui/download_folder.h"
 #include "ui/folder_dialog.h"
 #include "ui/main_window.h"
@@ -92,6 +93,25 @@ void COptionDlg::InitDialog() {
     if (CControlUI* most = FindControl("MaxDownloads")) {
         most->SetText(std::to_string(settings_.maxDownloads));
     }
+    ShowSchedule();
+}
+
+void COptionDlg::EditSchedule() {
+    const HWND self = GetHWND();
+    SpeedSchedule schedule = settings_.speedSchedule;
+    // The dialog may have gone meanwhile (the program was asked to end).
+    if (CScheduleDlg::Run(self, schedule) == 1 && ::IsWindow(self)) {
+        settings_.speedSchedule = std::move(schedule);
+        ShowSchedule();
+    }
+}
+
+void COptionDlg::ShowSchedule() {
+    if (CControlUI* button = FindControl("SpeedSchedule")) {
+        const std::size_t count = settings_.speedSchedule.size();
+        button->SetText(count == 0 ? "计划" : "计划 (" + std::to_string(count) + ")");
+        button->SetAccessibleName(count == 0 ? "限速计划" : "限速计划，" + std::to_string(count) + " 个时段");
+    }
 }
 
 void COptionDlg::ShowFreeSpace(const std::string& folder) {
@@ -119,6 +139,8 @@ void COptionDlg::OnClick(TNotifyUI& msg) {
         Close(1);
     } else if (name == "ChoiceDir") {
         ChooseFolder();
+    } else if (name == "SpeedSchedule") {
+        EditSchedule();
     } else if (name == "OpenSpace") {
         const std::string folder = saveDir_ != nullptr ? saveDir_->GetText() : std::string();
         ShellOpen(folder.empty() ? std::filesystem::current_path().string() : folder);

@@ -10,10 +10,11 @@
 class CControlUI;
 
 // The settings dialog: download folder, close behaviour, unfinished downloads kept at exit, the download
-// speed limit, how many downloads run at once, desktop launcher, start with the session. It works on a
+// speed limit and its schedule (edited in a dialog of its own), how many downloads run at once, desktop
+// launcher, start with the session. It works on a
 // copy of the settings, read afresh when it opens; Apply stores the copy, writes or removes the
-// session's autostart entry to match it, makes it the application's settings (the speed limit reaches
-// the engine at once, the number of downloads the next one that starts) and ends with 1; closing or
+// session's autostart entry to match it, makes it the application's settings (the speed limit and the
+// schedule hold at once, the number of downloads for the next one that starts) and ends with 1; closing or
 // Cancel ends with 0 and changes nothing.
 class COptionDlg : public CDialogBase {
 public:
@@ -34,6 +35,9 @@ protected:
 private:
     void ShowFreeSpace(const std::string& folder);
     void ChooseFolder();
+    void EditSchedule();
+    // The schedule's button says how many windows it has.
+    void ShowSchedule();
     void Save();
 
     CControlUI* closeBtn_ = nullptr;

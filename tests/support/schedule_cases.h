@@ -7,7 +7,15 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <ostream>
 #include <string>
+
+// "days 31 8:0-18:0 mode 1 200 KiB/s", for a failed check to show.
+inline void PrintTo(const ScheduleWindow& window, std::ostream* out) {
+    *out << "days " << static_cast<int>(window.days) << " " << window.start / 60 << ":" << window.start % 60
+         << "-" << window.end / 60 << ":" << window.end % 60 << " mode " << static_cast<int>(window.mode)
+         << " " << window.kibPerSecond << " KiB/s";
+}
 
 // Windows and moments written as people read them, for the tables of the schedule's tests.
 namespace schedule_cases {

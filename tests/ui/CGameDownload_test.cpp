@@ -1555,6 +1555,33 @@ TEST_F(GameDownloadTest, ThePageSaysWhatTheScheduleHoldsAndItsPauseKeepsNewDownl
     EXPECT_FALSE(state->IsVisible());
 }
 
+// A schedule made in the settings over the main window holds as soon as the settings are applied.
+TEST_F(GameDownloadTest, AScheduleAppliedInTheSettingsHoldsAtOnce) {
+    const auto inRow = [](CWindowWnd* dialog, const char* name) {
+        return dynamic_cast<CContainerUI*>(findControl(dialog, "WindowList"))
+            ->GetItemAt(0)
+            ->FindControl(name);
+    };
+    watch.onWindow("optionframe", [&](CWindowWnd* settings) {
+        watch.onWindow("scheduleframe", [&](CWindowWnd* dialog) {
+            EXPECT_TRUE(testing_support::click(findControl(dialog, "AddWindow")));
+            // Every day, all day.
+            EXPECT_TRUE(testing_support::click(inRow(dialog, "Day6")));
+            EXPECT_TRUE(testing_support::click(inRow(dialog, "Day7")));
+            EXPECT_TRUE(testing_support::typeText(inRow(dialog, "Start"), "00:00"));
+            EXPECT_TRUE(testing_support::typeText(inRow(dialog, "End"), "00:00"));
+            EXPECT_TRUE(testing_support::typeText(inRow(dialog, "Kbps"), "96"));
+            EXPECT_TRUE(testing_support::click(findControl(dialog, "Confirm")));
+        });
+        EXPECT_TRUE(testing_support::click(findControl(settings, "SpeedSchedule")));
+        EXPECT_EQ(engine.speedLimit(), 0) << "not before the settings are applied";
+        EXPECT_TRUE(testing_support::click(findControl(settings, "Apply")));
+    });
+    EXPECT_EQ(COptionDlg::Run(frame->GetHWND()), 1u);
+    EXPECT_EQ(engine.speedLimit(), 96);
+    EXPECT_EQ(findControl(frame, "ScheduleState")->GetText(), "按计划限速 96 KB/s");
+}
+
 // At the next start the schedule holds before the kept downloads come back: one it pauses waits.
 TEST_F(GameDownloadTest, AtTheStartTheSchedulesPauseHoldsTheKeptDownloads) {
     add("a.zip");

@@ -6,6 +6,7 @@
 #include "ui/COptionDlg.h"
 #include "ui/COrderFiles.h"
 #include "ui/CQrcodeDlg.h"
+#include "ui/CScheduleDlg.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/keyboard_focus.h"
 
@@ -89,10 +90,22 @@ protected:
              "optionframe",
              [](DialogKeysTest&) { return COptionDlg::Run(0); },
              {"closebtn", "ChoiceDir", "OpenSpace", "ToClose", "NoClose", "KeepDownloads", "SpeedLimit",
-              "MaxDownloads", "CreateIco", "AutoRun", "Cancal", "Apply"},
+              "SpeedSchedule", "MaxDownloads", "CreateIco", "AutoRun", "Cancal", "Apply"},
              1,
              0,
              "Cancal",
+             0},
+            {"bandwidth schedule",
+             "scheduleframe",
+             [](DialogKeysTest&) {
+                 SpeedSchedule schedule = {kNewScheduleWindow};
+                 return CScheduleDlg::Run(0, schedule);
+             },
+             {"closebtn", "Day1", "Day2", "Day3", "Day4", "Day5", "Day6", "Day7", "Start", "End", "Full",
+              "Limit", "Pause", "Kbps", "Remove", "AddWindow", "Cancel", "Confirm"},
+             1,
+             0,
+             "Cancel",
              0},
             {"order files",
              "filesframe",

@@ -573,6 +573,52 @@ int main(int argc, char** argv) {
         w.SetText("MaxDownloads", "3");
         focus(w.Find("SpeedLimit"));
     });
+    renderDialog("OptionDlg.xml", "OptionDlg-schedule", [](GalleryWindow& w) {
+        w.SetText("SaveDir", "/home/player/Tavrinel");
+        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.SetText("SpeedLimit", "0");
+        w.SetText("MaxDownloads", "3");
+        w.SetText("SpeedSchedule", "计划 (3)");
+    });
+    // The schedule with a window of each kind, one of them over midnight.
+    renderDialog("ScheduleDlg.xml", "ScheduleDlg", [](GalleryWindow& w) {
+        struct Window {
+            const char* days;
+            const char* start;
+            const char* end;
+            const char* mode;
+            const char* kbps;
+        };
+        const Window windows[] = {{"12345", "08:00", "18:00", "Limit", "200"},
+                                  {"1234567", "23:00", "07:00", "Full", ""},
+                                  {"67", "12:00", "13:30", "Pause", ""}};
+        auto* list = w.As<CListUI>("WindowList");
+        int group = 0;
+        for (const Window& window : windows) {
+            CControlUI* row = buildRow(w, "ScheduleItem.xml");
+            for (int day = 1; day <= 7; ++day) {
+                const bool on =
+                    std::string(window.days).find(static_cast<char>('0' + day)) != std::string::npos;
+                dynamic_cast<COptionUI*>(row->FindControl("Day" + std::to_string(day)))->Selected(on, false);
+            }
+            row->FindControl("Start")->SetText(window.start);
+            row->FindControl("End")->SetText(window.end);
+            ++group;
+            for (const char* mode : {"Full", "Limit", "Pause"}) {
+                auto* option = dynamic_cast<COptionUI*>(row->FindControl(mode));
+                option->SetGroup("mode" + std::to_string(group));
+                option->Selected(std::string(mode) == window.mode, false);
+            }
+            const bool limits = std::string(window.mode) == "Limit";
+            row->FindControl("Kbps")->SetText(window.kbps);
+            row->FindControl("Kbps")->SetVisible(limits);
+            row->FindControl("KbpsUnit")->SetVisible(limits);
+            list->Add(row);
+        }
+        w.Find("NoWindows")->SetVisible(false);
+    });
+    renderDialog("ScheduleDlg.xml", "ScheduleDlg-empty");
     renderDialog("LicenseDlg.xml", "LicenseDlg", [](GalleryWindow& w) {
         LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf");
     });

@@ -61,6 +61,7 @@ const Required kRequired[] = {
     {"DownloadFrame", "DownloadList", "List"},
     {"DownloadFrame", "TaskFrame", "TabLayout"},
     {"DownloadFrame", "DownMore", "Button"},
+    {"DownloadFrame", "ScheduleState", "Label"},
     {"DownloadFrame", "ToOpenDir", "Button"},
     {"OrdersFrame", "OrderList", "List"},
     {"OrdersFrame", "SellFrame", "TabLayout"},
@@ -155,9 +156,27 @@ const Required kRequired[] = {
     {"OptionDlg.xml", "AutoRun", "Option"},
     {"OptionDlg.xml", "KeepDownloads", "Option"},
     {"OptionDlg.xml", "SpeedLimit", "Edit"},
+    {"OptionDlg.xml", "SpeedSchedule", "Button"},
     {"OptionDlg.xml", "MaxDownloads", "Edit"},
     {"OptionDlg.xml", "Apply", "Button"},
     {"OptionDlg.xml", "Cancal", "Button"},
+    // The bandwidth schedule's dialog and its rows.
+    {"ScheduleDlg.xml", "closebtn", "Button"},
+    {"ScheduleDlg.xml", "WindowList", "List"},
+    {"ScheduleDlg.xml", "NoWindows", "Control"},
+    {"ScheduleDlg.xml", "AddWindow", "Button"},
+    {"ScheduleDlg.xml", "Cancel", "Button"},
+    {"ScheduleDlg.xml", "Confirm", "Button"},
+    {"ScheduleItem.xml", "Day1", "Option"},
+    {"ScheduleItem.xml", "Day7", "Option"},
+    {"ScheduleItem.xml", "Start", "Edit"},
+    {"ScheduleItem.xml", "End", "Edit"},
+    {"ScheduleItem.xml", "Full", "Option"},
+    {"ScheduleItem.xml", "Limit", "Option"},
+    {"ScheduleItem.xml", "Pause", "Option"},
+    {"ScheduleItem.xml", "Kbps", "Edit"},
+    {"ScheduleItem.xml", "KbpsUnit", "Label"},
+    {"ScheduleItem.xml", "Remove", "Button"},
     {"LicenseDlg.xml", "closebtn", "Button"},
     {"LicenseDlg.xml", "HelpDoc", "RichEdit"},
 };
@@ -166,8 +185,9 @@ const Required kRequired[] = {
 const std::pair<int, const char*> kPages[] = {{0, "CenterFrame"}, {1, "DownloadFrame"}, {2, "OrdersFrame"},
                                               {4, "DetailFrame"}, {5, "CreateOrder"},   {6, "PayMember"}};
 
-const std::set<std::string> kRows = {"GameItem.xml",   "DownloadItem.xml", "VersionItem.xml", "GiftItem.xml",
-                                     "PluginItem.xml", "OrderItem.xml",    "FileItem.xml"};
+const std::set<std::string> kRows = {"GameItem.xml", "DownloadItem.xml", "VersionItem.xml",
+                                     "GiftItem.xml", "PluginItem.xml",   "OrderItem.xml",
+                                     "FileItem.xml", "ScheduleItem.xml"};
 
 class SkinLayoutTest : public UiTest {
 protected:
@@ -361,9 +381,9 @@ TEST_F(SkinLayoutTest, EveryDialogHasTheTitleItShows) {
         const char* layout;
         const char* title;
     } cases[] = {
-        {"MessageDlg.xml", "提示"},         {"PromptDlg.xml", "提示"},     {"OptionDlg.xml", "设置"},
-        {"OrderFiles.xml", "选择下载文件"}, {"QrcodeDlg.xml", "扫码支付"}, {"LicenseDlg.xml", "用户协议"},
-        {"LoadingDlg.xml", "正在加载"},
+        {"MessageDlg.xml", "提示"},         {"PromptDlg.xml", "提示"},       {"OptionDlg.xml", "设置"},
+        {"OrderFiles.xml", "选择下载文件"}, {"QrcodeDlg.xml", "扫码支付"},   {"LicenseDlg.xml", "用户协议"},
+        {"LoadingDlg.xml", "正在加载"},     {"ScheduleDlg.xml", "限速计划"},
     };
     for (const auto& c : cases) {
         LayoutWindow window(c.layout);
