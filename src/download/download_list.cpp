@@ -269,6 +269,7 @@ void DownloadList::poll() {
                 task->finished = true;
                 listener_.fileFinished(*task);
                 ShowFinishedRow(task->row);
+                listener_.noticeDesktop(FinishedNotice(*task));
                 Changed(*task);
                 break;
             default:
@@ -304,6 +305,7 @@ void DownloadList::HandleFailure(DownloadTask& task) {
     const std::string reason = DownEngine::failureText(info.failureCode);
     ShowFailedRow(task.row, reason);
     Changed(task);
+    listener_.noticeDesktop(FailedNotice(task, reason));
     listener_.tellUser(task.fileName + kDownloadFailedText + reason);
 }
 

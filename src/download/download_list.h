@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/download_engine.h"
+#include "download/download_notice.h"
 #include "download/download_row.h"
 #include "download/saved_downloads.h"
 
@@ -121,6 +122,9 @@ public:
     virtual void offerFile(const std::string& text, const std::string& path) = 0;
     // The task's file is complete; told once for each task.
     virtual void fileFinished(const DownloadTask& task) = 0;
+    // A download finished or failed: the desktop is to say so. Told once for each end, not for an
+    // address that is renewed.
+    virtual void noticeDesktop(const DownloadNotice& notice) = 0;
 };
 
 // The download list: owns every download task and decides what happens to it. Tasks run in the engine;

@@ -19,6 +19,12 @@
 #include <string>
 #include <vector>
 
+// A notice as a failed check shows it.
+void PrintTo(const DownloadNotice& notice, std::ostream* out) {
+    *out << "{" << notice.title << ", " << notice.body << ", " << notice.folder
+         << (notice.failed ? ", failed}" : "}");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -538,6 +544,72 @@ TEST_F(DownloadListTest, AFailureKeepsTheTaskWithItsPartUntilTheUserDeletesIt) {
         list->remove("a.zip");
         EXPECT_EQ(engine.calls(), c.deleted);
         EXPECT_FALSE(list->hasTasks());
+    }
+}
+
+// The desktop hears of every download that ends, once: a finished file under the name its row shows, a
+// failure with its reason, each with the folder the file is in. An address the store renews is no end.
+TEST_F(DownloadListTest, AFinishedOrFailedDownloadIsNoticedOnTheDesktopOnce) {
+    const std::string folder = saveDir.string();
+    const std::string noServer = std::string(kNoticeReasonText) + DownEngine::failureText(kXlNoServer);
+    const std::string refused = std::string(kNoticeReasonText) + DownEngine::failureText(kXlAddressRefused);
+    struct Case {
+        const char* what;
+        const char* displayName;
+        int status;
+        int failure;
+        const char* renewal;  // the store's answer for a refused address; null: not asked
+        std::vector<DownloadNotice> notices;
+    };
+    const Case cases[] = {
+        {"finished",
+         "星海远征 本体",
+         kXlFinished,
+         0,
+         nullptr,
+         {{"下载完成", "星海远征 本体", folder, false}}},
+        {"finished, without a display name",
+         "",
+         kXlFinished,
+         0,
+         nullptr,
+         {{"下载完成", "a.zip", folder, false}}},
+        {"failed",
+         "星海远征 本体",
+         kXlFailed,
+         kXlNoServer,
+         nullptr,
+         {{"下载失败", "星海远征 本体\n" + noServer, folder, true}}},
+        {"its address refused and renewed",
+         "本体",
+         kXlFailed,
+         kXlAddressRefused,
+         "https://files.test/a.zip?2",
+         {}},
+        {"its address refused and none to be had",
+         "本体",
+         kXlFailed,
+         kXlAddressRefused,
+         "",
+         {{"下载失败", "本体\n" + refused, folder, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener = RecordingListener();
+        list = makeList();
+        RecordingAddresses store;
+        list->setAddresses(&store);
+        list->add({11, 101, c.displayName, "a.zip", "https://files.test/a.zip", "", ""});
+        engine.info("a.zip").status = c.status;
+        engine.info("a.zip").failureCode = c.failure;
+        list->poll();
+        if (c.renewal != nullptr) {
+            EXPECT_TRUE(listener.notices.empty()) << "nothing ended while the store is asked";
+            list->addressRenewed("a.zip", c.renewal);
+        }
+        list->poll();
+        EXPECT_EQ(listener.notices, c.notices);
+        list->remove("a.zip");
     }
 }
 

@@ -186,6 +186,8 @@ public:
         heard.push_back("offered " + text + " at " + path);
     }
     void fileFinished(const DownloadTask& task) override { heard.push_back("finished " + task.fileName); }
+    // Apart from what was heard: most tests look at the rows and messages alone.
+    void noticeDesktop(const DownloadNotice& notice) override { notices.push_back(notice); }
 
     // What was heard since the last look, which clears it.
     std::vector<std::string> events() {
@@ -196,6 +198,7 @@ public:
 
     std::vector<std::string> heard;
     std::vector<std::string> told;
+    std::vector<DownloadNotice> notices;
     std::map<std::string, DownloadRowView> rows;  // the last change of each
 };
 
