@@ -10,6 +10,7 @@
 #include "tasks/thread_pool.h"
 #include "ui/CMessage.h"
 #include "ui/completion_sound.h"
+#include "ui/desktop_notices.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/shell_open.h"
@@ -257,6 +258,10 @@ void CGameDownload::offerFile(const std::string& text, const std::string& path) 
 
 void CGameDownload::fileFinished(const DownloadTask&) {
     PlayCompletionSound();
+}
+
+void CGameDownload::noticeDesktop(const DownloadNotice& notice) {
+    SessionNotices().post(notice);
 }
 
 void CGameDownload::renew(const DownloadTask& task) {

@@ -71,7 +71,7 @@ private:
     void tellUser(const std::string& text) override;
     void offerFile(const std::string& text, const std::string& path) override;
     void fileFinished(const DownloadTask& task) override;
-    void noticeDesktop(const DownloadNotice&) override {}
+    void noticeDesktop(const DownloadNotice& notice) override;
     // Asks the store on a worker, and hands the answer to the list on the UI thread.
     void renew(const DownloadTask& task) override;
 

@@ -464,6 +464,24 @@ TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {
     EXPECT_EQ(progress(0), 100);
 }
 
+// What the list notices for the desktop goes there, each once.
+TEST_F(GameDownloadTest, FinishedAndFailedTasksPostTheirNoticesOnTheDesktop) {
+    add("a.zip", "星海远征 本体");
+    add("b.zip", "星海远征 资料片");
+    engine.status(1, kXlFinished, 100, 1.0f);
+    engine.status(2, kXlFailed, 0, 0, 0, kXlInvalidAddress);
+    answerMessages("confirm_btn", 1);
+    view().pollTasks();
+    view().pollTasks();
+    EXPECT_EQ(told().size(), 1u) << "the failure is told in the window as before";
+    const std::string folder = saveDir.string();
+    EXPECT_EQ(notices.posted, (std::vector<DownloadNotice>{{"下载完成", "星海远征 本体", folder, false},
+                                                           {"下载失败",
+                                                            std::string("星海远征 资料片\n错误原因：") +
+                                                                DownEngine::failureText(kXlInvalidAddress),
+                                                            folder, true}}));
+}
+
 TEST_F(GameDownloadTest, FailedTaskIsToldOnceKeepsItsRowAndPartAndIsRetriedFromItsMenu) {
     add("a.zip");
     add("b.zip");

@@ -13,6 +13,7 @@
 #include "tasks/thread_pool.h"
 #include "ui/CFrameWnd.h"
 #include "ui/COptionDlg.h"
+#include "ui/desktop_notices.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"
@@ -142,8 +143,16 @@ private:
     std::shared_ptr<int> running_ = std::make_shared<int>(0);
 };
 
+// The desktop's notices, as the windows post them.
+class RecordedNotices : public DesktopNotices {
+public:
+    void post(const DownloadNotice& notice) override { posted.push_back(notice); }
+    std::vector<DownloadNotice> posted;
+};
+
 // Every test of the store's windows: a fresh home and application state, the packed skin, a test
-// store on loopback, the engine this build made, and the shell and folder chooser replaced by recorders.
+// store on loopback, the engine this build made, and the shell, the folder chooser and the desktop's
+// notices replaced by recorders.
 class StoreUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -164,6 +173,7 @@ protected:
             revealed.push_back(file);
             return true;
         });
+        SetDesktopNotices(&notices);
         SetEngineBinding(
             std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(TAVRINEL_ENGINE_LIBRARY_PATH)));
         // My orders are fetched whenever their page shows: none unless a test says otherwise.
@@ -182,6 +192,7 @@ protected:
         processEvents();
         SetShellOpener({});
         SetShellRevealer({});
+        SetDesktopNotices(nullptr);
         COptionDlg::SetFolderChooser({});
     }
 
@@ -212,6 +223,7 @@ protected:
     WindowWatch watch;
     std::vector<std::string> opened;
     std::vector<std::string> revealed;
+    RecordedNotices notices;
 };
 
 }  // namespace store_ui
