@@ -182,6 +182,7 @@ void DownloadList::Erase(std::string key) {
 }
 
 bool DownloadList::add(const AddTaskRequest& request) {
+    const RunningWatch watch(*this);
     if (const char* refusal = FileNameRefusal(request.fileName); refusal != nullptr) {
         listener_.tellUser(request.fileName + refusal);
         return false;
@@ -241,6 +242,8 @@ bool DownloadList::add(const AddTaskRequest& request) {
 }
 
 void DownloadList::poll() {
+    const RunningWatch watch(*this);
+    bool ended = false;
     // Copied: a failure takes its task out of the list.
     const std::vector<std::string> keys = order_;
     for (const std::string& key : keys) {
@@ -259,6 +262,7 @@ void DownloadList::poll() {
             case kXlFailed:
                 if (task->handled == 0 && !Renew(*task)) {
                     HandleFailure(*task);
+                    ended = true;
                 }
                 break;
             case kXlFinished:
@@ -267,6 +271,7 @@ void DownloadList::poll() {
                 }
                 task->handled = 1;
                 task->finished = true;
+                ended = true;
                 listener_.fileFinished(*task);
                 ShowFinishedRow(task->row);
                 listener_.noticeDesktop(FinishedNotice(*task));
@@ -291,6 +296,30 @@ void DownloadList::poll() {
     SendBackOverLimit();
     StartWaiting();
     KeepListCurrent();
+    if (ended) {
+        NoteEnd();
+    }
+}
+
+bool DownloadList::AnyRunning() const {
+    return std::any_of(taskMap.begin(), taskMap.end(), [](const auto& entry) {
+        const DownloadTask& task = *entry.second;
+        return isRunning(task) || task.waiting || (task.renewing && !task.renewalPaused);
+    });
+}
+
+void DownloadList::NoteRunning() {
+    if (const bool now = AnyRunning(); now != running_) {
+        running_ = now;
+        listener_.downloadsRunning(now);
+    }
+}
+
+void DownloadList::NoteEnd() {
+    NoteRunning();
+    if (!running_) {
+        listener_.downloadsEnded();
+    }
 }
 
 void DownloadList::HandleFailure(DownloadTask& task) {
@@ -323,6 +352,7 @@ bool DownloadList::Renew(DownloadTask& task) {
 }
 
 void DownloadList::addressRenewed(const std::string& key, const std::string& url) {
+    const RunningWatch watch(*this);
     DownloadTask* task = Find(key);
     if (task == nullptr || !task->renewing) {
         return;  // deleted meanwhile, or an answer for an earlier refusal
@@ -337,6 +367,7 @@ void DownloadList::addressRenewed(const std::string& key, const std::string& url
     if (handle == nullptr) {
         HandleFailure(*task);
         KeepListCurrent();
+        NoteEnd();
         return;
     }
     // A new task at the new address finds the part and its state, and goes on from there.
@@ -415,6 +446,7 @@ void DownloadList::StartWaiting() {
 }
 
 bool DownloadList::startWaiting() {
+    const RunningWatch watch(*this);
     if (schedulePaused_ || queue_.empty()) {
         return false;
     }
@@ -550,6 +582,7 @@ bool DownloadList::StartFoundFileInUse(XlTaskHandle handle) const {
 }
 
 void DownloadList::pause(const std::string& key) {
+    const RunningWatch watch(*this);
     DownloadTask* task = QueriedTask(key);
     if (task == nullptr) {
         return;
@@ -581,6 +614,7 @@ void DownloadList::pause(const std::string& key) {
 }
 
 void DownloadList::start(const std::string& key) {
+    const RunningWatch watch(*this);
     DownloadTask* task = QueriedTask(key);
     if (task != nullptr && task->renewalPaused) {
         task->renewalPaused = false;
@@ -600,6 +634,7 @@ void DownloadList::start(const std::string& key) {
 }
 
 void DownloadList::retry(const std::string& key) {
+    const RunningWatch watch(*this);
     DownloadTask* task = QueriedTask(key);
     if (task == nullptr || !task->failed) {
         return;
@@ -616,6 +651,7 @@ void DownloadList::retry(const std::string& key) {
 }
 
 void DownloadList::remove(const std::string& key) {
+    const RunningWatch watch(*this);
     DownloadTask* task = QueriedTask(key);
     if (task == nullptr) {
         return;
@@ -646,6 +682,7 @@ std::vector<TaskCommand> DownloadList::commands(const std::string& key) {
 }
 
 void DownloadList::pauseAll() {
+    const RunningWatch watch(*this);
     for (const auto& [key, task] : taskMap) {
         if (task->engineHandle != nullptr && engine_.forceStopTask(task->engineHandle) && isRunning(*task)) {
             task->engineInfo.status = kXlStopping;
@@ -667,6 +704,7 @@ void DownloadList::pauseAll() {
 }
 
 void DownloadList::startAll() {
+    const RunningWatch watch(*this);
     // Copied: a start that finds the file taken takes the task out of the list.
     const std::vector<std::string> keys = order_;
     for (const std::string& key : keys) {
@@ -687,6 +725,7 @@ void DownloadList::DeleteEveryTask() {
 }
 
 void DownloadList::removeAll() {
+    const RunningWatch watch(*this);
     DeleteEveryTask();
     listener_.listCleared();
     KeepListCurrent();
@@ -704,6 +743,7 @@ SavedDownload DownloadList::Saved(const DownloadTask& task) {
 }
 
 void DownloadList::saveOrRemoveAll() {
+    const RunningWatch watch(*this);
     if (!settings_.keepDownloads) {
         DeleteEveryTask();
         SaveDownloads(settings_.listFile, {});
@@ -800,6 +840,7 @@ void DownloadList::ForgetUnusedFolders() {
 }
 
 void DownloadList::restore() {
+    const RunningWatch watch(*this);
     std::vector<std::string> chosen = {settings_.saveDir};
     chosen.insert(chosen.end(), ChosenFolders().begin(), ChosenFolders().end());
     const std::vector<SavedDownload> kept = ReadSavedDownloads(settings_.listFile, chosen);

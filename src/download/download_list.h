@@ -125,6 +125,12 @@ public:
     // A download finished or failed: the desktop is to say so. Told once for each end, not for an
     // address that is renewed.
     virtual void noticeDesktop(const DownloadNotice& notice) = 0;
+    // Whether any download runs (starting, downloading, being checked or stopping, or going on once its
+    // renewed address comes) or waits for a place: told when that changes, `running` being what holds now.
+    virtual void downloadsRunning(bool running) = 0;
+    // A download finished or failed, and none runs or waits any more. A paused or failed download is
+    // left as it is: neither goes on by itself. A pause, a deletion or a start that fails ends nothing.
+    virtual void downloadsEnded() = 0;
 };
 
 // The download list: owns every download task and decides what happens to it. Tasks run in the engine;
@@ -198,6 +204,8 @@ public:
     // cannot tell.
     std::vector<TaskCommand> commands(const std::string& key);
     bool hasWaiting() const { return !queue_.empty(); }
+    // Whether any download runs or waits (DownloadListener::downloadsRunning), as last told.
+    bool running() const { return running_; }
     bool hasTasks() const { return !taskMap.empty(); }
     // The tasks' keys in the order of the list.
     const std::vector<std::string>& keys() const { return order_; }
@@ -206,6 +214,25 @@ public:
     const DownloadTask* find(const std::string& key) const;
 
 private:
+    // Set around each of the list's own calls: when it returns, the listener hears whether downloads
+    // still run if that changed, whichever way the call returned.
+    class RunningWatch {
+    public:
+        explicit RunningWatch(DownloadList& list) : list_(list) {}
+        ~RunningWatch() { list_.NoteRunning(); }
+        RunningWatch(const RunningWatch&) = delete;
+        RunningWatch& operator=(const RunningWatch&) = delete;
+
+    private:
+        DownloadList& list_;
+    };
+    // Whether a task runs or waits now.
+    bool AnyRunning() const;
+    // Tells the listener whether downloads run, if that changed.
+    void NoteRunning();
+    // After a download ended: the listener hears when that was the last one.
+    void NoteEnd();
+
     DownloadTask* Find(const std::string& key);
     // The task of `key` queried afresh, or null when it is gone, has no handle or the query failed.
     DownloadTask* QueriedTask(const std::string& key);
@@ -284,6 +311,7 @@ private:
     std::deque<std::string> queue_;
     std::uint64_t starts_ = 0;
     bool schedulePaused_ = false;
+    bool running_ = false;
     // What the kept list holds, so that it is written only when that changes.
     std::vector<SavedDownload> kept_;
     // The kept list is rewritten only once what it held was brought back: an engine that failed to start

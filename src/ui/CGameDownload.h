@@ -72,6 +72,8 @@ private:
     void offerFile(const std::string& text, const std::string& path) override;
     void fileFinished(const DownloadTask& task) override;
     void noticeDesktop(const DownloadNotice& notice) override;
+    void downloadsRunning(bool) override {}
+    void downloadsEnded() override {}
     // Asks the store on a worker, and hands the answer to the list on the UI thread.
     void renew(const DownloadTask& task) override;
 

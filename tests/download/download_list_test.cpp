@@ -613,6 +613,175 @@ TEST_F(DownloadListTest, AFinishedOrFailedDownloadIsNoticedOnTheDesktopOnce) {
     }
 }
 
+// Whether downloads run is what keeps the machine awake: the list says so as it changes, and only then.
+TEST_F(DownloadListTest, TheListSaysWhenDownloadsStartAndStopRunning) {
+    RecordingAddresses store;
+    list->setAddresses(&store);
+    const auto fail = [&](const char* file, int failure) {
+        engine.info(file).status = kXlFailed;
+        engine.info(file).failureCode = failure;
+        list->poll();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool running;
+    } steps[] = {
+        {"a download starts", [&] { add("a.zip"); }, true},
+        {"another starts beside it", [&] { add("b.zip"); }, true},
+        {"one finishes while the other runs",
+         [&] {
+             engine.set("a.zip", kXlFinished, 1, 1);
+             list->poll();
+         },
+         true},
+        {"the other is paused: it runs until the engine has stopped it", [&] { list->pause("b.zip"); }, true},
+        {"the engine has stopped it", [&] { list->poll(); }, false},
+        {"it is started again", [&] { list->start("b.zip"); }, true},
+        {"it fails", [&] { fail("b.zip", kXlNoServer); }, false},
+        {"it is retried", [&] { list->retry("b.zip"); }, true},
+        {"its address is refused: it goes on once the store gives a new one",
+         [&] { fail("b.zip", kXlAddressRefused); }, true},
+        {"the store gives none", [&] { list->addressRenewed("b.zip", ""); }, false},
+        {"one runs and one waits for its place",
+         [&] {
+             limit(1);
+             addAll({"c.zip", "d.zip"});
+         },
+         true},
+        {"the running one is deleted: the waiting one takes its place", [&] { list->remove("c.zip"); }, true},
+        {"everything is paused, the waiting ones too",
+         [&] {
+             add("e.zip");
+             list->pauseAll();
+             list->poll();
+         },
+         false},
+        {"everything is started again", [&] { list->startAll(); }, true},
+        {"everything is deleted", [&] { list->removeAll(); }, false},
+    };
+    std::vector<bool> told;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.step();
+        EXPECT_EQ(list->running(), step.running);
+        if (told.empty() || told.back() != step.running) {
+            told.push_back(step.running);
+        }
+        EXPECT_EQ(listener.running, told) << "told at each change and only then";
+    }
+}
+
+// What runs or waits at a restart runs again at once: the list says so as it brings it back.
+TEST_F(DownloadListTest, DownloadsThatGoOnAfterARestartRunFromTheStart) {
+    settings.keepDownloads = true;
+    list->setSettings(settings);
+    list->restore();
+    addAll({"a.zip", "b.zip"});
+    list->pause("b.zip");
+    restart();
+    EXPECT_EQ(listener.running, std::vector<bool>{true});
+    list->remove("a.zip");
+    EXPECT_EQ(listener.running, (std::vector<bool>{true, false})) << "a paused one does not run";
+}
+
+// When every download has ended the list says so once: after the last that ran finished or failed, with
+// none waiting. A download that is paused or failed stays as it is and holds nothing back; a pause or a
+// deletion is the user's doing, not an end.
+TEST_F(DownloadListTest, TheEndOfEveryDownloadIsToldOnceTheLastOneFinishesOrFails) {
+    const auto finish = [&](const char* file) {
+        engine.set(file, kXlFinished, 1, 1);
+        list->poll();
+    };
+    const auto fail = [&](const char* file, int failure) {
+        engine.info(file).status = kXlFailed;
+        engine.info(file).failureCode = failure;
+        list->poll();
+    };
+    RecordingAddresses store;
+    const struct {
+        const char* what;
+        std::function<void()> steps;
+        int ends;
+    } cases[] = {
+        {"the only one finishes", [&] { add("a.zip"), finish("a.zip"); }, 1},
+        {"the only one fails", [&] { add("a.zip"), fail("a.zip", kXlNoServer); }, 1},
+        {"one finishes while another runs",
+         [&] {
+             addAll({"a.zip", "b.zip"}), finish("a.zip");
+         },
+         0},
+        {"both finish, one after the other",
+         [&] {
+             addAll({"a.zip", "b.zip"}), finish("a.zip"), finish("b.zip");
+         },
+         1},
+        {"one finishes and the one waiting takes its place",
+         [&] {
+             limit(1), addAll({"a.zip", "b.zip"}), finish("a.zip");
+         },
+         0},
+        {"a paused one does not hold back the end of the others",
+         [&] {
+             addAll({"a.zip", "b.zip"});
+             list->pause("b.zip");
+             list->poll();
+             finish("a.zip");
+         },
+         1},
+        {"nor a failed one",
+         [&] {
+             addAll({"a.zip", "b.zip"}), fail("b.zip", kXlNoServer), finish("a.zip");
+         },
+         1},
+        {"pausing the last one that runs",
+         [&] {
+             add("a.zip");
+             list->pause("a.zip");
+             list->poll();
+         },
+         0},
+        {"pausing everything",
+         [&] {
+             addAll({"a.zip", "b.zip"}), list->pauseAll(), list->poll();
+         },
+         0},
+        {"deleting the last one", [&] { add("a.zip"), list->remove("a.zip"); }, 0},
+        {"an address refused and renewed",
+         [&] {
+             list->setAddresses(&store);
+             add("a.zip");
+             fail("a.zip", kXlAddressRefused);
+             list->addressRenewed("a.zip", "https://files.test/a.zip?2");
+         },
+         0},
+        {"an address refused and none to be had",
+         [&] {
+             list->setAddresses(&store);
+             add("a.zip");
+             fail("a.zip", kXlAddressRefused);
+             list->addressRenewed("a.zip", "");
+         },
+         1},
+        {"each end of every download, once",
+         [&] { add("a.zip"), fail("a.zip", kXlNoServer), add("b.zip"), finish("b.zip"), list->poll(); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine = FakeEngine();
+        listener = RecordingListener();
+        list = makeList();
+        limit(3);
+        c.steps();
+        list->poll();
+        EXPECT_EQ(listener.ends, c.ends);
+        if (c.ends > 0) {
+            EXPECT_FALSE(list->running()) << "nothing runs once they ended";
+            EXPECT_FALSE(listener.running.back());
+        }
+    }
+}
+
 TEST_F(DownloadListTest, ARetriedTaskGoesOnFromItsPartOrWaitsForAPlace) {
     limit(1);
     addAll({"a.zip", "b.zip"});

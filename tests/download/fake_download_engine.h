@@ -188,6 +188,8 @@ public:
     void fileFinished(const DownloadTask& task) override { heard.push_back("finished " + task.fileName); }
     // Apart from what was heard: most tests look at the rows and messages alone.
     void noticeDesktop(const DownloadNotice& notice) override { notices.push_back(notice); }
+    void downloadsRunning(bool now) override { running.push_back(now); }
+    void downloadsEnded() override { ++ends; }
 
     // What was heard since the last look, which clears it.
     std::vector<std::string> events() {
@@ -199,6 +201,8 @@ public:
     std::vector<std::string> heard;
     std::vector<std::string> told;
     std::vector<DownloadNotice> notices;
+    std::vector<bool> running;  // each change, in order
+    int ends = 0;
     std::map<std::string, DownloadRowView> rows;  // the last change of each
 };
 
