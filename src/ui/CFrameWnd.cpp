@@ -139,6 +139,7 @@ void CFrameWnd::InitFrame() {
     // Before the kept downloads come back: one the schedule pauses now waits instead of starting.
     downloadView_.followSpeedSettings();
     downloadView_.restoreDownloads();
+    downloadView_.prepareEndChoices();
     if (global.homeReply.data.options.advice.empty()) {
         if (CControlUI* service = paintManager_.FindControl("servicebtn")) {
             service->SetVisible(false);
@@ -357,6 +358,9 @@ LRESULT CFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& b
         case frame_msg::kQuit:
             AskToQuit(true);
             return 0;
+        case frame_msg::kQuitNow:
+            DestroyWindow();
+            return 0;
         case frame_msg::kShowLicense:
             CLicenseDlg::Run(GetHWND());
             return 0;
@@ -516,6 +520,8 @@ void CFrameWnd::OnMenuCommand(const MenuCmd& command) {
         }
     } else if (equalsIgnoringCase(name, "SelectTask")) {
         downloadView_.revealFile(key);
+    } else if (const std::optional<EndAction> end = EndChoiceOf(name)) {
+        downloadView_.chooseEnd(*end);
     } else if (equalsIgnoringCase(name, "PauseAll")) {
         downloadView_.pauseAll();
     } else if (equalsIgnoringCase(name, "StartAll")) {

@@ -8,11 +8,13 @@
 #include "state/CGlobal.h"
 #include "store/files_requests.h"
 #include "tasks/thread_pool.h"
+#include "ui/CCountdownDlg.h"
 #include "ui/CMessage.h"
 #include "ui/completion_sound.h"
 #include "ui/desktop_notices.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
+#include "ui/power_control.h"
 #include "ui/shell_open.h"
 #include "ui/skin_palette.h"
 #include "ui/toolkit/CButtonUI.h"
@@ -23,6 +25,7 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
+#include "ui/toolkit/ui_clock.h"
 #include "ui/ui_thread.h"
 
 #include <QCursor>
@@ -38,6 +41,20 @@ constexpr const char* kPauseIcon = "file='Menu/PauseAll.png'";
 constexpr const char* kStartIcon = "file='Menu/Start.png'";
 constexpr const char* kDeleteIcon = "file='Menu/Delete.png'";
 constexpr const char* kLocateIcon = "file='Menu/Locate.png'";
+// The list menu's choices for the end of the downloads, marked as options.
+constexpr const char* kChosenIcon = "file='Common/Radio.png' source='16,0,32,16'";
+constexpr const char* kNotChosenIcon = "file='Common/Radio.png' source='0,0,16,16'";
+
+struct EndChoice {
+    const char* item;
+    EndAction action;
+};
+constexpr EndChoice kEndChoices[] = {
+    {"EndNothing", EndAction::Nothing},
+    {"EndQuit", EndAction::Quit},
+    {"EndSuspend", EndAction::Suspend},
+    {"EndPowerOff", EndAction::PowerOff},
+};
 
 std::string iconOf(std::int32_t gameId) {
     for (const GameItem& item : CGlobal::Instance()->homeReply.data.items) {
@@ -141,6 +158,19 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
 
 }  // namespace
 
+std::optional<EndAction> EndChoiceOf(const std::string& menuItem) {
+    for (const EndChoice& choice : kEndChoices) {
+        if (equalsIgnoringCase(menuItem, choice.item)) {
+            return choice.action;
+        }
+    }
+    return std::nullopt;
+}
+
+std::chrono::steady_clock::time_point CGameDownload::ToolkitClock::now() const {
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(SteadyNowNanoseconds()));
+}
+
 CGameDownload::CGameDownload()
     : list_(SharedEngine(), systemDownloadClock(), *this),
       scheduleClock_(systemScheduleClock()),
@@ -150,6 +180,10 @@ CGameDownload::CGameDownload()
 
 CGameDownload::~CGameDownload() {
     *self_ = nullptr;
+    // A countdown outlives no main window: what it would end is ending anyway.
+    if (auto* countdown = dynamic_cast<CCountdownDlg*>(CWindowWnd::FromHandle(countdown_))) {
+        countdown->End();
+    }
 }
 
 void CGameDownload::SetManager(CPaintManagerUI* manager, IDialogBuilderCallback* builderCallback) {
@@ -262,6 +296,74 @@ void CGameDownload::fileFinished(const DownloadTask&) {
 
 void CGameDownload::noticeDesktop(const DownloadNotice& notice) {
     SessionNotices().post(notice);
+}
+
+void CGameDownload::downloadsRunning(bool running) {
+    end_.downloadsRunning(running);
+}
+
+void CGameDownload::downloadsEnded() {
+    end_.downloadsEnded();
+}
+
+void CGameDownload::keepAwake(bool keep) {
+    SystemPower().keepAwake(keep);
+}
+
+void CGameDownload::showCountdown(EndAction action, int secondsLeft) {
+    if (auto* shown = dynamic_cast<CCountdownDlg*>(CWindowWnd::FromHandle(countdown_))) {
+        shown->Show(action, secondsLeft);
+        return;
+    }
+    // The window's timer looks at the clock; what it sees is the core's to decide. The page may have
+    // gone by the time either runs.
+    const auto onPage = [self = std::weak_ptr<CGameDownload*>(self_)](void (DownloadsEnd::*what)()) {
+        return [self, what] {
+            if (const auto page = self.lock(); page != nullptr && *page != nullptr) {
+                ((*page)->end_.*what)();
+            }
+        };
+    };
+    countdown_ =
+        CCountdownDlg::Open(action, secondsLeft, onPage(&DownloadsEnd::tick), onPage(&DownloadsEnd::cancel));
+}
+
+void CGameDownload::closeCountdown() {
+    if (auto* shown = dynamic_cast<CCountdownDlg*>(CWindowWnd::FromHandle(countdown_))) {
+        shown->End();
+    }
+    countdown_ = 0;
+}
+
+void CGameDownload::carryOut(EndAction action) {
+    const auto tell = [self = std::weak_ptr<CGameDownload*>(self_)](const char* text) {
+        return [self, text] {
+            if (const auto page = self.lock(); page != nullptr && *page != nullptr) {
+                (*page)->Post({text, {}});
+            }
+        };
+    };
+    switch (action) {
+        case EndAction::Quit:
+            ::PostMessage(MainWindowHandle(), frame_msg::kQuitNow);
+            break;
+        case EndAction::Suspend:
+            SystemPower().suspend(tell(kSuspendRefusedText));
+            break;
+        case EndAction::PowerOff:
+            SystemPower().powerOff(tell(kPowerOffRefusedText));
+            break;
+        case EndAction::Nothing:
+            break;
+    }
+}
+
+void CGameDownload::prepareEndChoices() {
+    SystemPower().refresh();
+}
+
+void CGameDownload::chooseEnd(EndAction action) {
+    end_.choose(action);
 }
 
 void CGameDownload::renew(const DownloadTask& task) {
@@ -450,6 +552,7 @@ void CGameDownload::OnClick(TNotifyUI& msg) {
         OpenTaskMenu(msg.pSender->GetUserData());
     } else if (equalsIgnoringCase(name, "DownMore")) {
         OpenMenu(true);
+        ShowEndChoices();
     } else if (equalsIgnoringCase(name, "ToOpenDir")) {
         openSaveFolder();
     }
@@ -462,6 +565,28 @@ void CGameDownload::OpenMenu(bool belowCursor) {
         point.ry() += 10;
     }
     menu_.reset(CMenuWnd::CreateMenu("DownMenu.xml", point, MainWindowMenuCommands()));
+}
+
+void CGameDownload::ShowEndChoices() {
+    if (menu_ == nullptr) {
+        return;
+    }
+    PowerControl& power = SystemPower();
+    for (const EndChoice& choice : kEndChoices) {
+        auto* item = dynamic_cast<CMenuElementUI*>(menu_->GetManager().FindControl(choice.item));
+        if (item == nullptr) {
+            continue;
+        }
+        const bool chosen = end_.chosen() == choice.action;
+        item->SetIcon(chosen ? kChosenIcon : kNotChosenIcon);
+        item->SetEnabled(choice.action == EndAction::Suspend    ? power.canSuspend()
+                         : choice.action == EndAction::PowerOff ? power.canPowerOff()
+                                                                : true);
+        // The mark is a picture: a reader hears the choice in the item's name.
+        item->SetAccessibleName("下载完成后" + item->GetText() + (chosen ? "，已选择" : ""));
+    }
+    // For the next time: what the machine allows may change (another user logged in, a policy changed).
+    power.refresh();
 }
 
 void CGameDownload::OpenTaskMenu(const std::string& key) {

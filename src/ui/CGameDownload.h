@@ -2,11 +2,14 @@
 
 #include "download/download_list.h"
 #include "download/download_row.h"
+#include "download/downloads_end.h"
 #include "download/speed_scheduler.h"
 #include "ui/toolkit/CNotifyPump.h"
+#include "ui/toolkit/ui_types.h"
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,12 @@ class IDialogBuilderCallback;
 // commands to it. The list decides everything (download/download_list.h); this page shows what it hears
 // from it. Only the rows near the shown part of the list exist as controls, however many tasks there
 // are. What the list tells the user is shown once the call that told it has returned, one message after
-// another. UI thread only.
-class CGameDownload : public CNotifyPump, private DownloadListener, private DownloadAddresses {
+// another. What the user chose to happen once every download has ended (the list's menu) comes after a
+// countdown window (download/downloads_end.h); while downloads run the machine is kept awake. UI thread only.
+class CGameDownload : public CNotifyPump,
+                      private DownloadListener,
+                      private DownloadAddresses,
+                      private DownloadsEndHandler {
 public:
     CGameDownload();
     ~CGameDownload() override;
@@ -58,6 +65,11 @@ public:
     void saveOrRemoveAll();
     // At start, once the engine is up: the rows of the kept list.
     void restoreDownloads();
+    // Asks ahead what the machine allows, so that the menu knows it when it opens.
+    void prepareEndChoices();
+    // What is to happen once every download has ended, for this run.
+    void chooseEnd(EndAction action);
+    EndAction chosenEnd() const { return end_.chosen(); }
 
 protected:
     bool OnNotifyMap(TNotifyUI& msg) override;
@@ -72,16 +84,24 @@ private:
     void offerFile(const std::string& text, const std::string& path) override;
     void fileFinished(const DownloadTask& task) override;
     void noticeDesktop(const DownloadNotice& notice) override;
-    void downloadsRunning(bool) override {}
-    void downloadsEnded() override {}
+    void downloadsRunning(bool running) override;
+    void downloadsEnded() override;
     // Asks the store on a worker, and hands the answer to the list on the UI thread.
     void renew(const DownloadTask& task) override;
+    // What the end of the downloads asks for.
+    void keepAwake(bool keep) override;
+    void showCountdown(EndAction action, int secondsLeft) override;
+    void closeCountdown() override;
+    void carryOut(EndAction action) override;
 
     // Hands the list the settings as they are now.
     DownloadList& List();
     void OnClick(TNotifyUI& msg);
     void OpenTaskMenu(const std::string& key);
     void OpenMenu(bool belowCursor);
+    // The list menu's choices for the end of the downloads: the one chosen marked, those the machine does
+    // not allow greyed.
+    void ShowEndChoices();
     CListUI* ListControl() const;
     // The row of `key`, if it exists as a control now, shows what its view says.
     void ShowRow(const std::string& key);
@@ -119,7 +139,22 @@ private:
     std::unique_ptr<CMenuWnd> menu_;
     CPaintManagerUI* manager_ = nullptr;
     IDialogBuilderCallback* builderCallback_ = nullptr;
+    // The windows' steady clock, which tests replace.
+    class ToolkitClock : public CountdownClock {
+    public:
+        std::chrono::steady_clock::time_point now() const override;
+    };
+    ToolkitClock clock_;
+    DownloadsEnd end_{clock_, *this};
+    HWND countdown_ = 0;
     DownloadList list_;
     const ScheduleClock& scheduleClock_;
     SpeedScheduler scheduler_;
 };
+
+// The end of the downloads that a menu item of the list's menu chooses ("EndPowerOff" ...), its name in
+// any case; none for another item.
+std::optional<EndAction> EndChoiceOf(const std::string& menuItem);
+
+inline constexpr const char* kSuspendRefusedText = "睡眠失败：系统拒绝了请求。";
+inline constexpr const char* kPowerOffRefusedText = "关机失败：系统拒绝了请求。";

@@ -13,6 +13,8 @@ inline constexpr UINT kShowCreateOrder = 1385;  // wParam: the version id, alrea
 inline constexpr UINT kShowMembership = 1392;
 inline constexpr UINT kShowOrders = 1393;
 inline constexpr UINT kShowDownloads = 1395;
+// Quits without asking: the countdown after the end of the downloads was the question.
+inline constexpr UINT kQuitNow = 1410;
 }  // namespace frame_msg
 
 // Asked before the client quits.

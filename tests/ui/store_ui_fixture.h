@@ -14,6 +14,7 @@
 #include "ui/CFrameWnd.h"
 #include "ui/COptionDlg.h"
 #include "ui/desktop_notices.h"
+#include "ui/power_control.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"
@@ -150,9 +151,35 @@ public:
     std::vector<DownloadNotice> posted;
 };
 
+// The machine's power as the windows use it: it allows what the test says and notes what is asked of it,
+// "keep awake", "let sleep", "suspend", "power off".
+class RecordedPower : public PowerControl {
+public:
+    void refresh() override { ++refreshes; }
+    bool canSuspend() const override { return suspendAllowed; }
+    bool canPowerOff() const override { return powerOffAllowed; }
+    void keepAwake(bool keep) override { calls.push_back(keep ? "keep awake" : "let sleep"); }
+    void suspend(std::function<void()> refused) override { act("suspend", refused); }
+    void powerOff(std::function<void()> refused) override { act("power off", refused); }
+
+    bool suspendAllowed = true;
+    bool powerOffAllowed = true;
+    bool refuse = false;
+    int refreshes = 0;
+    std::vector<std::string> calls;
+
+private:
+    void act(const char* what, const std::function<void()>& refused) {
+        calls.push_back(what);
+        if (refuse) {
+            refused();
+        }
+    }
+};
+
 // Every test of the store's windows: a fresh home and application state, the packed skin, a test
-// store on loopback, the engine this build made, and the shell, the folder chooser and the desktop's
-// notices replaced by recorders.
+// store on loopback, the engine this build made, and the shell, the folder chooser, the desktop's notices
+// and the machine's power replaced by recorders.
 class StoreUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,6 +201,7 @@ protected:
             return true;
         });
         SetDesktopNotices(&notices);
+        SetPowerControl(&power);
         SetEngineBinding(
             std::make_unique<DownEngine::CDownWrapper>(std::filesystem::path(TAVRINEL_ENGINE_LIBRARY_PATH)));
         // My orders are fetched whenever their page shows: none unless a test says otherwise.
@@ -193,6 +221,7 @@ protected:
         SetShellOpener({});
         SetShellRevealer({});
         SetDesktopNotices(nullptr);
+        SetPowerControl(nullptr);
         COptionDlg::SetFolderChooser({});
     }
 
@@ -224,6 +253,7 @@ protected:
     std::vector<std::string> opened;
     std::vector<std::string> revealed;
     RecordedNotices notices;
+    RecordedPower power;
 };
 
 }  // namespace store_ui

@@ -556,6 +556,17 @@ int main(int argc, char** argv) {
         focus(w.Find("cancel_btn"));
     });
     renderDialog("Menu.xml", "Menu");
+    renderDialog("CountdownDlg.xml", "CountdownDlg", [](GalleryWindow& w) {
+        w.SetText("Title", "即将关机");
+        w.SetText("Seconds", "42 秒");
+        w.SetText("Output", "下载已全部结束，倒计时结束后将关机。");
+    });
+    renderDialog("CountdownDlg.xml", "CountdownDlg-focus", [](GalleryWindow& w) {
+        w.SetText("Title", "即将睡眠");
+        w.SetText("Seconds", "60 秒");
+        w.SetText("Output", "下载已全部结束，倒计时结束后电脑将睡眠。");
+        focus(w.Find("cancel_btn"));
+    });
     renderDialog("OptionDlg.xml", "OptionDlg", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
         w.SetText("DiskSpace", "剩余: 412 GB");
@@ -629,6 +640,13 @@ int main(int argc, char** argv) {
         processEvents(std::chrono::milliseconds(30));
         std::unique_ptr<CMenuWnd> menu(CMenuWnd::CreateMenu("DownMenu.xml", QPoint(400, 300), {}));
         shoot(*menu, "DownMenu");
+        // Power off chosen, and a machine that does not let this user suspend.
+        auto* nothing = dynamic_cast<CMenuElementUI*>(menu->GetManager().FindControl("EndNothing"));
+        auto* powerOff = dynamic_cast<CMenuElementUI*>(menu->GetManager().FindControl("EndPowerOff"));
+        nothing->SetIcon("file='Common/Radio.png' source='0,0,16,16'");
+        powerOff->SetIcon("file='Common/Radio.png' source='16,0,32,16'");
+        menu->GetManager().FindControl("EndSuspend")->SetEnabled(false);
+        shoot(*menu, "DownMenu-end");
         CMenuUI* items = menu->GetMenuUI();
         items->RemoveAll();
         items->AddMenuItem("PauseTask", "暂停任务", "x")->SetIcon("file='Menu/PauseAll.png'");
