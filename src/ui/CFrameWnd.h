@@ -30,6 +30,7 @@ public:
     static constexpr int kCataloguePage = 0;
     static constexpr int kDownloadsPage = 1;
     static constexpr int kOrdersPage = 2;
+    static constexpr int kHelpPage = 3;
     static constexpr int kDetailsPage = 4;
     static constexpr int kCreateOrderPage = 5;
     static constexpr int kMembershipPage = 6;

@@ -593,6 +593,37 @@ TEST_F(FrameTest, MenuOpensAndChoosesFromTheKeyboard) {
     ASSERT_TRUE(waitUntil([&] { return settingsOpened && findWindow("menu") == nullptr; }));
 }
 
+// A navigation entry focused from the keyboard opens its page with Enter (the keypad's too) as with
+// Space.
+TEST_F(FrameTest, NavigationEntriesOpenTheirPageWithEnterAsWithSpace) {
+    open();
+    const struct {
+        const char* entry;
+        int page;
+    } entries[] = {
+        {"NavDownloads", CFrameWnd::kDownloadsPage},
+        {"NavOrders", CFrameWnd::kOrdersPage},
+        {"NavHelp", CFrameWnd::kHelpPage},
+        {"NavGames", CFrameWnd::kCataloguePage},
+    };
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, {}}};
+    for (const auto& key : keys) {
+        for (const auto& entry : entries) {
+            // My orders are fetched in a window of their own, which takes the front while it is up.
+            frame->GetWidget()->activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return frame->GetWidget()->isActiveWindow(); }));
+            FocusFromKeyboard(control(entry.entry)->GetWidget());
+            testing_support::pressKeyAtFocus(frame, key.key, key.modifiers);
+            ASSERT_TRUE(flushPostedEvents());
+            EXPECT_EQ(page(), entry.page) << entry.entry << " key " << key.key;
+            EXPECT_TRUE(dynamic_cast<COptionUI*>(control(entry.entry))->IsSelected()) << entry.entry;
+        }
+    }
+}
+
 TEST_F(FrameTest, MenuClosesWithoutACommandWhenTheUserPressesElsewhere) {
     open();
     ASSERT_TRUE(testing_support::click(control("menubtn")));

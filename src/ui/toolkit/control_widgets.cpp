@@ -3,6 +3,7 @@
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CListUI.h"
+#include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/keyboard_focus.h"
 
 #include <QEvent>
@@ -23,6 +24,13 @@ void paintControl(QWidget* widget) {
         painter.setRenderHint(QPainter::TextAntialiasing);
         control->DoPaint(painter, widget->rect());
     }
+}
+
+// Enter presses a focused button and opens a focused page tab, as Space does. A tick box or a choice
+// among options keeps its state: Enter there is the default button's.
+bool enterPresses(const CControlUI& control) {
+    const auto* option = dynamic_cast<const COptionUI*>(&control);
+    return option == nullptr || (!option->GetGroup().empty() && !option->GetBoundTabLayout().empty());
 }
 
 }  // namespace
@@ -89,7 +97,7 @@ void ButtonWidget::keyPressEvent(QKeyEvent* event) {
     // The keypad's Enter and arrows carry the keypad's modifier; they are the same keys.
     if (control != nullptr && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ShowsFocusRing(this) &&
-            !control->IsKindOf("Option")) {
+            enterPresses(*control)) {
             click();
             return;
         }
