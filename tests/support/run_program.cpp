@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -129,6 +130,45 @@ void BackgroundProgram::kill(int signal) {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+AnnouncedProgram startAnnounced(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                const ProgramOptions& options, std::chrono::milliseconds timeout) {
+    AnnouncedProgram started;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return started;
+    }
+    // The program's end alone stays open across the start, under its own number.
+    const int programEnd = ::fcntl(fds[1], F_DUPFD, 3);
+    ::close(fds[1]);
+    std::vector<std::string> withDescriptor = args;
+    for (std::string& arg : withDescriptor) {
+        if (const auto at = arg.find("{fd}"); at != std::string::npos) {
+            arg.replace(at, 4, std::to_string(programEnd));
+        }
+    }
+    started.program = std::make_unique<BackgroundProgram>(program, withDescriptor, options);
+    ::close(programEnd);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string line;
+    char c = 0;
+    while (started.program->started()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
+            ::read(fds[0], &c, 1) != 1) {
+            break;
+        }
+        if (c == '\n') {
+            started.announcement = line;
+            break;
+        }
+        line += c;
+    }
+    ::close(fds[0]);
+    return started;
 }
 
 }  // namespace testing_support

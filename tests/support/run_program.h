@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,5 +50,17 @@ private:
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
 };
+
+// A program that writes one line to a descriptor it is given once it is ready (Xvfb's -displayfd,
+// dbus-daemon's --print-address), left running while the test goes on. "{fd}" in `args` stands for the
+// descriptor's number.
+struct AnnouncedProgram {
+    std::unique_ptr<BackgroundProgram> program;
+    // The line without its end; empty when the program did not start or said nothing within the time.
+    std::string announcement;
+};
+AnnouncedProgram startAnnounced(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                const ProgramOptions& options = {},
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace testing_support

@@ -1,6 +1,6 @@
 #include "ui/toolkit/see_through.h"
 
-#include "support/run_program.h"
+#include "support/test_x_server.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui_fixture.h"
 
@@ -9,12 +9,8 @@
 
 #include <xcb/xcb.h>
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -33,45 +29,6 @@ TEST(ScreenOfDisplayNameTest, TakesTheNumberAfterTheDisplaysDot) {
         EXPECT_EQ(ScreenOfDisplayName(c.display), c.screen) << (c.display ? c.display : "(none)");
     }
 }
-
-// An X server of the test's own, without any window manager, on a display it picks itself.
-class TestXServer {
-public:
-    TestXServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        server_ = std::make_unique<testing_support::BackgroundProgram>(
-            "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-nolisten",
-                                                      "tcp", "-screen", "0", "64x64x24"});
-        ::close(fds[1]);
-        // The server writes its display number once it takes connections; nothing when it fails. A
-        // server that does neither within the limit counts as not started.
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        char c = 0;
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{fds[0], POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
-                ::read(fds[0], &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    std::unique_ptr<testing_support::BackgroundProgram> server_;
-    std::string display_;
-};
 
 struct Connection {
     explicit Connection(const std::string& display) : connection(xcb_connect(display.c_str(), nullptr)) {}
@@ -95,7 +52,7 @@ void announceCompositor(xcb_connection_t* connection) {
 }
 
 TEST(CompositorRunningTest, FollowsTheOwnerOfTheCompositorSelection) {
-    TestXServer server;
+    testing_support::TestXServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     Connection client(server.display());
     ASSERT_EQ(xcb_connection_has_error(client.connection), 0);
