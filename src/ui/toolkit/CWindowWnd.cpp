@@ -1,6 +1,7 @@
 #include "ui/toolkit/CWindowWnd.h"
 
 #include "ui/toolkit/CPaintManagerUI.h"
+#include "ui/toolkit/control_accessibility.h"
 #include "ui/toolkit/keyboard_focus.h"
 #include "ui/toolkit/window_host.h"
 
@@ -116,6 +117,13 @@ QWidget* CWindowWnd::GetWidget() const {
     return host_;
 }
 
+WindowKind CWindowWnd::GetKind() const {
+    if (exStyle_ & WS_EX_NOACTIVATE) {
+        return WindowKind::Menu;
+    }
+    return (style_ & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW ? WindowKind::Main : WindowKind::Dialog;
+}
+
 HWND CWindowWnd::Create(HWND parent, std::string_view name, std::uint32_t style, std::uint32_t exStyle, int x,
                         int y, int cx, int cy) {
     if (IsWindow() || QApplication::instance() == nullptr || MessageDispatcher::Instance() == nullptr) {
@@ -127,6 +135,8 @@ HWND CWindowWnd::Create(HWND parent, std::string_view name, std::uint32_t style,
     exStyle_ = exStyle;
     destroying_ = false;
 
+    // Before the window exists: a reader keeps whatever it was first told the window is.
+    InstallAccessibility();
     auto* host = new WindowHost(this);
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
     if (exStyle & WS_EX_NOACTIVATE) {

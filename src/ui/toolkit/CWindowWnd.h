@@ -17,6 +17,10 @@ class QTimer;
 class QWidget;
 class WindowHost;
 
+// What a window is to the desktop and its screen readers, by its styles: the main window (an overlapped
+// window), a menu (a pop-up shown without taking the focus) or a dialog (any other pop-up).
+enum class WindowKind { Main, Dialog, Menu };
+
 // A native window and its message handling. Every window is frameless and draws its own title bar;
 // the styles only decide stacking (tool, topmost) and activation (a no-activate pop-up, such as a
 // menu, is shown without taking the focus and gets WM_KILLFOCUS when the user presses the mouse
@@ -37,6 +41,7 @@ public:
     bool IsWindow() const { return GetHWND() != 0; }
     QWidget* GetWidget() const;
     const std::string& GetWindowName() const { return name_; }
+    WindowKind GetKind() const;
     HWND GetOwner() const { return owner_; }
     CPaintManagerUI* GetPaintManager() const { return paintManager_; }
     void SetPaintManager(CPaintManagerUI* manager) { paintManager_ = manager; }

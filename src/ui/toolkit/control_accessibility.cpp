@@ -5,8 +5,11 @@
 #include "ui/toolkit/CGifAnimUI.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/COptionUI.h"
+#include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CProgressUI.h"
+#include "ui/toolkit/CWindowWnd.h"
 #include "ui/toolkit/control_widgets.h"
+#include "ui/toolkit/window_host.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -101,9 +104,17 @@ const COptionUI* rowTickBox(const CControlUI& row) {
     return found;
 }
 
+bool inMenu(const CControlUI& control) {
+    const CWindowWnd* window = control.GetManager() != nullptr ? control.GetManager()->GetWindow() : nullptr;
+    return window != nullptr && window->GetKind() == WindowKind::Menu;
+}
+
 QAccessible::Role roleOf(const CControlUI& control) {
     if (listOfRow(control) != nullptr) {
         return QAccessible::ListItem;
+    }
+    if (control.IsKindOf("MenuElement") || (control.IsKindOf("Button") && inMenu(control))) {
+        return QAccessible::MenuItem;
     }
     if (const auto* option = dynamic_cast<const COptionUI*>(&control)) {
         if (option->GetGroup().empty()) {
@@ -254,9 +265,41 @@ private:
     }
 };
 
+// A window as readers see it: what its kind makes it, named by its title (Qt's own reading of a
+// window's name).
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(WindowHost* host) : QAccessibleWidget(host, QAccessible::Window) {}
+
+    QAccessible::Role role() const override {
+        const CWindowWnd* window = static_cast<const WindowHost*>(widget())->Window();
+        if (window == nullptr) {
+            return QAccessible::Window;
+        }
+        switch (window->GetKind()) {
+            case WindowKind::Main:
+                return QAccessible::Window;
+            case WindowKind::Dialog:
+                return QAccessible::Dialog;
+            case WindowKind::Menu:
+                return QAccessible::PopupMenu;
+        }
+        return QAccessible::Window;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->isModal();
+        return state;
+    }
+};
+
 // Decides by the widget's own class, not by its binding: a reader may ask while the widget is being
 // made, before it has its control, and Qt keeps whatever interface it got the first time.
 QAccessibleInterface* controlAccessibleFactory(const QString&, QObject* object) {
+    if (auto* host = dynamic_cast<WindowHost*>(object)) {
+        return new WindowAccessible(host);
+    }
     if (!isToolkitWidget(object)) {
         return nullptr;
     }
@@ -298,12 +341,16 @@ QString AccessibleNameOf(const CControlUI& control) {
     return control.IsKindOf("Container") ? QString() : toQString(control.GetToolTip());
 }
 
-void AccessibleWidgetCreated(CControlUI& control) {
+void InstallAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(controlAccessibleFactory);
         return true;
     }();
     (void)installed;
+}
+
+void AccessibleWidgetCreated(CControlUI& control) {
+    InstallAccessibility();
     QWidget* widget = control.GetWidget();
     if (!isToolkitWidget(widget)) {
         // Qt's own interface (a field, a rich text, a list's scroll area) reads the widget's name.

@@ -12,8 +12,13 @@ class CControlUI;
 // else a field's prompt text; else a row's shown texts joined in reading order; else the control's own
 // text; else its tooltip, which is all a picture-only button has to say.
 
-// Lets Qt's accessibility ask the controls behind the toolkit's widgets. Called for every widget a
-// control makes; the first call installs the factory.
+// A window is read as what its kind makes it (the main window a frame, a dialog a dialog, a menu a menu)
+// under its title; a menu's buttons are its items.
+//
+// Lets Qt's accessibility ask the windows and controls behind the toolkit's widgets; installed once,
+// before the first window or control has a widget.
+void InstallAccessibility();
+// Called for every widget a control makes.
 void AccessibleWidgetCreated(CControlUI& control);
 
 QString AccessibleNameOf(const CControlUI& control);

@@ -17,6 +17,8 @@ class QResizeEvent;
 class WindowHost : public QWidget {
 public:
     explicit WindowHost(CWindowWnd* window) : window_(window) {}
+    // The window it hosts; nullptr once that has gone.
+    CWindowWnd* Window() const { return window_; }
     void Detach();
     // A window shown without activation (a menu) loses the focus when the user presses the mouse in
     // any other window of the program. The keys the user presses meanwhile are the menu's: Down and Up

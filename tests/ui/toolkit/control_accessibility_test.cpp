@@ -230,6 +230,42 @@ TEST_F(AccessibilityTest, NamesFollowTextTooltipAndPromptChanges) {
     EXPECT_EQ(accessibleOf(search)->text(QAccessible::Name).toStdString(), "搜索");
 }
 
+// Every window is frameless and draws its own title bar, but a reader still hears what it is: the main
+// window a frame, a pop-up a dialog, a pop-up that takes no focus a menu whose buttons are its items;
+// each under its title, or its name where the layout gives none.
+TEST_F(AccessibilityTest, WindowsSayWhatTheyAreUnderTheirTitle) {
+    installFiles(
+        {{"Titled.xml", R"(<Window size="200,100" title="设置"><Button name="Item" text="退出"/></Window>)"},
+         {"Untitled.xml", R"(<Window size="200,100"><Button name="Item" text="退出"/></Window>)"}});
+    const struct {
+        const char* layout;
+        std::uint32_t style;
+        std::uint32_t exStyle;
+        QAccessible::Role role;
+        const char* name;
+        QAccessible::Role itemRole;
+    } cases[] = {
+        {"Titled.xml", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE, QAccessible::Window, "设置",
+         QAccessible::Button},
+        {"Untitled.xml", WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE, QAccessible::Window, "main",
+         QAccessible::Button},
+        {"Titled.xml", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, QAccessible::Dialog, "设置",
+         QAccessible::Button},
+        {"Titled.xml", WS_POPUP | WS_VISIBLE, 0, QAccessible::Dialog, "设置", QAccessible::Button},
+        {"Titled.xml", WS_POPUP | WS_VISIBLE, WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+         QAccessible::PopupMenu, "设置", QAccessible::MenuItem},
+    };
+    for (const auto& c : cases) {
+        LayoutWindow shown(c.layout);
+        ASSERT_NE(shown.Create(0, "main", c.style, c.exStyle), 0u);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown.GetWidget());
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), c.role) << c.layout << " " << c.exStyle;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name) << c.layout;
+        EXPECT_EQ(accessibleOf(findControl(&shown, "Item"))->role(), c.itemRole) << c.exStyle;
+    }
+}
+
 // A widget whose control went away (its deletion still pending) has nothing left to say.
 TEST_F(AccessibilityTest, WidgetOfAGoneControlSaysNothing) {
     CControlUI* row = addRow();
