@@ -162,7 +162,7 @@ void CControlUI::SetToolTip(std::string_view text) {
     if (widget_) {
         widget_->setToolTip(QString::fromStdString(toolTip_));
     }
-    AccessibleNameChanged(*this);
+    AccessibleToolTipChanged(*this);
 }
 
 void CControlUI::SetAccessibleName(std::string_view name) {

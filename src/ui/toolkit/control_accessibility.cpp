@@ -380,6 +380,17 @@ void AccessibleNameChanged(CControlUI& control) {
     }
 }
 
+void AccessibleToolTipChanged(CControlUI& control) {
+    if (control.GetAccessibleName().empty()) {
+        AccessibleNameChanged(control);
+    }
+    if (!control.HasWidget() || !isToolkitWidget(control.GetWidget()) || !readersListen()) {
+        return;
+    }
+    QAccessibleEvent event(control.GetWidget(), QAccessible::DescriptionChanged);
+    tell(event);
+}
+
 void AccessibleValueChanged(CControlUI& control, int value) {
     if (!control.HasWidget() || !readersListen()) {
         return;

@@ -25,6 +25,8 @@ QString AccessibleNameOf(const CControlUI& control);
 
 // Tell listening screen readers what changed. Each costs next to nothing while none listens.
 void AccessibleNameChanged(CControlUI& control);
+// The tooltip, which a reader hears after the name (and as the name where there is nothing else).
+void AccessibleToolTipChanged(CControlUI& control);
 void AccessibleValueChanged(CControlUI& control, int value);
 // A tick box or option was ticked or unticked (and with it the row that holds it).
 void AccessibleCheckedChanged(CControlUI& control);

@@ -330,4 +330,19 @@ TEST_F(AccessibilityEventTest, ChangesAreToldOnceAndRepeatsNotAtAll) {
     EXPECT_EQ(count(row, QAccessible::StateChanged), 1);
 }
 
+// A tooltip is heard after the name; it is the name only of a control with nothing else to say.
+TEST_F(AccessibilityEventTest, ANewTooltipIsToldAsTheDescriptionAndAsTheNameOnlyWhereItIsTheName) {
+    CControlUI* close = findControl(window.get(), "Close");        // a picture that says its tooltip
+    CControlUI* minimise = findControl(window.get(), "Minimise");  // named by the layout
+    close->SetToolTip("关闭窗口");
+    minimise->SetToolTip("缩到任务栏");
+
+    EXPECT_EQ(count(close, QAccessible::NameChanged), 1);
+    EXPECT_EQ(count(close, QAccessible::DescriptionChanged), 1);
+    EXPECT_EQ(count(minimise, QAccessible::NameChanged), 0);
+    EXPECT_EQ(count(minimise, QAccessible::DescriptionChanged), 1);
+    EXPECT_EQ(accessibleOf(minimise)->text(QAccessible::Name).toStdString(), "最小化");
+    EXPECT_EQ(accessibleOf(minimise)->text(QAccessible::Description).toStdString(), "缩到任务栏");
+}
+
 }  // namespace
