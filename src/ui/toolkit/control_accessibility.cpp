@@ -352,8 +352,8 @@ void InstallAccessibility() {
 void AccessibleWidgetCreated(CControlUI& control) {
     InstallAccessibility();
     QWidget* widget = control.GetWidget();
-    if (!isToolkitWidget(widget)) {
-        // Qt's own interface (a field, a rich text, a list's scroll area) reads the widget's name.
+    if (!isToolkitWidget(widget) && !control.IsKindOf("List")) {
+        // Qt's own interface (a field, a rich text) reads the widget's name.
         widget->setAccessibleName(AccessibleNameOf(control));
     }
 }
@@ -362,7 +362,10 @@ void AccessibleNameChanged(CControlUI& control) {
     if (!control.HasWidget()) {
         return;
     }
-    QWidget* widget = control.GetWidget();
+    // A list is heard as the content inside its scroll area, which says nothing of itself: once, not
+    // twice.
+    auto* list = dynamic_cast<CListUI*>(&control);
+    QWidget* widget = list != nullptr ? list->GetChildHost() : control.GetWidget();
     if (!isToolkitWidget(widget)) {
         widget->setAccessibleName(AccessibleNameOf(control));
         return;

@@ -330,6 +330,25 @@ TEST_F(AccessibilityEventTest, ChangesAreToldOnceAndRepeatsNotAtAll) {
     EXPECT_EQ(count(row, QAccessible::StateChanged), 1);
 }
 
+// A list is heard as the content inside its scroll area, under the list's name, and the area around it
+// says nothing: the reader hears the name once.
+TEST_F(AccessibilityEventTest, AListIsNamedOnceOnTheListItself) {
+    rows->SetAccessibleName("下载列表");
+    QAccessibleInterface* content = QAccessible::queryAccessibleInterface(rows->GetChildHost());
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(rows->GetWidget());
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(content->role(), QAccessible::List);
+    EXPECT_EQ(content->text(QAccessible::Name).toStdString(), "下载列表");
+    EXPECT_EQ(area->text(QAccessible::Name).toStdString(), "");
+    EXPECT_EQ(std::count_if(seen().begin(), seen().end(),
+                            [&](const Seen& event) {
+                                return event.object == rows->GetChildHost() &&
+                                       event.type == QAccessible::NameChanged;
+                            }),
+              1);
+}
+
 // A tooltip is heard after the name; it is the name only of a control with nothing else to say.
 TEST_F(AccessibilityEventTest, ANewTooltipIsToldAsTheDescriptionAndAsTheNameOnlyWhereItIsTheName) {
     CControlUI* close = findControl(window.get(), "Close");        // a picture that says its tooltip

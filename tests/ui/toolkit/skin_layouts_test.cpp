@@ -374,6 +374,27 @@ TEST_F(SkinLayoutTest, EverySharpPictureIsTwiceItsPlainVersion) {
     EXPECT_GT(sharp, 0) << "skin_art draws every picture at twice the pixels too";
 }
 
+// A screen reader calls every list of the skin by what it holds; a new list without a name shows here.
+TEST_F(SkinLayoutTest, EveryListIsNamedForWhatItHolds) {
+    const std::map<std::string, std::string> expected = {
+        {"GameList", "游戏列表"},  {"VersionList", "版本列表"},  {"DownloadList", "下载列表"},
+        {"OrderList", "订单列表"}, {"FreeList", "赠送内容列表"}, {"PluginList", "增值插件列表"},
+        {"FileList", "文件列表"},
+    };
+    std::map<std::string, std::string> named;
+    for (const char* layout : {"ReleaseDlg.xml", "OrderFiles.xml"}) {
+        LayoutWindow window(layout);
+        ASSERT_NE(window.Create(0, "frame", WS_POPUP, 0), 0u) << layout;
+        window.GetManager().GetRoot()->ForEachControl([&](CControlUI* control) {
+            if (control->IsKindOf("List")) {
+                named[control->GetName()] = control->GetAccessibleName();
+            }
+        });
+        window.DestroyWindow();
+    }
+    EXPECT_EQ(named, expected);
+}
+
 // The desktop's window list and screen readers call each dialog by the title it shows, not by the name
 // the program finds it by.
 TEST_F(SkinLayoutTest, EveryDialogHasTheTitleItShows) {
@@ -383,7 +404,8 @@ TEST_F(SkinLayoutTest, EveryDialogHasTheTitleItShows) {
     } cases[] = {
         {"MessageDlg.xml", "提示"},         {"PromptDlg.xml", "提示"},       {"OptionDlg.xml", "设置"},
         {"OrderFiles.xml", "选择下载文件"}, {"QrcodeDlg.xml", "扫码支付"},   {"LicenseDlg.xml", "用户协议"},
-        {"LoadingDlg.xml", "正在加载"},     {"ScheduleDlg.xml", "限速计划"},
+        {"LoadingDlg.xml", "正在加载"},     {"ScheduleDlg.xml", "限速计划"}, {"Menu.xml", "菜单"},
+        {"DownMenu.xml", "下载管理菜单"},
     };
     for (const auto& c : cases) {
         LayoutWindow window(c.layout);
