@@ -36,6 +36,17 @@ std::string format(const char* pattern, Args... args) {
     return text;
 }
 
+// A version on sale as a reader hears it, in one sentence: "标准版，本体，8折，56.00 元".
+std::string spokenVersion(const VersionItem& version, const std::string& discount) {
+    std::string sentence = version.product;
+    for (const std::string* part : {&version.desc, &discount}) {
+        if (!part->empty()) {
+            sentence += "，" + *part;
+        }
+    }
+    return sentence + "，" + format("%.2f", static_cast<double>(version.price)) + " 元";
+}
+
 }  // namespace
 
 bool CGameDetails::OnNotifyMap(TNotifyUI& msg) {
@@ -104,12 +115,15 @@ bool CGameDetails::ShowGameDetails() {
             continue;
         }
         row->SetBkImage(blue ? kBlueRow : kBrownRow);
+        row->SetAccessibleName(spokenVersion(version, discount));
         if (CControlUI* buy = row->FindControl("BuyGame")) {
             SetTagId(buy, version.id);
             if (member) {
                 buy->SetText("下载");
                 buy->SetName("VipDown");
             }
+            // Every version has one: a reader tells them apart by the version each is for.
+            buy->SetAccessibleName(buy->GetText() + " " + version.product);
         }
         if (CControlUI* product = row->FindControl("Product")) {
             product->SetText(version.product);

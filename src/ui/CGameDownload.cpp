@@ -29,6 +29,8 @@
 #include "ui/ui_thread.h"
 
 #include <QCursor>
+#include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <optional>
@@ -140,6 +142,7 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
     }
     if (auto* progress = dynamic_cast<CProgressUI*>(row.FindControl("Progress"))) {
         progress->SetValue(view.progress);
+        progress->SetAccessibleName("下载进度 " + view.fileName);
     }
     // Set every refresh, but a reader hears of it only when it says something new.
     row.SetAccessibleName(SpokenRowName(view));
@@ -149,7 +152,9 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
         button->SetHotImage(look[1]);
         button->SetPushedImage(look[1]);
         button->SetUserData(key);
-        // A reader hears of a new tip as of a new name: only when it changes.
+        // Every row has one, as it has a bar: a reader hears which file each is for, then what the button
+        // offers (its tip), and of a new tip only when it changes.
+        button->SetAccessibleName("任务操作 " + view.fileName);
         if (button->GetToolTip() != tip) {
             button->SetToolTip(tip);
         }
@@ -602,6 +607,10 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
     CMenuUI* menu = menu_ != nullptr ? menu_->GetMenuUI() : nullptr;
     if (menu == nullptr) {
         return;
+    }
+    // A reader hears the menu under the name of the button that opened it.
+    if (QWidget* window = menu_->GetWidget()) {
+        window->setWindowTitle(QString::fromStdString("任务操作 " + key));
     }
     menu->RemoveAll();
     for (const TaskCommand command : commands) {

@@ -113,8 +113,11 @@ void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool altern
     if (CControlUI* handle = row.FindControl("Handle")) {
         SetTagId(handle, order.index);
         handle->SetText(paid ? "下载" : "支付");
-        // Among many rows' buttons a reader tells them apart by their order.
-        handle->SetAccessibleName(handle->GetText() + "，" + OrderTitle(order));
+        // Among many rows' buttons a reader tells them apart by their order, and two orders of the same
+        // by when each was made.
+        std::string title = OrderTitle(order);
+        title.erase(title.find_last_not_of(' ') + 1);
+        handle->SetAccessibleName(handle->GetText() + "，" + title + "，" + order.create_at);
         handle->SetName(paid ? "Download" : "Payoff");
         if (membershipOrder && CGlobal::Instance()->homeReply.data.advanced == 1) {
             handle->SetName("NoAction");

@@ -374,8 +374,8 @@ TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
         return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(nothing)";
     };
     EXPECT_EQ(spoken(&row(0)), "本体，a.zip，准备就绪，0%");
-    EXPECT_EQ(spoken(row(0).FindControl("Control")), "暂停任务或删除任务");
-    EXPECT_EQ(spoken(row(0).FindControl("Progress")), "下载进度");
+    EXPECT_EQ(spoken(row(0).FindControl("Control")), "任务操作 a.zip");
+    EXPECT_EQ(spoken(row(0).FindControl("Progress")), "下载进度 a.zip");
 
     constexpr std::int64_t MiB = 1 << 20;
     const struct {
@@ -411,16 +411,18 @@ TEST_F(GameDownloadTest, ReaderHearsEachRowsFileStateAndProgress) {
     EXPECT_EQ(nameChanges, 1);
 }
 
-// The row's button says what its menu offers, in the menu's words, and a reader hears the same; a
-// refresh that changes nothing is not heard again.
+// The row's button says what its menu offers, in the menu's words; a reader hears which file it is for,
+// then the same. A refresh that changes nothing is not heard again.
 TEST_F(GameDownloadTest, TaskButtonSaysWhatItsMenuOffers) {
     global().settings.maxDownloads = 1;
     add("a.zip");
     add("b.zip");  // waits for a place
-    const auto spoken = [&](CControlUI* control) {
+    const auto heard = [&](CControlUI* control, QAccessible::Text text) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control->GetWidget());
-        return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(nothing)";
+        return accessible != nullptr ? accessible->text(text).toStdString() : "(nothing)";
     };
+    EXPECT_EQ(heard(control(0), QAccessible::Name), "任务操作 a.zip");
+    EXPECT_EQ(heard(control(1), QAccessible::Name), "任务操作 b.zip");
     EXPECT_EQ(control(1)->GetToolTip(), "暂停任务或删除任务") << "waiting";
     const struct {
         int status;
@@ -435,21 +437,34 @@ TEST_F(GameDownloadTest, TaskButtonSaysWhatItsMenuOffers) {
         engine.status(1, c.status, 1 << 20, c.status == kXlFinished ? 1.0f : 0.5f);
         view().pollTasks();
         EXPECT_EQ(control(0)->GetToolTip(), c.tip) << c.status;
-        EXPECT_EQ(spoken(control(0)), c.tip) << c.status;
+        EXPECT_EQ(heard(control(0), QAccessible::Description), c.tip) << c.status;
     }
 
     static QObject* watched = nullptr;
-    static int nameChanges = 0;
+    static int changes = 0;
     watched = control(0)->GetWidget();
-    nameChanges = 0;
+    changes = 0;
     SetAccessibleEventObserver([](QAccessibleEvent* event) {
-        nameChanges += event->object() == watched && event->type() == QAccessible::NameChanged ? 1 : 0;
+        const bool told =
+            event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged;
+        changes += event->object() == watched && told ? 1 : 0;
     });
     for (int refresh = 0; refresh < 3; ++refresh) {
         view().pollTasks();
     }
+    engine.status(1, kXlPaused, 1 << 20, 0.5f);
+    view().pollTasks();
     SetAccessibleEventObserver(nullptr);
-    EXPECT_EQ(nameChanges, 0);
+    EXPECT_EQ(changes, 1) << "the new offer alone";
+    EXPECT_EQ(heard(control(0), QAccessible::Name), "任务操作 a.zip");
+
+    // Its menu is heard under the button's name.
+    ASSERT_TRUE(testing_support::click(control(0)));
+    ASSERT_NE(openMenu(), nullptr);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(findWindow("menuwnd")->GetWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->text(QAccessible::Name).toStdString(), "任务操作 a.zip");
 }
 
 TEST_F(GameDownloadTest, FinishedTaskPlaysTheSoundOnceAndShowsDoneInGold) {

@@ -130,9 +130,9 @@ TEST_F(GameOrdersTest, RowsAlternateAndSayWhatWasBoughtAndWhatCanBeDone) {
 // A reader hears a row as what it shows, and each row's button together with the order it acts on, so
 // that a list of 支付 buttons can be told apart.
 TEST_F(GameOrdersTest, ReaderHearsEachOrderAndWhatItsButtonActsOn) {
-    serveOrders({{"T0001", 0, 11}, {"T0002", 2, 11}});
+    serveOrders({{"T0001", 0, 11}, {"T0002", 2, 11}, {"T0003", 2, 11}});
     showOrders();
-    ASSERT_EQ(rows()->GetCount(), 2);
+    ASSERT_EQ(rows()->GetCount(), 3);
     const auto spoken = [](CControlUI* control) {
         return QAccessible::queryAccessibleInterface(control->GetWidget())
             ->text(QAccessible::Name)
@@ -141,8 +141,11 @@ TEST_F(GameOrdersTest, ReaderHearsEachOrderAndWhatItsButtonActsOn) {
     const struct {
         const char* status;
         const char* button;
-    } expected[] = {{"未支付", "支付，星海远征 标准版"}, {"已支付", "下载，星海远征 标准版"}};
-    for (int i = 0; i < 2; ++i) {
+    } expected[] = {{"未支付", "支付，星海远征 标准版，2024-01-31 12:00:01"},
+                    {"已支付", "下载，星海远征 标准版，2024-01-31 12:00:02"},
+                    // The same order again: told apart by when it was made.
+                    {"已支付", "下载，星海远征 标准版，2024-01-31 12:00:03"}};
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(spoken(rows()->GetItemAt(i)),
                   "星海远征 标准版，" + textOf(inRow(i, "CreateAt")) + "，" + expected[i].status);
         EXPECT_EQ(spoken(handle(i)), expected[i].button);

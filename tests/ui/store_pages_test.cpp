@@ -7,16 +7,20 @@
 #include "store/store_options.h"
 #include "ui/frame_messages.h"
 #include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/keyboard_focus.h"
 
 #include "payment_fixture.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -240,6 +244,55 @@ TEST_F(StorePagesTest, MemberDownloadsInsteadOfBuying) {
     ASSERT_TRUE(flushPostedEvents());
     EXPECT_EQ(global().currentVersionId, 101);
     EXPECT_EQ(page(), CFrameWnd::kDetailsPage);
+}
+
+// What a screen reader hears of the rows that sell: a version or a plugin as one sentence with its
+// price in yuan, and each version's button with the version it is for, to a buyer and to a member.
+TEST_F(StorePagesTest, ReaderHearsEachVersionAndPluginAsASentenceAndEachButtonWithItsVersion) {
+    const auto heard = [](QWidget* widget) {
+        QAccessibleInterface* accessible =
+            widget != nullptr ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(nothing)";
+    };
+    const auto spoken = [&](CControlUI* control) {
+        return heard(control != nullptr ? control->GetWidget() : nullptr);
+    };
+    // A list is heard as the content of its scroll area.
+    const auto listName = [&](const char* name) {
+        auto* list = dynamic_cast<CListUI*>(control(name));
+        return heard(list != nullptr ? list->GetChildHost() : nullptr);
+    };
+    const struct {
+        int advanced;
+        const char* button;
+        std::vector<std::string> buttons;
+    } cases[] = {
+        {0, "BuyGame", {"立即购买 标准版", "立即购买 豪华版"}},
+        {1, "VipDown", {"下载 标准版", "下载 豪华版"}},
+    };
+    game(details());
+    open();
+    for (const auto& c : cases) {
+        catalogue(R"("pack":1,"price":99,"discount":8)", c.advanced);
+        post(frame_msg::kShowDetails);
+        CContainerUI* rows = list("VersionList");
+        ASSERT_EQ(rows->GetCount(), 2);
+        EXPECT_EQ(listName("VersionList"), "版本列表");
+        EXPECT_EQ(spoken(rows->GetItemAt(0)), "标准版，本体，8折，30.00 元");
+        EXPECT_EQ(spoken(rows->GetItemAt(1)), "豪华版，本体与全部扩展，8折，59.95 元");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(spoken(rows->GetItemAt(i)->FindControl(c.button)),
+                      c.buttons[static_cast<std::size_t>(i)]);
+        }
+    }
+
+    post(frame_msg::kShowCreateOrder, 101);
+    CContainerUI* plugins = list("PluginList");
+    ASSERT_EQ(plugins->GetCount(), 2);
+    EXPECT_EQ(listName("PluginList"), "增值插件列表");
+    EXPECT_EQ(spoken(plugins->GetItemAt(0)), "修改器，5.00 元");
+    EXPECT_EQ(spoken(plugins->GetItemAt(1)), "地图包，9.90 元");
+    EXPECT_EQ(listName("FreeList"), "赠送内容列表");
 }
 
 TEST_F(StorePagesTest, DetailsOfAGameNotInTheCacheStayOnTheCatalogue) {
