@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,9 +90,22 @@ BackgroundProgram::BackgroundProgram(const std::filesystem::path& program,
     std::vector<char*> argv = pointersTo(argStorage);
     std::vector<std::string> envStorage = environmentOf(options);
     std::vector<char*> envp = pointersTo(envStorage);
-    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(),
-                      options.environment ? envp.data() : environ) != 0) {
-        pid_ = -1;
+    char* const* environment = options.environment ? envp.data() : environ;
+    if (options.parentDeathSignal == 0) {
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environment) != 0) {
+            pid_ = -1;
+        }
+        return;
+    }
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Only what is safe between fork and exec in a process with threads.
+        if (::prctl(PR_SET_PDEATHSIG, options.parentDeathSignal) != 0 || ::getppid() != parent) {
+            ::_exit(127);
+        }
+        ::execve(program.c_str(), argv.data(), environment);
+        ::_exit(127);
     }
 }
 

@@ -21,6 +21,10 @@ struct ProgramOptions {
     // Exactly this environment; none: the test's own.
     std::optional<std::map<std::string, std::string>> environment;
     bool withStandardError = false;
+    // For a program left running: the signal it gets should the test end before it ends the program (a
+    // crash, a failed check that leaves a dialog waiting until the time limit). The thread that starts
+    // the program must live as long as the test. 0: none.
+    int parentDeathSignal = 0;
 };
 
 // Runs `program` with `args`, waits for it and collects what it prints.
