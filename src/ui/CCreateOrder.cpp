@@ -129,7 +129,7 @@ void CCreateOrder::ShowOrderPage() {
                 continue;
             }
             SetTagId(row, item.id);
-            row->SetAccessibleName(item.product + "，" + twoDecimals(item.price) + " 元");
+            row->SetAccessibleName(item.product + "，" + PriceText(item.price) + " 元");
             if (auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"))) {
                 plugin->SetText("+" + PriceText(item.price) + "元 " + item.product);
                 if (item.selected) {

@@ -44,7 +44,7 @@ std::string spokenVersion(const VersionItem& version, const std::string& discoun
             sentence += "，" + *part;
         }
     }
-    return sentence + "，" + format("%.2f", static_cast<double>(version.price)) + " 元";
+    return sentence + "，" + PriceText(version.price) + " 元";
 }
 
 }  // namespace

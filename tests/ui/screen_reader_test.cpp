@@ -205,7 +205,7 @@ TEST_F(ScreenReaderTest, EveryPageOfTheMainWindowReadsWhole) {
     expectHeard(read(kMain), {{"list", "赠送内容列表"},
                               {"list", "增值插件列表"},
                               {"list item", "原声音乐集，12.00 元"},
-                              {"check box", "+12元 原声音乐集"},
+                              {"check box", "+12.00元 原声音乐集"},
                               {"radio button", "支付宝"}});
 
     const struct {
