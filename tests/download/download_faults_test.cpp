@@ -1134,14 +1134,23 @@ TEST(TaskRecord, LinksInTheSaveFolderNeverCarryTheDownloadOutside) {
         const char* what;
         const char* linkName;
         const char* linkTarget;  // below the outside folder
+        // Made while the download runs, which is then stopped and started again: the record is written
+        // with the link in place.
+        bool midway = false;
     };
     const LinkCase cases[] = {
         {"link at the part file's name to a file", "file.bin.part", "kept"},
         {"link at the part file's name to nothing", "file.bin.part", "made"},
         {"link at the final name to a file", "file.bin", "kept"},
         {"link at the final name to nothing", "file.bin", "made"},
+        {"link at the record's name, made while the download runs, to a file of a record's size",
+         "file.bin.part.state", "records", true},
     };
+    // As large as a file of two record slots: a record writer that followed the link would take it for
+    // its own and write in place.
+    const std::string records(8192, 'r');
     FaultServer server(body(), Fault::None);
+    FaultServer paced(body(), Fault::None, std::chrono::milliseconds(20));
     EngineSession session;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1151,14 +1160,29 @@ TEST(TaskRecord, LinksInTheSaveFolderNeverCarryTheDownloadOutside) {
         fs::create_directories(saveDir);
         fs::create_directories(outside);
         testing_support::writeFile(outside / "kept", "kept");
-        fs::create_symlink(outside / c.linkTarget, saveDir / c.linkName);
-
-        const auto info = session.waitForEnd(session.start(server.url(), "file.bin", saveDir));
-        // The link itself was replaced: by a fresh part, then by the finished file.
+        testing_support::writeFile(outside / "records", records);
+        const auto link = [&] {
+            // Made aside and renamed over the name: the engine may be replacing what is there.
+            fs::create_symlink(outside / c.linkTarget, saveDir / "link");
+            fs::rename(saveDir / "link", saveDir / c.linkName);
+        };
+        if (!c.midway) {
+            link();
+        }
+        auto task = session.start((c.midway ? paced : server).url(), "file.bin", saveDir);
+        if (c.midway) {
+            session.waitUntil(task, [](const auto& i) { return i.doneBytes > 0; });
+            link();
+            ASSERT_TRUE(session.wrapper().forceStopTask(task));
+            ASSERT_TRUE(session.wrapper().startTask(task));
+        }
+        const auto info = session.waitForEnd(task);
+        // The link itself was replaced: by a fresh part or record, then by the finished file.
         ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
         EXPECT_FALSE(fs::is_symlink(saveDir / "file.bin"));
         EXPECT_TRUE(holds(saveDir / "file.bin", body()));
         EXPECT_EQ(readFile(outside / "kept"), "kept");
+        EXPECT_EQ(readFile(outside / "records"), records);
         EXPECT_FALSE(fs::exists(outside / "made"));
     }
 }

@@ -120,13 +120,36 @@ TEST_F(RecordFile, LaterRecordsGoInPlaceIntoBlocksTheFileHolds) {
     EXPECT_FALSE(fs::exists(dir_.path() / "f.state.new"));
 }
 
+// A file of slots that is another name's too, or that the record's name only leads to, is someone else's
+// file: the record replaces the name, and the other file keeps its bytes.
 TEST_F(RecordFile, FileWithAnotherNameIsReplacedNotWrittenThrough) {
-    ASSERT_TRUE(write(recordOf(1 << 20)));
-    fs::create_hard_link(path(), dir_.path() / "other");
-    const std::string other = testing_support::readFile(dir_.path() / "other");
-    ASSERT_TRUE(write(recordOf(2 << 20)));
-    EXPECT_EQ(read(), recordOf(2 << 20));
-    EXPECT_EQ(testing_support::readFile(dir_.path() / "other"), other);
+    enum class Link { Hard, Symbolic };
+    struct LinkCase {
+        const char* name;
+        Link link;
+    };
+    const std::vector<LinkCase> cases = {
+        {"another name shares the file", Link::Hard},
+        {"the record's name is a link to it", Link::Symbolic},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path other = dir_.path() / "other";
+        ASSERT_TRUE(write(recordOf(1 << 20)));
+        if (c.link == Link::Hard) {
+            fs::create_hard_link(path(), other);
+        } else {
+            fs::rename(path(), other);
+            fs::create_symlink(other, path());
+        }
+        const std::string kept = testing_support::readFile(other);
+        ASSERT_TRUE(write(recordOf(2 << 20)));
+        EXPECT_EQ(read(), recordOf(2 << 20));
+        EXPECT_FALSE(fs::is_symlink(path()));
+        EXPECT_EQ(testing_support::readFile(other), kept);
+        fs::remove(path());
+        fs::remove(other);
+    }
 }
 
 TEST_F(RecordFile, RecordThatOutgrowsItsSlotsGetsAFileOfLargerOnes) {
