@@ -77,7 +77,7 @@ uint64_t Engine::createTask(TaskSetup setup) {
             folder) {
             writer_.settle(folder.get(), *setup.fileName);
         }
-        saved = savedProgress(*setup.saveDir, *setup.fileName);
+        saved = savedProgress(*setup.saveDir, *setup.fileName, setup.url.value_or(""));
     }
     std::lock_guard lock(mutex_);
     Entry& entry = tasks_[id];

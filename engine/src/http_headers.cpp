@@ -89,4 +89,12 @@ int statusOfLine(std::string_view line) {
     return code ? static_cast<int>(*code) : 0;
 }
 
+std::string validatorOf(const std::string& etag, const std::string& lastModified) {
+    // A weak tag cannot vouch for bytes; the date can.
+    if (!etag.empty() && etag.rfind("W/", 0) != 0) {
+        return etag;
+    }
+    return lastModified;
+}
+
 }  // namespace xldl

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace xldl {
@@ -24,5 +25,9 @@ bool headerValue(std::string_view line, std::string_view name, std::string_view&
 
 // The status of a "HTTP/1.1 206 Partial Content" line, or 0.
 int statusOfLine(std::string_view line);
+
+// What If-Range sends for a file the server gave these validators for; empty when neither vouches for
+// bytes.
+std::string validatorOf(const std::string& etag, const std::string& lastModified);
 
 }  // namespace xldl

@@ -1,5 +1,6 @@
 #include "part_file.h"
 
+#include "http_headers.h"
 #include "resume_state.h"
 #include "temp_names.h"
 #include "text.h"
@@ -246,7 +247,22 @@ bool deletePartFile(const std::string& saveDir, const std::string& fileName) {
     return ::unlinkat(folder.get(), partFileName(fileName).c_str(), 0) == 0 || errno == ENOENT;
 }
 
-std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName) {
+std::vector<std::pair<int64_t, int64_t>> rangesToGoOnFrom(int partFd, const ResumeState& state,
+                                                          const std::string& url) {
+    struct stat st {};
+    const bool validated = !validatorOf(state.etag, state.lastModified).empty();
+    if (::fstat(partFd, &st) != 0 || state.size != st.st_size || (!validated && state.url != url)) {
+        return {};
+    }
+    auto held = heldRanges(partFd, state.ranges);
+    if (!validated) {
+        held.resize(!held.empty() && held.front().first == 0 ? 1 : 0);
+    }
+    return held;
+}
+
+std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName,
+                                           const std::string& url) {
     if (!isPlainFileName(fileName) || isTemporaryFileName(fileName) || saveDir.empty() ||
         saveDir.front() != '/') {
         return std::nullopt;
@@ -266,7 +282,7 @@ std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std
     if (!state || state->size != st.st_size) {
         return std::nullopt;
     }
-    state->ranges = heldRanges(part.get(), state->ranges);
+    state->ranges = rangesToGoOnFrom(part.get(), *state, url);
     return SavedProgress{state->size, state->doneBytes()};
 }
 

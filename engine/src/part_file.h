@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resume_state.h"
 #include "unique_fd.h"
 
 #include <cstddef>
@@ -64,12 +65,21 @@ bool deletePartFile(const std::string& saveDir, const std::string& fileName);
 std::vector<std::pair<int64_t, int64_t>> heldRanges(int fd,
                                                     const std::vector<std::pair<int64_t, int64_t>>& ranges);
 
-// The size and the bytes kept of a download that an earlier task left in the folder, when its part and
-// its resume state are there and agree.
+// What a task downloading `url` goes on from of `state`, the record beside the part open as `partFd`:
+// nothing when the record is of another size than the part; else the ranges it claims that the part
+// holds (heldRanges). Without a validator only the range from the file's start counts, and only for the
+// same address: such a host proves what it sends by the bytes before where the download goes on, and
+// nothing ties a piece elsewhere to it.
+std::vector<std::pair<int64_t, int64_t>> rangesToGoOnFrom(int partFd, const ResumeState& state,
+                                                          const std::string& url);
+
+// The size and the bytes kept of a download of `url` that an earlier task left in the folder, when its
+// part and its resume state are there and agree: what a task for it goes on from.
 struct SavedProgress {
     int64_t size = 0;
     int64_t done = 0;
 };
-std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName);
+std::optional<SavedProgress> savedProgress(const std::string& saveDir, const std::string& fileName,
+                                           const std::string& url);
 
 }  // namespace xldl

@@ -1,5 +1,6 @@
 #include "task.h"
 
+#include "http_headers.h"
 #include "retry_policy.h"
 
 #include <fcntl.h>
@@ -70,15 +71,6 @@ int failureOf(CURLcode result, long httpStatus) {
 double jitter() {
     static thread_local std::minstd_rand random(std::random_device{}());
     return std::uniform_real_distribution<double>(0.0, 1.0)(random);
-}
-
-// What If-Range sends for the file begun; empty when the server gave nothing that vouches for bytes.
-std::string validatorOf(const std::string& etag, const std::string& lastModified) {
-    // A weak tag cannot vouch for bytes; the date can.
-    if (!etag.empty() && etag.rfind("W/", 0) != 0) {
-        return etag;
-    }
-    return lastModified;
 }
 
 bool isHttpAddress(const std::string& url) {
@@ -202,17 +194,10 @@ void Task::start(TaskContext& ctx) {
 
 bool Task::resumeFromState() {
     auto state = readResumeState(part_.folderFd(), part_.fileName());
-    // Without a validator only the same address vouches for the same file.
-    if (!state || state->size != part_.size() ||
-        (state->etag.empty() && state->lastModified.empty() && state->url != *setup_.url)) {
+    if (!state) {
         return false;
     }
-    state->ranges = heldRanges(part_.fd(), state->ranges);
-    if (validatorOf(state->etag, state->lastModified).empty()) {
-        // Without a validator one connection goes through the file from its start, and what it goes on
-        // from is proven by its last bytes: a record of pieces elsewhere cannot be proven that way.
-        state->ranges.resize(!state->ranges.empty() && state->ranges.front().first == 0 ? 1 : 0);
-    }
+    state->ranges = rangesToGoOnFrom(part_.fd(), *state, *setup_.url);
     if (state->ranges.empty()) {
         return false;
     }

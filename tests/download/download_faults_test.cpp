@@ -1012,6 +1012,50 @@ TEST(Resume, RecordClaimingBytesThePartDoesNotHoldEndsInTheExactFile) {
     }
 }
 
+// Without a validator one connection goes through the file from its start, and what it goes on from is
+// proven by the 16 KiB before it: a record is taken only for its address and only from the file's start,
+// since a piece elsewhere would be proven by its last bytes alone. What a new task shows before it starts
+// is what it goes on from.
+TEST(Resume, RecordOfAHostWithoutValidatorsIsTakenFromTheFilesStartForItsAddressOnly) {
+    constexpr int64_t kKiB = 1024;
+    // The part's piece at 1 MiB holds another version of the file but for the 16 KiB that end it.
+    std::string part = body();
+    const std::string other = randomBytes(240 * kKiB, 44);
+    part.replace(1024 * kKiB, other.size(), other);
+    struct RecordCase {
+        const char* name;
+        Ranges written;  // and claimed
+        bool sameAddress;
+        int64_t kept;  // what the task goes on from
+    };
+    const std::vector<RecordCase> cases = {
+        {"the file's start", {{0, 512 * kKiB}}, true, 512 * kKiB},
+        {"the file's start and a piece elsewhere",
+         {{0, 256 * kKiB}, {1024 * kKiB, 1280 * kKiB}},
+         true,
+         256 * kKiB},
+        {"a piece elsewhere only", {{1024 * kKiB, 1280 * kKiB}}, true, 0},
+        {"another address", {{0, 512 * kKiB}}, false, 0},
+    };
+    constexpr int64_t kProof = 16 * kKiB;
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultServer server(body(), Fault::None);
+        leavePart(dir.path(), part, false, c.written, c.written,
+                  c.sameAddress ? server.url() : server.url("/earlier.bin"), "");
+        EXPECT_EQ(int64_t{savedProgress(session, server.url(), dir.path()).doneBytes}, c.kept)
+            << "what a new task shows before it starts";
+
+        const auto info = session.waitForEnd(session.start(server.url(), "file.bin", dir.path()));
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / "file.bin", body()));
+        // After the first answer, or from what is kept, every request asks again for what comes before it.
+        EXPECT_EQ(server.bodyBytesSent(), body().size() - static_cast<size_t>(c.kept) + kProof);
+    }
+}
+
 // By the time space is freed the client may have been closed: a new task goes on from the record that
 // the full disk still took, not from an older one or from the start.
 TEST(FullDisk, NewTaskAfterSpaceIsFreedGoesOnFromWhereTheDiskFilled) {
