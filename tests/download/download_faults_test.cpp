@@ -8,6 +8,7 @@
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
 #include "support/temp_home.h"
+#include "temp_names.h"
 #include "unique_fd.h"
 #include "xldl/xl_text.h"
 
@@ -751,6 +752,54 @@ DownEngine::EngineTaskInfo savedProgress(EngineSession& session, const std::stri
     session.wrapper().queryTaskInfoEx(task, info);
     session.wrapper().deleteTask(task);
     return info;
+}
+
+// A name the engine keeps has no temporary files of its own: deleting them deletes nothing, least of all
+// those of the paused download whose name they look like. A long name's shortened stem, taken for a file
+// name, would name that download's very part and record.
+TEST(OneWriter, DeletingTheTemporaryFilesOfANameTheEngineKeepsLeavesAPausedDownloadsFiles) {
+    struct NameCase {
+        const char* what;
+        std::string download;
+        std::string other;
+    };
+    const std::string longName = std::string(246, 'n') + ".bin";
+    const std::vector<NameCase> cases = {
+        {"a part's name", "s64m", "s64m.part"},
+        {"a record's name", "s64m", "s64m.part.state"},
+        {"the shortened stem of a long name", longName, xldl::temporaryStem(longName)},
+    };
+    FaultServer::Script script;
+    script.etag = "\"v1\"";
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        int64_t kept = 0;
+        {
+            script.pause = std::chrono::milliseconds(20);
+            FaultServer server(body(), script);
+            auto download = session.start(server.url(), c.download, dir.path());
+            session.waitUntil(download, [](const auto& i) { return i.doneBytes > 0; });
+            ASSERT_TRUE(session.wrapper().forceStopTask(download));
+            kept = session.query(download).doneBytes;
+            session.forget(download);
+            session.wrapper().deleteTask(download);
+        }
+        script.pause = {};
+        FaultServer server(body(), script);
+        auto params = std::make_unique<DownEngine::EngineTaskParams>();
+        ASSERT_TRUE(DownEngine::buildTaskParams(*params, server.url(), c.other, dir.path().string()));
+        session.wrapper().delTempFile(*params);
+        EXPECT_TRUE(fs::exists(dir.path() / xldl::partFileName(c.download)));
+        EXPECT_EQ(int64_t{savedProgress(session, server.url(), dir.path(), c.download).doneBytes}, kept);
+
+        const auto info = session.waitForEnd(session.start(server.url(), c.download, dir.path()));
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / c.download, body()));
+        EXPECT_EQ(server.bodyBytesSent(), body().size() - static_cast<size_t>(kept))
+            << "only what was missing";
+    }
 }
 
 TEST(Resume, TaskKilledMidwayIsContinuedByANewTaskToTheExactBytes) {
