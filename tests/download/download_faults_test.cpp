@@ -7,6 +7,7 @@
 #include "support/fault_server.h"
 #include "support/https_test_server.h"
 #include "support/scoped_env.h"
+#include "support/small_disk.h"
 #include "support/temp_home.h"
 #include "temp_names.h"
 #include "unique_fd.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,7 +24,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -38,6 +37,7 @@ using testing_support::HttpsTestServer;
 using testing_support::readFile;
 using testing_support::Reply;
 using testing_support::ScopedEnv;
+using testing_support::SmallDisk;
 using testing_support::TempDir;
 using Fault = testing_support::FaultServer::Fault;
 
@@ -553,40 +553,6 @@ TEST(FileTooLarge, DownloadFailsWithoutAFinalFile) {
         EXPECT_FALSE(fs::exists(dir.path() / "file.bin"));
     }
 }
-
-// A small tmpfs of the test's own, filled up on purpose. Mounting needs root (CI runs as root).
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& where, size_t bytes) : where_(where) {
-        fs::create_directories(where_);
-        const std::string options = "size=" + std::to_string(bytes);
-        mounted_ =
-            ::mount("tavrinel-test", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            ::umount2(where_.c_str(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return mounted_; }
-    // Writes up to `bytes` into `name`, as far as the disk takes them.
-    void fill(const std::string& name, size_t bytes) const {
-        std::FILE* file = std::fopen((where_ / name).c_str(), "wb");
-        const std::string block(64 * 1024, 'f');
-        for (size_t written = 0; file != nullptr && written < bytes; written += block.size()) {
-            if (std::fwrite(block.data(), 1, block.size(), file) != block.size() || std::fflush(file) != 0) {
-                break;
-            }
-        }
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-    }
-
-private:
-    fs::path where_;
-    bool mounted_ = false;
-};
 
 TEST(FullDisk, DiskThatFillsPausesTheTaskWhichEndsInTheFileOnceSpaceIsFreed) {
     TempDir dir;
