@@ -2,7 +2,6 @@
 
 #include "http_headers.h"
 #include "resume_state.h"
-#include "temp_names.h"
 #include "text.h"
 #include "xldl/xl_names.h"
 #include "xldl/xldl.h"

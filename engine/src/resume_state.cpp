@@ -2,7 +2,6 @@
 
 #include "http_headers.h"
 #include "state_file.h"
-#include "temp_names.h"
 #include "xldl/xl_names.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "state_writer.h"
 
-#include "temp_names.h"
+#include "xldl/xl_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

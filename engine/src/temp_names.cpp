@@ -1,5 +1,3 @@
-#include "temp_names.h"
-
 #include "xldl/xl_names.h"
 
 #include <openssl/evp.h>

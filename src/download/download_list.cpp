@@ -40,7 +40,7 @@ bool isRunning(const DownloadTask& task) {
 std::uint64_t bytesStillNeeded(const DownloadTask& task) {
     const EngineTaskInfo& info = task.engineInfo;
     const auto reserved = static_cast<std::int64_t>(std::min<std::uint64_t>(
-        allocatedBytes(fs::path(task.saveDir) / (task.fileName + ".part")), INT64_MAX));
+        allocatedBytes(fs::path(task.saveDir) / xldl::partFileName(task.fileName)), INT64_MAX));
     const std::int64_t held = std::max({info.doneBytes, reserved, std::int64_t{0}});
     return info.fileSize > held ? static_cast<std::uint64_t>(info.fileSize - held) : 0;
 }

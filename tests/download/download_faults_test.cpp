@@ -9,8 +9,8 @@
 #include "support/scoped_env.h"
 #include "support/small_disk.h"
 #include "support/temp_home.h"
-#include "temp_names.h"
 #include "unique_fd.h"
+#include "xldl/xl_names.h"
 #include "xldl/xl_text.h"
 
 #include <fcntl.h>

@@ -4,12 +4,16 @@
 #include "download/chosen_folders.h"
 #include "download/row_texts.h"
 #include "support/scoped_env.h"
+#include "support/small_disk.h"
 #include "support/temp_home.h"
+#include "xldl/xl_names.h"
 
 #include "engine_session.h"
 #include "fake_download_engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -1089,6 +1093,40 @@ TEST_F(DownloadListTest, ADiskThatCannotHoldWhatIsLeftKeepsTheTaskPausedInsteadO
     EXPECT_EQ(listener.told.size(), 2u);
     EXPECT_EQ(row("b.zip").size.rfind("已暂停", 0), 0u);
     EXPECT_FALSE(row("b.zip").pauseLook);
+}
+
+// The space a part reserved for its whole file is held already: a task whose part holds it starts on a
+// disk with no more room than that, whatever its name (a long one's part is named after a shortened stem).
+TEST_F(DownloadListTest, TheSpaceAPartReservedCountsAsHeldWhateverItsName) {
+    const fs::path disk = dir.path() / "disk";
+    testing_support::SmallDisk small(disk, 8 * MiB);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    }
+    settings.saveDir = disk.string();
+    list->setSettings(settings);
+    const std::vector<std::string> names = {"game.zip", std::string(246, 'n') + ".zip"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        // 6 of the disk's 8 MiB reserved for the file, 1 MiB of it downloaded.
+        const fs::path part = disk / xldl::partFileName(name);
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fallocate(fd, 0, 0, 6 * MiB), 0);
+        ::close(fd);
+        EngineTaskInfo left{};
+        left.status = kXlPaused;
+        left.fileSize = 6 * MiB;
+        left.doneBytes = 1 * MiB;
+        engine.leftOver[name] = left;
+        engine.calls();
+        listener.told.clear();
+
+        add(name);
+        EXPECT_EQ(engine.calls(), (Calls{"create " + name, "start " + name}));
+        EXPECT_TRUE(listener.told.empty()) << listener.told.front();
+        fs::remove(part);
+    }
 }
 
 // After a restart what ran or waited goes on by itself in the order of the list; what was paused, or had

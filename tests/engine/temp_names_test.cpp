@@ -1,4 +1,3 @@
-#include "temp_names.h"
 #include "xldl/xl_names.h"
 #include "xldl/xl_text.h"
 
