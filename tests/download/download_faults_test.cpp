@@ -1283,6 +1283,10 @@ TEST(TaskRecord, HardLinksAtTheTemporaryNamesNeverChangeTheFileTheyShare) {
             const xldl::UniqueFd folder(::open(saveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             ASSERT_TRUE(xldl::writeResumeState(folder.get(), "file.bin", state));
         }
+        if (!c.linkedMidway) {
+            EXPECT_EQ(int64_t{savedProgress(session, server.url(), saveDir).doneBytes}, 0)
+                << "a part whose bytes another file shares shows no progress";
+        }
         auto task = session.start(server.url(), "file.bin", saveDir);
         if (c.linkedMidway) {
             session.waitUntil(task, [](const auto& i) { return i.doneBytes > 0; });
