@@ -79,6 +79,7 @@ ReceivedRequest toReceived(const httplib::Request& req, std::string body) {
         }
     }
     received.body = std::move(body);
+    received.clientAddress = req.remote_addr;
     received.clientPort = req.remote_port;
     return received;
 }
@@ -97,11 +98,14 @@ void writeReply(const Reply& reply, httplib::Response& res) {
         auto body = std::make_shared<const std::string>(reply.body);
         const size_t total = body->size() * reply.repeat;
         // One copy of the body at a time, or what is left of it.
-        auto write = [body, total](size_t offset, httplib::DataSink& sink) {
+        auto write = [body, total, pause = reply.copyPause](size_t offset, httplib::DataSink& sink) {
             if (offset >= total) {
                 return true;
             }
             const size_t at = offset % body->size();
+            if (at == 0 && offset > 0 && pause.count() > 0) {
+                std::this_thread::sleep_for(pause);
+            }
             return sink.write(body->data() + at, std::min(body->size() - at, total - offset));
         };
         if (reply.chunked) {

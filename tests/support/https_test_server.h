@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ struct Reply {
     // The body goes out this many times over, from the one copy held: a large answer for the cost of
     // a small one.
     size_t repeat = 1;
+    // With `repeat`, the wait before each copy after the first: a host slow enough for a download to be
+    // caught half-way, whatever the buffers on its way hold.
+    std::chrono::milliseconds copyPause{0};
     // Sent in chunks, without Content-Length.
     bool chunked = false;
 
@@ -48,7 +52,8 @@ struct ReceivedRequest {
     std::string query;  // raw, as sent after "?" (still percent-encoded); empty without one
     std::multimap<std::string, std::string> headers;  // names as sent
     std::string body;                                 // raw
-    int clientPort = 0;                               // the client's end of the connection
+    std::string clientAddress;                        // the client's end of the connection
+    int clientPort = 0;
 
     // Header lookup ignores the case of the name.
     bool hasHeader(std::string_view name) const;
