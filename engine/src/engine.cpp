@@ -46,6 +46,7 @@ Engine::Engine() {
         return;
     }
     settings_.caFile = trustedCaFile();
+    proxy_.environment = ProxyEnvironment::read();
     // A peer that closes early must not kill the process with SIGPIPE; the thread inherits this mask.
     sigset_t blocked;
     sigset_t previous;
@@ -223,6 +224,15 @@ void Engine::setUserAgent(std::string userAgent) {
     wakeLoop();
 }
 
+void Engine::setProxy(ProxySetting proxy) {
+    {
+        std::lock_guard lock(mutex_);
+        proxy_ = std::move(proxy);
+        ++settingsVersion_;
+    }
+    wakeLoop();
+}
+
 void Engine::wakeLoop() {
     if (multi_ != nullptr) {
         curl_multi_wakeup(multi_);
@@ -233,10 +243,13 @@ void Engine::refreshSettings(TaskContext& ctx) {
     if (settingsVersion_.load() == seenSettings_ && sharedBy_ == active_.size()) {
         return;
     }
+    bool proxyChanged = false;
     {
         std::lock_guard lock(mutex_);
         seenSettings_ = settingsVersion_.load();
         settings_.userAgent = userAgent_;
+        proxyChanged = !(settings_.proxy == proxy_);
+        settings_.proxy = proxy_;
         if (settings_.maxBytesPerSecond != speedLimit_) {
             limiter_.setLimit(speedLimit_, ctx.now);
         }
@@ -248,6 +261,12 @@ void Engine::refreshSettings(TaskContext& ctx) {
     if (settings_.maxBytesPerSecond > 0) {
         const auto tasks = static_cast<int64_t>(std::max<size_t>(active_.size(), 1));
         ctx.settings.maxBytesPerSecond = std::max<int64_t>(settings_.maxBytesPerSecond / tasks, 1);
+    }
+    // A connection keeps the way it was opened on: the transfers under way start again on the new one.
+    if (proxyChanged) {
+        for (Task* task : active_) {
+            task->reconnect(ctx);
+        }
     }
 }
 

@@ -48,6 +48,8 @@ public:
 
     void setSpeedLimit(int64_t bytesPerSecond);
     void setUserAgent(std::string userAgent);
+    // Connections from now on go this way; the transfers under way start again on it.
+    void setProxy(ProxySetting proxy);
 
 private:
     enum class Command { Start, Stop, ForceStop, Delete, Shutdown };
@@ -84,6 +86,7 @@ private:
     std::atomic<bool> ordersQueued_{false};
     std::string userAgent_ = "libxldl/2.0";
     int64_t speedLimit_ = 0;
+    ProxySetting proxy_;
     std::atomic<unsigned> settingsVersion_{1};
 
     // Engine thread only.

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "part_file.h"
+#include "proxy_route.h"
 #include "xldl/xl_text.h"
 #include "xldl/xldl.h"
 
@@ -75,6 +76,43 @@ xldl::TaskSetup setupOf(const EngineTaskParams& params) {
             std::chrono::seconds(std::min<uint32_t>(params.longestRetryDelaySeconds, 3600));
     }
     return setup;
+}
+
+// The setting a record asks for; nothing when the engine cannot use it.
+std::optional<xldl::ProxySetting> proxySettingOf(const EngineProxy& record) {
+    using Kind = xldl::ProxySetting::Kind;
+    xldl::ProxySetting setting;
+    switch (record.kind) {
+        case kXlProxyNone:
+            setting.kind = Kind::None;
+            return setting;
+        case kXlProxySystem:
+            setting.kind = Kind::System;
+            setting.environment = xldl::ProxyEnvironment::read();
+            return setting;
+        case kXlProxyHttp:
+            setting.kind = Kind::Http;
+            break;
+        case kXlProxySocks5:
+            setting.kind = Kind::Socks5;
+            break;
+        default:
+            return std::nullopt;
+    }
+    auto host = xldl::fieldToUtf8(record.host, kXlProxyHostChars);
+    auto user = xldl::fieldToUtf8(record.user, kXlProxyUserChars);
+    auto password = xldl::fieldToUtf8(record.password, kXlProxyPasswordChars);
+    if (!host || !xldl::isProxyHost(*host) || !user || !password || record.port < 1 || record.port > 65535) {
+        return std::nullopt;
+    }
+    if (host->front() == '[') {
+        *host = host->substr(1, host->size() - 2);
+    }
+    setting.host = std::move(*host);
+    setting.port = record.port;
+    setting.user = std::move(*user);
+    setting.password = std::move(*password);
+    return setting;
 }
 
 std::optional<std::string> textOf(const XlChar* text, size_t capacity) {
@@ -202,8 +240,22 @@ XLDL_EXPORT int XL_SetUploadSpeedLimit(int32_t, int32_t) {
     return 0;  // nothing is uploaded
 }
 
-XLDL_EXPORT int XL_SetProxy(const void*) {
-    return 0;
+XLDL_EXPORT int XL_SetProxy(const EngineProxy* proxy) {
+    if (proxy == nullptr) {
+        return 0;
+    }
+    return withEngine(
+        [&](Engine& engine) {
+            std::optional<xldl::ProxySetting> setting = proxySettingOf(*proxy);
+            const int accepted = setting ? 1 : 0;
+            if (!setting) {
+                setting.emplace();
+                setting->kind = xldl::ProxySetting::Kind::Unusable;
+            }
+            engine.setProxy(std::move(*setting));
+            return accepted;
+        },
+        0);
 }
 
 XLDL_EXPORT int XL_SetUserAgent(const XlChar* userAgent) {

@@ -17,7 +17,8 @@ std::chrono::milliseconds retryDelay(int failures, std::chrono::seconds cap,
 
 // Whether a transfer that ended with `result` (and `httpStatus`, for an HTTP error) may go better when
 // tried again: connections refused, reset, cut or timed out, names not found, TLS handshakes broken
-// off, 5xx, 408 and 429. Anything else is the address's fault and fails the task at once.
+// off, a SOCKS proxy that could not go on (its login refused is told apart before), 5xx, 408 and 429.
+// Anything else is the address's fault and fails the task at once.
 bool isTransient(CURLcode result, long httpStatus);
 
 // "Retry-After: 120" in seconds; the date form is not honoured (the back-off applies).

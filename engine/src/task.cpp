@@ -154,6 +154,11 @@ void Task::start(TaskContext& ctx) {
         fail(kXlCreateFileFailed);
         return;
     }
+    // Asked for a proxy the engine cannot use, it goes nowhere rather than straight to the server.
+    if (ctx.settings.proxy.kind == ProxySetting::Kind::Unusable) {
+        fail(kXlProxyTypeUnknown);
+        return;
+    }
     if (const int code = part_.openFolder(*setup_.saveDir, *setup_.fileName); code != 0) {
         fail(code);
         return;
@@ -235,6 +240,17 @@ void Task::stop() {
     meter_.reset();
     if (phase_ == Phase::Running) {
         phase_ = Phase::Idle;
+    }
+}
+
+void Task::reconnect(TaskContext& ctx) {
+    if (phase_ != Phase::Running) {
+        return;
+    }
+    stop();
+    // Stopping may have failed the task (its record could not be written) or paused it for a full disk.
+    if (phase_ == Phase::Idle) {
+        start(ctx);
     }
 }
 
@@ -759,6 +775,7 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     const auto retryAfter = worker.retryAfter;
     const int segmentIndex = worker.segment;
     const bool unsized = size_ < 0;
+    const bool loginRefused = worker.proxyRefusedLogin(result);
     dropWorker(worker);
 
     if (restart) {
@@ -771,6 +788,10 @@ void Task::onDone(TaskContext& ctx, Worker& worker, CURLcode result) {
     }
     if (failCode != 0) {
         fail(failCode);
+        return;
+    }
+    if (loginRefused) {
+        fail(kXlProxyAuthFailed);  // trying again brings the same answer
         return;
     }
     if (lengthLies) {

@@ -93,6 +93,9 @@ public:
     // Ends every transfer and records what is written; the part file and its state stay for a later
     // start.
     void stop();
+    // Ends the transfers under way and starts again with the settings of `ctx`, going on from what is
+    // written. A task checking its file needs no connection and goes on with that.
+    void reconnect(TaskContext& ctx);
     // Starts the transfers the task needs now, and takes up the outcome of a check that ended.
     void schedule(TaskContext& ctx);
     // A transfer of this task has ended with `result`.

@@ -95,6 +95,13 @@ bool Worker::configure(const std::string& url, const std::string& referrer, long
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
     set(CURLOPT_USERAGENT, settings.userAgent.c_str());
+    const ProxyRoute route = routeFor(settings.proxy, url);
+    set(CURLOPT_PROXY, route.proxy.c_str());
+    set(CURLOPT_NOPROXY, route.noProxy.c_str());
+    if (!route.user.empty()) {
+        set(CURLOPT_PROXYUSERNAME, route.user.c_str());
+        set(CURLOPT_PROXYPASSWORD, route.password.c_str());
+    }
     if (!referrer.empty()) {
         set(CURLOPT_REFERER, referrer.c_str());
     }
@@ -121,6 +128,25 @@ long Worker::responseCode() const {
     long code = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
     return code;
+}
+
+bool Worker::proxyRefusedLogin(CURLcode result) const {
+    // An HTTP proxy answers a tunnel's CONNECT itself; some say 401 rather than 407 to a wrong login.
+    long tunnelStatus = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+    if (tunnelStatus == 407 || tunnelStatus == 401) {
+        return true;
+    }
+    if (result == CURLE_HTTP_RETURNED_ERROR) {
+        return responseCode() == 407;  // a plain http request through the proxy
+    }
+    if (result == CURLE_PROXY) {
+        long socksError = CURLPX_OK;
+        curl_easy_getinfo(easy_, CURLINFO_PROXY_ERROR, &socksError);
+        return socksError == CURLPX_NO_AUTH || socksError == CURLPX_USER_REJECTED ||
+               socksError == CURLPX_LONG_USER || socksError == CURLPX_LONG_PASSWD;
+    }
+    return false;
 }
 
 size_t Worker::onHeader(char* data, size_t size, size_t count, void* self) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_headers.h"
+#include "proxy_route.h"
 
 #include <curl/curl.h>
 
@@ -20,6 +21,7 @@ struct TransferSettings {
     std::string userAgent;
     std::string caFile;             // empty for the system's trust store
     int64_t maxBytesPerSecond = 0;  // the engine's limit shared by this transfer; 0 for no limit
+    ProxySetting proxy;
 };
 
 // The receive buffer libcurl holds for a transfer from its start to its end: sized by what the transfer
@@ -50,6 +52,9 @@ public:
     CURL* easy() const { return easy_; }
     Task& task() const { return task_; }
     long responseCode() const;
+    // Whether the transfer, ended with `result`, ended because the proxy turned its login down or wanted
+    // one that was not given.
+    bool proxyRefusedLogin(CURLcode result) const;
 
     // The request.
     int segment;

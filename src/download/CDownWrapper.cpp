@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
+#include <tuple>
 
 namespace DownEngine {
 
@@ -127,6 +129,36 @@ bool CDownWrapper::setUserAgent(std::string_view userAgent) const {
     XlChar field[1024];
     return XL_SetUserAgent_ != nullptr && xldl::utf8ToField(userAgent, field, std::size(field)) &&
            XL_SetUserAgent_(field) != 0;
+}
+
+bool CDownWrapper::setProxy(const EngineProxy& proxy) const {
+    return XL_SetProxy_ != nullptr && XL_SetProxy_(&proxy) != 0;
+}
+
+void buildProxyRecord(EngineProxy& record, const ProxyChoice& choice) {
+    std::memset(&record, 0, sizeof record);
+    switch (choice.mode) {
+        case ProxyMode::None:
+            record.kind = kXlProxyNone;
+            return;
+        case ProxyMode::System:
+            record.kind = kXlProxySystem;
+            return;
+        case ProxyMode::Manual:
+            break;
+    }
+    record.kind = choice.type == ProxyType::Http ? kXlProxyHttp : kXlProxySocks5;
+    record.port = static_cast<int32_t>(std::min<uint32_t>(choice.port, INT32_MAX));
+    bool fits = true;
+    for (const auto& [text, field, capacity] :
+         {std::tuple{&choice.host, record.host, kXlProxyHostChars},
+          std::tuple{&choice.user, record.user, kXlProxyUserChars},
+          std::tuple{&choice.password, record.password, kXlProxyPasswordChars}}) {
+        fits = fits && text->find('\0') == std::string::npos && xldl::utf8ToField(*text, field, capacity);
+    }
+    if (!fits) {
+        record.kind = -1;
+    }
 }
 
 bool buildTaskParams(EngineTaskParams& params, std::string_view url, std::string_view fileName,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/download_engine.h"
+#include "service/proxy_choice.h"
 #include "xldl/xldl.h"
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 namespace DownEngine {
 
+using ::EngineProxy;
 using ::EngineTaskInfo;
 using ::EngineTaskParams;
 using TaskHandle = ::XlTaskHandle;
@@ -43,6 +45,8 @@ public:
     void delTempFile(const EngineTaskParams& params) const override;
     bool setSpeedLimit(int kibPerSecond) const;
     bool setUserAgent(std::string_view userAgent) const;
+    // False when the engine refused the record (it then downloads nothing until a usable one is set).
+    bool setProxy(const EngineProxy& proxy) const;
 
 private:
     void* module_ = nullptr;
@@ -79,6 +83,11 @@ bool setReferrer(EngineTaskParams& params, std::string_view referrer);
 // Sets the SHA-256 the finished file must have, as 64 hex digits (written in lower case); false, and
 // the record left as it was, for anything else.
 bool setFileHash(EngineTaskParams& params, std::string_view sha256Hex);
+
+// The record that has the engine go as `choice` says: zeroed, then filled. A text that does not fit its
+// field (or holds a NUL) leaves a record of no known kind, which the engine refuses: it then downloads
+// nothing, rather than going some other way than the user chose.
+void buildProxyRecord(EngineProxy& record, const ProxyChoice& choice);
 
 // The text the download list shows for a failure code of the engine.
 const char* failureText(int failureCode);

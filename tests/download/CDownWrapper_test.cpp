@@ -31,6 +31,8 @@ void expectEveryCallFails(const CDownWrapper& wrapper, bool initWorks) {
     EXPECT_EQ(info.status, 2) << "a failed query leaves the record alone";
     EXPECT_FALSE(wrapper.setSpeedLimit(100));
     EXPECT_FALSE(wrapper.setUserAgent("agent"));
+    DownEngine::EngineProxy proxy{};
+    EXPECT_FALSE(wrapper.setProxy(proxy));
     wrapper.stopTask(nullptr);
     wrapper.deleteTask(nullptr);
     wrapper.delTempFile(*params);
@@ -151,6 +153,73 @@ TEST(TaskParams, FileHashIsSixtyFourHexDigitsInLowerCaseOrNothing) {
         const auto* bytes = reinterpret_cast<const char*>(params.get());
         EXPECT_EQ(std::string(bytes + 8284, 64), c.stored);
         EXPECT_EQ(std::string(bytes + 8284 + 64, 4), std::string(4, '\0')) << "terminated in its field";
+    }
+}
+
+TEST(ProxyRecord, CarriesTheChoiceAtItsOffsetsAndRefusesWhatDoesNotFit) {
+    auto manual = [](ProxyType type, std::string host, uint32_t port, std::string user = {},
+                     std::string password = {}) {
+        return ProxyChoice{.mode = ProxyMode::Manual,
+                           .type = type,
+                           .host = std::move(host),
+                           .port = port,
+                           .user = std::move(user),
+                           .password = std::move(password)};
+    };
+    auto ofMode = [](ProxyMode mode) {
+        ProxyChoice choice = {.mode = mode, .type = ProxyType::Socks5, .host = "unused", .port = 1080};
+        choice.user = "unused";
+        return choice;
+    };
+    const struct {
+        const char* name;
+        ProxyChoice choice;
+        int32_t kind;
+        int32_t port;
+        std::u16string host, user, password;
+    } cases[] = {
+        {"none", ofMode(ProxyMode::None), kXlProxyNone, 0, u"", u"", u""},
+        {"the system's", ofMode(ProxyMode::System), kXlProxySystem, 0, u"", u"", u""},
+        {"HTTP", manual(ProxyType::Http, "proxy.lan", 3128), kXlProxyHttp, 3128, u"proxy.lan", u"", u""},
+        {"SOCKS5 with a login", manual(ProxyType::Socks5, "[::1]", 1080, "玩家", "p@ss:wörd"), kXlProxySocks5,
+         1080, u"[::1]", u"玩家", u"p@ss:wörd"},
+        {"the longest texts",
+         manual(ProxyType::Http, std::string(255, 'h'), 8080, std::string(255, 'u'), std::string(255, 'p')),
+         kXlProxyHttp, 8080, std::u16string(255, u'h'), std::u16string(255, u'u'), std::u16string(255, u'p')},
+        {"a host too long", manual(ProxyType::Http, std::string(256, 'h'), 8080), -1, 8080, u"", u"", u""},
+        {"a password too long", manual(ProxyType::Socks5, "p", 1080, "u", std::string(256, 'p')), -1, 1080,
+         u"p", u"u", u""},
+        {"a NUL in the user", manual(ProxyType::Http, "p", 1, std::string("u\0v", 3), "x"), -1, 1, u"p", u"",
+         u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownEngine::EngineProxy record;
+        std::memset(&record, 0xAB, sizeof record);
+        DownEngine::buildProxyRecord(record, c.choice);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+        int32_t kind = 0;
+        int32_t port = 0;
+        std::memcpy(&kind, bytes, 4);
+        std::memcpy(&port, bytes + 4, 4);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(port, c.port);
+        auto textAt = [&](size_t offset) {
+            return fieldUnits(reinterpret_cast<const XlChar*>(bytes + offset), 256);
+        };
+        if (c.kind != -1) {
+            EXPECT_EQ(textAt(8), c.host);
+            EXPECT_EQ(textAt(520), c.user);
+            EXPECT_EQ(textAt(1032), c.password);
+        }
+        // Nothing is left of the old filling: every byte past the texts is zero.
+        size_t leftOver = 0;
+        for (size_t offset : {size_t{8}, size_t{520}, size_t{1032}}) {
+            for (size_t i = offset + 2 * textAt(offset).size(); i < offset + 512; ++i) {
+                leftOver += bytes[i] == 0xAB ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(leftOver, 0u);
     }
 }
 

@@ -101,14 +101,42 @@ enum XlFailureCode {
     kXlInvalidAddress = 16,  // not an http(s) address, or the server answered 4xx but for those below
     kXlAddressRefused =
         17,  // the server refused the address (401, 403, 404, 410): a signed one may have expired
-    kXlProxyTypeUnknown = 32,
-    kXlProxyAuthFailed = 33,
+    kXlProxyTypeUnknown = 32,  // the proxy last set cannot be used (see XL_SetProxy)
+    kXlProxyAuthFailed = 33,   // the proxy turned the login down, or wants one that was not given
     kXlNoServer = 48,  // no usable answer (connection, TLS, 5xx, cut or reset) and no progress for too long
     kXlTimedOut = 64,  // connections kept stalling and no progress for too long
     kXlCancelled = 65,
     kXlEngineCrashed = 66,
     kXlInvalidTask = 67,
 };
+
+// How the engine's connections reach the servers.
+enum XlProxyKind {
+    kXlProxyNone = 0,  // straight to the servers, whatever the environment says
+    // As the environment says when XL_SetProxy is called: http_proxy for http addresses, https_proxy for
+    // https ones, all_proxy for both when those are not set, and no_proxy for the hosts that go straight;
+    // each in lower case, else in upper case. Without such a variable, straight to the servers.
+    kXlProxySystem = 1,
+    kXlProxyHttp = 2,    // through an HTTP proxy: CONNECT for https addresses, absolute requests for http
+    kXlProxySocks5 = 3,  // through a SOCKS5 proxy, which also resolves the servers' names
+};
+
+enum {
+    kXlProxyHostChars = 256,  // 255 characters and the terminator
+    kXlProxyUserChars = 256,
+    kXlProxyPasswordChars = 256,
+};
+
+// The proxy of every connection, for XL_SetProxy. host, port, user and password count for
+// kXlProxyHttp and kXlProxySocks5 only; every byte not used is 0 when the client builds the record.
+typedef struct EngineProxy {
+    int32_t kind;  // XlProxyKind
+    int32_t port;  // 1 to 65535
+    // A host name or an IP address; an IPv6 address with or without its brackets.
+    XlChar host[kXlProxyHostChars];
+    XlChar user[kXlProxyUserChars];  // empty: the proxy is used without a login
+    XlChar password[kXlProxyPasswordChars];
+} EngineProxy;
 
 // Nonzero for success throughout; none of them throws.
 int XL_Init(void);
@@ -131,7 +159,15 @@ int XL_DelTempFile(const EngineTaskParams* params);
 // For all tasks together, shared among their connections and taking effect at once; 0 or less: no limit.
 int XL_SetSpeedLimit(int32_t kibPerSecond);
 int XL_SetUploadSpeedLimit(int32_t tcpKibPerSecond, int32_t otherKibPerSecond);
-int XL_SetProxy(const void* proxy);
+// Every connection made from now on goes as `proxy` says, and the downloads under way reconnect that way
+// at once, going on from what they have. A proxy that turns the login down (or wants one and was given
+// none) fails a task with kXlProxyAuthFailed; one that cannot be reached, or that drops a connection, is
+// a passing fault as a server would be. A record the engine cannot use (an unknown kind, a host or a port
+// that is missing or malformed, a text without its terminator) returns 0, and then no task transfers
+// anything until a usable record is set: each one that runs or starts fails with kXlProxyTypeUnknown
+// rather than going straight to a server against the caller's choice. Null returns 0 and changes
+// nothing. Before any call the engine goes as kXlProxySystem says, with the environment of XL_Init.
+int XL_SetProxy(const EngineProxy* proxy);
 int XL_SetUserAgent(const XlChar* userAgent);
 int XL_ParseThunderPrivateUrl(const XlChar* url, XlChar* buffer, int32_t bufferChars);
 int XL_GetFileSizeWithUrl(const XlChar* url, int64_t* size);
@@ -153,6 +189,12 @@ static_assert(offsetof(EngineTaskParams, fileName) == 16532);
 static_assert(offsetof(EngineTaskParams, saveDir) == 17572);
 static_assert(offsetof(EngineTaskParams, fixedFive) == 18360);
 static_assert(offsetof(EngineTaskParams, fixedOne) == 18368);
+
+static_assert(sizeof(EngineProxy) == 1544);
+static_assert(offsetof(EngineProxy, port) == 4);
+static_assert(offsetof(EngineProxy, host) == 8);
+static_assert(offsetof(EngineProxy, user) == 520);
+static_assert(offsetof(EngineProxy, password) == 1032);
 
 static_assert(sizeof(EngineTaskInfo) == 1429);
 static_assert(offsetof(EngineTaskInfo, failureCode) == 4);
