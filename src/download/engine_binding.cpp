@@ -1,6 +1,7 @@
 #include "download/engine_binding.h"
 
 #include "download/CDownWrapper.h"
+#include "service/proxy_route.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,6 +48,13 @@ void SetEngineBinding(std::unique_ptr<DownEngine::CDownWrapper> replacement) {
         binding = new std::unique_ptr<DownEngine::CDownWrapper>();
     }
     *binding = std::move(replacement);
+}
+
+bool ApplyProxy(const ProxyChoice& choice) {
+    setStoreProxy(choice);
+    DownEngine::EngineProxy record;
+    DownEngine::buildProxyRecord(record, choice);
+    return EngineBinding().setProxy(record);
 }
 
 bool ApplySpeedLimit(std::uint32_t kibPerSecond) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/proxy_choice.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -21,3 +23,8 @@ void SetEngineBinding(std::unique_ptr<DownEngine::CDownWrapper> binding);
 
 // Limits all downloads together to this many KiB/s (0: no limit), at once.
 bool ApplySpeedLimit(std::uint32_t kibPerSecond);
+
+// Every store request, picture and download goes as `choice` says from now on: the requests and
+// pictures that start next, and the downloads under way, which reconnect that way at once. False when
+// the engine refused it (it then downloads nothing until a usable choice is applied).
+bool ApplyProxy(const ProxyChoice& choice);

@@ -36,6 +36,8 @@ public:
     void set(CURLoption option, Value value) {
         ok_ = ok_ && library_.easySetopt(curl_, option, value) == CURLE_OK;
     }
+    // Fails the handle's setup although libcurl took every option: it must not be used as it is.
+    void refuse() { ok_ = false; }
     bool ok() const { return ok_; }
 
 private:

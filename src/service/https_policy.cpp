@@ -12,6 +12,10 @@ constexpr long kMaxRedirects = 50;
 }  // namespace
 
 void applyHttpsPolicy(CurlOptions& options) {
+    applyHttpsPolicy(options, storeProxyRoute());
+}
+
+void applyHttpsPolicy(CurlOptions& options, const ProxyRoute& route) {
     // Transfers run on worker threads: libcurl must not use signals for its time-outs there.
     options.set(CURLOPT_NOSIGNAL, 1L);
     options.set(CURLOPT_PROTOCOLS_STR, "https");
@@ -27,4 +31,5 @@ void applyHttpsPolicy(CurlOptions& options) {
         options.set(CURLOPT_CAINFO, trustedCa.c_str());
         options.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
+    applyProxyRoute(options, route);
 }

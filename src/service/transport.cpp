@@ -162,6 +162,10 @@ void resumeStoreTransfers() {
     g_cancelled = false;
 }
 
+bool storeTransfersCancelled() {
+    return g_cancelled.load();
+}
+
 TransferResult postForm(const std::string& url, const FormFields& bodyFields, const FormFields& queryFields) {
     const CurlLibrary* library = curlLibrary();
     if (library == nullptr || g_cancelled.load()) {

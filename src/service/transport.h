@@ -55,6 +55,8 @@ void setTransferLimits(const TransferLimits& limits);
 void cancelStoreTransfers();
 // For tests: requests may run again.
 void resumeStoreTransfers();
+// Whether cancelStoreTransfers was called (and requests were not resumed since).
+bool storeTransfersCancelled();
 
 // True when `url` names the https scheme, in any letter case.
 bool isHttpsUrl(std::string_view url);

@@ -1,6 +1,8 @@
 #include "service/https_fetch.h"
 
+#include "store_proxy.h"
 #include "support/https_test_server.h"
+#include "support/proxy_servers.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,36 @@ TEST_F(HttpsFetch, StopEndsAFetchUnderWay) {
     fetching.join();  // with these limits, only the stop can end it before the server answers
     EXPECT_EQ(result.failure, FetchFailure::Stopped);
     EXPECT_EQ(result.body, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures go the way the store's requests go: through the proxy chosen, every one of them.
+TEST_F(HttpsFetch, PicturesComeThroughTheProxyChosen) {
+    using testing_support::ProxyServer;
+    if (!ProxyServer::available(ProxyServer::Kind::Http) ||
+        !ProxyServer::available(ProxyServer::Kind::Socks5)) {
+        GTEST_SKIP() << "tinyproxy or microsocks is not installed (scripts/setup installs them)";
+    }
+    const ProxyServer::Login login{"alice", "wonderland"};
+    for (const auto kind : {ProxyServer::Kind::Http, ProxyServer::Kind::Socks5}) {
+        SCOPED_TRACE(kind == ProxyServer::Kind::Http ? "HTTP" : "SOCKS5");
+        ProxyServer proxy(kind, login);
+        HttpsTestServer pictures;
+        pictures.reply("/logo.png", picture());
+        const service_testing::ScopedStoreProxy chosen(service_testing::manualChoice(proxy, login));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(fetch(pictures.url("/logo.png")).body, "picture bytes");
+        }
+        const auto received = pictures.requests();
+        ASSERT_EQ(received.size(), 2u);
+        for (const ReceivedRequest& request : received) {
+            EXPECT_EQ(request.clientAddress, testing_support::kProxiedAddress);
+        }
+        EXPECT_EQ(proxy.relayedTo(pictures.hostPort()), 2u);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "service/transport.h"
 
 #include "service/store_settings.h"
+#include "store_proxy.h"
 #include "support/https_test_server.h"
+#include "support/proxy_servers.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,10 @@
 
 namespace {
 
+using service_testing::manualChoice;
+using service_testing::ScopedStoreProxy;
 using testing_support::HttpsTestServer;
+using testing_support::ProxyServer;
 using testing_support::ReceivedRequest;
 using testing_support::Reply;
 using testing_support::ScopedEnv;
@@ -466,6 +471,87 @@ TEST_F(Transport, CancellingEndsARequestUnderWayAndRefusesTheNextOnes) {
     resumeStoreTransfers();
     setTransferLimits(defaults);
     EXPECT_EQ(postForm(server.url("/after"), {}, {}).status, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Store requests go the way the proxy choice says, at once: through a proxy every request reaches the
+// store through it, on a connection of its own; with none, straight whatever the environment names; the
+// system's choice as the environment says; a manual choice without a usable proxy makes no request at all.
+TEST_F(Transport, StoreRequestsGoTheWayTheProxyChoiceSays) {
+    if (!ProxyServer::available(ProxyServer::Kind::Http) ||
+        !ProxyServer::available(ProxyServer::Kind::Socks5)) {
+        GTEST_SKIP() << "tinyproxy or microsocks is not installed (scripts/setup installs them)";
+    }
+    const ProxyServer::Login login{"alice", "wonderland"};
+    ProxyServer http(ProxyServer::Kind::Http);
+    ProxyServer httpWithLogin(ProxyServer::Kind::Http, login);
+    ProxyServer socks(ProxyServer::Kind::Socks5);
+    ProxyServer socksWithLogin(ProxyServer::Kind::Socks5, login);
+    ProxyChoice none;
+    none.mode = ProxyMode::None;
+    ProxyChoice noHost = manualChoice(http);
+    noHost.host.clear();
+    const struct {
+        const char* name;
+        ProxyChoice choice;
+        std::vector<std::pair<const char*, std::string>> env;
+        const ProxyServer* through;  // null: straight
+        bool answered;
+    } cases[] = {
+        {"HTTP", manualChoice(http), {}, &http, true},
+        {"HTTP with a login", manualChoice(httpWithLogin, login), {}, &httpWithLogin, true},
+        {"SOCKS5", manualChoice(socks), {}, &socks, true},
+        {"SOCKS5 with a login", manualChoice(socksWithLogin, login), {}, &socksWithLogin, true},
+        {"by hand, whatever no_proxy says", manualChoice(socks), {{"no_proxy", "127.0.0.1"}}, &socks, true},
+        {"none, with https_proxy set", none, {{"https_proxy", http.url()}}, nullptr, true},
+        {"the system's, HTTPS_PROXY", ProxyChoice{}, {{"HTTPS_PROXY", socks.url()}}, &socks, true},
+        {"the system's, all_proxy", ProxyChoice{}, {{"all_proxy", http.url()}}, &http, true},
+        {"the system's, a host in no_proxy",
+         ProxyChoice{},
+         {{"https_proxy", http.url()}, {"NO_PROXY", "127.0.0.1"}},
+         nullptr,
+         true},
+        {"by hand without a host", noHost, {}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<ScopedEnv>> env;
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                                 "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
+            env.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+        }
+        for (const auto& [variable, value] : c.env) {
+            env.push_back(std::make_unique<ScopedEnv>(variable, value));
+        }
+        HttpsTestServer store;
+        store.reply("/game/v2", ok());
+        size_t relayedBefore = 0;
+        for (const ProxyServer* proxy : {&http, &httpWithLogin, &socks, &socksWithLogin}) {
+            relayedBefore += proxy->relayed().size();
+        }
+        const ScopedStoreProxy chosen(c.choice);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(postForm(store.url("/game/v2"), {{"hwid", "h"}}, {}).status, c.answered ? 200 : 0);
+        }
+        const auto received = store.requests();
+        EXPECT_EQ(received.size(), c.answered ? 3u : 0u);
+        for (const ReceivedRequest& request : received) {
+            EXPECT_EQ(request.clientAddress,
+                      c.through != nullptr ? testing_support::kProxiedAddress : "127.0.0.1");
+        }
+        size_t relayed = 0;
+        for (const ProxyServer* proxy : {&http, &httpWithLogin, &socks, &socksWithLogin}) {
+            relayed += proxy->relayed().size();
+        }
+        EXPECT_EQ(relayed - relayedBefore, c.through != nullptr ? 3u : 0u);
+        if (c.through != nullptr) {
+            EXPECT_EQ(c.through->relayedTo(store.hostPort()), 3u)
+                << "its own log names each request's connection";
+        }
+    }
 }
 
 }  // namespace
