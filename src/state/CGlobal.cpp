@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "schedule/schedule_records.h"
+#include "state/proxy_settings.h"
 #include "state/switches.h"
 
 #include <unistd.h>
@@ -85,6 +86,7 @@ void CGlobal::ReadSettings() {
         if (const auto windows = store->readRecords(kSpeedScheduleKey)) {
             settings.speedSchedule = ScheduleFromRecords(*windows);
         }
+        readProxySettings(*store, settings);
     }
     // Every download is created in this folder: one that is missing or cannot be used would make
     // each of them fail, so the first run's choice stands in for it.
@@ -100,6 +102,12 @@ void CGlobal::ReadSettings() {
         } else {
             std::fprintf(stderr, "%s\n", text.c_str());
         }
+    }
+}
+
+void CGlobal::ReadProxySettings() {
+    if (const std::optional<SettingsStore> store = SettingsStore::openForRead(settingsFile)) {
+        readProxySettings(*store, settings);
     }
 }
 
@@ -123,6 +131,13 @@ int CGlobal::WriteDefaultSettings() {
     written = store->writeNumber("SpeedLimit", settings.speedLimit) && written;
     settings.maxDownloads = AppSettings{}.maxDownloads;
     written = store->writeNumber("MaxDownloads", settings.maxDownloads) && written;
+    const AppSettings defaults;
+    settings.proxyMode = defaults.proxyMode;
+    settings.proxyType = defaults.proxyType;
+    settings.proxyHost = defaults.proxyHost;
+    settings.proxyPort = defaults.proxyPort;
+    settings.proxyUser = defaults.proxyUser;
+    written = writeProxySettings(*store, settings) && written;
     return written ? 1 : 0;
 }
 

@@ -31,6 +31,9 @@ public:
 
     // Fills `settings` from the settings store; on the very first run writes the defaults instead.
     void ReadSettings();
+    // Fills the proxy's settings alone, before anything else is read: the first request goes their way.
+    // Without a settings store they keep their defaults, and nothing is written.
+    void ReadProxySettings();
     // Writes the first-run defaults from the catalogue's options; 1 on success, 0 when the store
     // cannot be created or written.
     int WriteDefaultSettings();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedule/speed_schedule.h"
+#include "service/proxy_choice.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,13 @@ struct AppSettings {
     uint32_t maxDownloads = 3;   // "MaxDownloads": downloads that run at once; the others wait their turn
     // "SpeedSchedule": windows of the week at full speed, at a limit of their own or paused; none by default.
     SpeedSchedule speedSchedule;
+    // How the store, its pictures and the downloads are reached ("ProxyMode", "ProxyType", "ProxyHost",
+    // "ProxyPort", "ProxyUser"; see proxy_settings.h). The password is in the secret store, never here.
+    ProxyMode proxyMode = ProxyMode::System;
+    ProxyType proxyType = ProxyType::Http;
+    std::string proxyHost;
+    uint32_t proxyPort = 0;
+    std::string proxyUser;
 };
 
 // The range "MaxDownloads" may take; a stored value outside it is ignored.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace fs = std::filesystem;
 using testing_support::TempHome;
 using testing_support::writeFile;
@@ -52,6 +55,13 @@ TEST_F(CGlobalTest, FirstStartWritesDefaultsAndTheNextStartReadsThem) {
     EXPECT_EQ(stored->readNumber("SpeedLimit"), 0u);
     EXPECT_EQ(first->settings.maxDownloads, 3u);
     EXPECT_EQ(stored->readNumber("MaxDownloads"), 3u);
+    // The session's proxy variables, as every program of the session goes by them.
+    EXPECT_EQ(first->settings.proxyMode, ProxyMode::System);
+    EXPECT_EQ(stored->readNumber("ProxyMode"), 1u);
+    EXPECT_EQ(stored->readText("ProxyType"), "http");
+    EXPECT_EQ(stored->readText("ProxyHost"), "");
+    EXPECT_EQ(stored->readNumber("ProxyPort"), 0u);
+    EXPECT_EQ(stored->readText("ProxyUser"), "");
 
     auto next = make({});
     next->ReadSettings();
@@ -181,6 +191,72 @@ TEST_F(CGlobalTest, TheSpeedScheduleIsReadEntryByEntryAndABadEntryGoesAlone) {
         EXPECT_EQ(other->settings.speedSchedule, SpeedSchedule{}) << stored;
         EXPECT_EQ(other->settings.close, 1u) << stored;
     }
+}
+
+// Each proxy key is read on its own: a value the client cannot use, or of the other type, is dropped
+// and its default stands, while the other keys keep what the file says.
+TEST_F(CGlobalTest, AProxyValueThatCannotBeUsedIsDroppedAlone) {
+    const std::map<std::string, std::string> good = {{"ProxyMode", "2"},
+                                                     {"ProxyType", "\"socks5\""},
+                                                     {"ProxyHost", "\"proxy.lan\""},
+                                                     {"ProxyPort", "1080"},
+                                                     {"ProxyUser", "\"玩家\""}};
+    const struct {
+        const char* key;
+        const char* stored;  // the value as written in the file
+    } cases[] = {
+        {"ProxyMode", "3"},
+        {"ProxyMode", "4294967295"},
+        {"ProxyMode", "-1"},
+        {"ProxyMode", "\"2\""},
+        {"ProxyType", "\"SOCKS5\""},
+        {"ProxyType", "\"https\""},
+        {"ProxyType", "\"\""},
+        {"ProxyType", "2"},
+        {"ProxyHost", "\"proxy host\""},
+        {"ProxyHost", "\"http://proxy.lan\""},
+        {"ProxyHost", "\"proxy.lan:3128\""},
+        {"ProxyHost", "1"},
+        {"ProxyPort", "0"},
+        {"ProxyPort", "65536"},
+        {"ProxyPort", "\"1080\""},
+        {"ProxyUser", "\"a\\nb\""},
+        {"ProxyUser", "\"a\\u0000b\""},
+        {"ProxyUser", "7"},
+    };
+    const AppSettings defaults;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
+        std::string text = R"({"Close": 1)";
+        for (const auto& [key, value] : good) {
+            text += ", \"" + key + "\": " + (key == c.key ? c.stored : value);
+        }
+        writeFile(SettingsStore::defaultPath(), text + "}");
+        auto g = make({{home.path() / "c", 40 * GiB}});
+        g->ReadSettings();
+        const std::string key = c.key;
+        EXPECT_EQ(g->settings.proxyMode, key == "ProxyMode" ? defaults.proxyMode : ProxyMode::Manual);
+        EXPECT_EQ(g->settings.proxyType, key == "ProxyType" ? defaults.proxyType : ProxyType::Socks5);
+        EXPECT_EQ(g->settings.proxyHost, key == "ProxyHost" ? defaults.proxyHost : "proxy.lan");
+        EXPECT_EQ(g->settings.proxyPort, key == "ProxyPort" ? defaults.proxyPort : 1080u);
+        EXPECT_EQ(g->settings.proxyUser, key == "ProxyUser" ? defaults.proxyUser : "玩家");
+        EXPECT_EQ(g->settings.close, 1u);
+    }
+}
+
+// Before anything else, start-up reads the proxy's keys alone: with no settings yet, nothing is written.
+TEST_F(CGlobalTest, TheProxyKeysAreReadAloneBeforeTheFirstRunWritesAnything) {
+    auto g = make({{home.path() / "c", 40 * GiB}});
+    g->ReadProxySettings();
+    EXPECT_EQ(g->settings.proxyMode, ProxyMode::System);
+    EXPECT_FALSE(fs::exists(g->settingsFile));
+
+    writeFile(g->settingsFile, R"({"ProxyMode": 0, "ProxyHost": "[::1]", "ProxyPort": 8080, "Close": 1})");
+    g->ReadProxySettings();
+    EXPECT_EQ(g->settings.proxyMode, ProxyMode::None);
+    EXPECT_EQ(g->settings.proxyHost, "[::1]");
+    EXPECT_EQ(g->settings.proxyPort, 8080u);
+    EXPECT_EQ(g->settings.close, AppSettings{}.close) << "only the proxy's keys";
 }
 
 TEST_F(CGlobalTest, ADownloadFolderThatCannotBeUsedGivesWayToTheFirstRunChoice) {
