@@ -61,6 +61,7 @@ QWidget* CEditUI::CreateWidget() {
     editor->setAttribute(Qt::WA_MacShowFocusRect, false);
     editor->setMaxLength(maxChar_);
     editor->setReadOnly(readOnly_);
+    editor->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
     editor->setText(toQString(text_));
     editor->setPlaceholderText(toQString(promptText_));
     // Through the widget's binding: the widget may outlive the control by a moment.
@@ -150,6 +151,20 @@ void CEditUI::SetPromptText(std::string_view text) {
     AccessibleNameChanged(*this);
 }
 
+void CEditUI::SetPassword(bool password) {
+    password_ = password;
+    if (QLineEdit* editor = Editor()) {
+        editor->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    }
+}
+
+void CEditUI::SetEnabled(bool enabled) {
+    CLabelUI::SetEnabled(enabled);
+    if (QLineEdit* editor = Editor()) {
+        ApplyLook(*editor);
+    }
+}
+
 void CEditUI::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     if (QLineEdit* editor = Editor()) {
@@ -178,6 +193,8 @@ void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
         SetPromptText(value);
     } else if (name == "escapeclears") {
         SetEscapeClears(ParseBool(value));
+    } else if (name == "password") {
+        SetPassword(ParseBool(value));
     } else {
         if (name == "prompttextcolor") {
             promptTextColor_ = ParseColor(value);

@@ -10,7 +10,8 @@ class QLineEdit;
 // lives in the control, so it can be set and read before the field was ever shown. "prompttext" is
 // shown in "prompttextcolor" while the field is empty. With "escapeclears", Escape in a field that holds
 // text empties it (a change the user made); in an empty field, Escape goes on to the window as it
-// always does.
+// always does. A "password" field shows dots for what it holds, and its text is never read out. A field
+// that is not enabled draws its text in "disabledtextcolor".
 class CEditUI : public CLabelUI {
 public:
     std::string_view GetClass() const override { return "EditUI"; }
@@ -28,6 +29,9 @@ public:
     void SetPromptText(std::string_view text);
     bool IsEscapeClears() const { return escapeClears_; }
     void SetEscapeClears(bool clears) { escapeClears_ = clears; }
+    bool IsPassword() const { return password_; }
+    void SetPassword(bool password);
+    void SetEnabled(bool enabled = true) override;
 
     void SetAttribute(std::string_view name, std::string_view value) override;
 
@@ -47,6 +51,7 @@ private:
     bool numberOnly_ = false;
     bool readOnly_ = false;
     bool escapeClears_ = false;
+    bool password_ = false;
     std::string promptText_;
     std::uint32_t promptTextColor_ = 0;
     std::uint32_t focusBorderColor_ = 0;

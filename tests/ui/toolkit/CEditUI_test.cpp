@@ -3,6 +3,7 @@
 
 #include "ui_fixture.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -20,6 +21,8 @@ constexpr const char* kFields = R"(<Window size="300,120">
     <Edit name="Name" height="30" maxchar="4"/>
     <TabLayout name="Pages" height="30"><Control/><Edit name="Later" maxchar="3"/></TabLayout>
     <Edit name="Search" height="30" escapeclears="true" prompttext="搜索游戏" prompttextcolor="#FF5C5E66"/>
+    <Edit name="Secret" height="30" password="true" accessiblename="密码" textcolor="#FFE8E8EA"
+          disabledtextcolor="#FF5C5E66"/>
   </VerticalLayout>
 </Window>)";
 
@@ -136,6 +139,37 @@ TEST_F(EditTest, EscapeEmptiesAFieldThatAsksForItAndOtherwiseReachesTheWindow) {
     auto* search = static_cast<QLineEdit*>(edit("Search")->GetWidget());
     EXPECT_EQ(search->placeholderText().toStdString(), "搜索游戏");
     EXPECT_EQ(search->palette().color(QPalette::PlaceholderText), QColor(0x5C, 0x5E, 0x66));
+}
+
+// A password field shows dots, and what it holds is not what a screen reader is told; the program
+// still reads the text it holds.
+TEST_F(EditTest, APasswordFieldShowsDotsAndIsNotReadOut) {
+    CEditUI* secret = edit("Secret");
+    ASSERT_NE(secret, nullptr);
+    ASSERT_TRUE(typeText(secret, "hunter2"));
+    EXPECT_EQ(secret->GetText(), "hunter2");
+    auto* editor = qobject_cast<QLineEdit*>(secret->GetWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    EXPECT_NE(editor->displayText(), "hunter2");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_NE(reader, nullptr);
+    for (const auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description}) {
+        EXPECT_FALSE(reader->text(kind).contains("hunter2")) << kind;
+    }
+    EXPECT_EQ(reader->text(QAccessible::Name), "密码");
+}
+
+TEST_F(EditTest, AFieldThatIsNotEnabledDrawsItsTextInTheDisabledColour) {
+    CEditUI* secret = edit("Secret");
+    ASSERT_NE(secret, nullptr);
+    auto* editor = qobject_cast<QLineEdit*>(secret->GetWidget());
+    ASSERT_NE(editor, nullptr);
+    secret->SetEnabled(false);
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_EQ(editor->palette().color(QPalette::Disabled, QPalette::Text), QColor(0x5C, 0x5E, 0x66));
+    secret->SetEnabled(true);
+    EXPECT_EQ(editor->palette().color(QPalette::Active, QPalette::Text), QColor(0xE8, 0xE8, 0xEA));
 }
 
 }  // namespace
