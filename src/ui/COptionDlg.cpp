@@ -3,15 +3,18 @@
 #include "download/engine_binding.h"
 #include "platform/settings_store.h"
 #include "schedule/schedule_records.h"
+#include "service/proxy_route.h"
 #include "state/CGlobal.h"
 #include "state/autostart.h"
 #include "state/desktop_shortcut.h"
+#include "state/proxy_settings.h"
 #include "ui/CGameDownload.h"
 #include "ui/CMessage.h"
 #include "ui/CScheduleDlg.h"
 #include "ui/download_folder.h"
 #include "ui/folder_dialog.h"
 #include "ui/main_window.h"
+#include "ui/secret_store.h"
 #include "ui/shell_open.h"
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
@@ -94,6 +97,8 @@ void COptionDlg::InitDialog() {
         most->SetText(std::to_string(settings_.maxDownloads));
     }
     ShowSchedule();
+    // The password this session goes by: read from the secret store at start-up, or the last one applied.
+    proxy_.Show(settings_, storeProxy().password);
 }
 
 void COptionDlg::EditSchedule() {
@@ -126,6 +131,9 @@ void COptionDlg::ShowFreeSpace(const std::string& folder) {
 
 void COptionDlg::OnClick(TNotifyUI& msg) {
     const std::string& name = msg.pSender->GetName();
+    if (proxy_.OnClick(name)) {
+        return;
+    }
     if ((closeBtn_ != nullptr && msg.pSender == closeBtn_) || name == "Cancal") {
         Close(0);
     } else if (name == "Apply") {
@@ -133,6 +141,10 @@ void COptionDlg::OnClick(TNotifyUI& msg) {
         auto* most = dynamic_cast<CEditUI*>(FindControl("MaxDownloads"));
         if (most != nullptr && !maxDownloadsOf(most->GetText())) {
             ShowMessage(kMaxDownloadsRangeText, GetHWND());
+            return;
+        }
+        if (!proxy_.Usable()) {
+            ShowMessage(kProxyUnusableText, GetHWND());
             return;
         }
         Save();
@@ -200,6 +212,12 @@ void COptionDlg::Save() {
     if (auto* most = dynamic_cast<CEditUI*>(FindControl("MaxDownloads"))) {
         settings_.maxDownloads = maxDownloadsOf(most->GetText()).value_or(settings_.maxDownloads);
     }
+    const ProxyChoice proxy = proxy_.Choice();
+    settings_.proxyMode = proxy.mode;
+    settings_.proxyType = proxy.type;
+    settings_.proxyHost = proxy.host;
+    settings_.proxyPort = proxy.port;
+    settings_.proxyUser = proxy.user;
 
     CGlobal& global = *CGlobal::Instance();
     if (std::optional<SettingsStore> store = SettingsStore::createOrOpen(global.settingsFile)) {
@@ -211,7 +229,14 @@ void COptionDlg::Save() {
         store->writeNumber("SpeedLimit", settings_.speedLimit);
         store->writeNumber("MaxDownloads", settings_.maxDownloads);
         store->writeRecords(kSpeedScheduleKey, ScheduleRecords(settings_.speedSchedule));
+        writeProxySettings(*store, settings_);
     }
+    // The password of a manual proxy with a user goes to the secret store; without a user none is kept.
+    // Either way it holds for this session from now on.
+    if (proxy.mode == ProxyMode::Manual) {
+        KeepProxyPassword(proxy.user.empty() ? std::string() : proxy.password);
+    }
+    ApplyProxy(proxy);
     if (!SyncAutostart(settings_.autoRun == 1)) {
         ShowMessage(AutostartFailedText(), GetHWND());
     }

@@ -2,6 +2,7 @@
 
 #include "state/app_settings.h"
 #include "ui/CDialogBase.h"
+#include "ui/proxy_section.h"
 
 #include <functional>
 #include <optional>
@@ -11,11 +12,11 @@ class CControlUI;
 
 // The settings dialog: download folder, close behaviour, unfinished downloads kept at exit, the download
 // speed limit and its schedule (edited in a dialog of its own), how many downloads run at once, desktop
-// launcher, start with the session. It works on a
-// copy of the settings, read afresh when it opens; Apply stores the copy, writes or removes the
-// session's autostart entry to match it, makes it the application's settings (the speed limit and the
-// schedule hold at once, the number of downloads for the next one that starts) and ends with 1; closing or
-// Cancel ends with 0 and changes nothing.
+// launcher, start with the session, the proxy. It works on a copy of the settings, read afresh when it
+// opens; Apply stores the copy, writes or removes the session's autostart entry to match it, makes it the
+// application's settings (the speed limit, its schedule and the proxy hold at once for the store's requests
+// and the engine, the number of downloads for the next one that starts) and ends with 1; closing or Cancel
+// ends with 0 and changes nothing. The proxy's password goes to the secret store, never to the settings.
 class COptionDlg : public CDialogBase {
 public:
     COptionDlg();
@@ -44,6 +45,7 @@ private:
     CControlUI* saveDir_ = nullptr;
     CControlUI* diskSpace_ = nullptr;
     AppSettings settings_;
+    ProxySection proxy_{paintManager_};
 };
 
 inline constexpr const char* kFolderMissingText = "您设置的文件夹不存在，请重新设置。";

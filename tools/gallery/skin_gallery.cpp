@@ -575,6 +575,29 @@ int main(int argc, char** argv) {
         w.As<COptionUI>("KeepDownloads")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
         w.SetText("MaxDownloads", "3");
+        // The session's proxy: the manual proxy's fields wait, not enabled.
+        w.As<COptionUI>("ProxySystem")->Selected(true, false);
+        w.As<COptionUI>("ProxyHttp")->Selected(true, false);
+        for (const char* field :
+             {"ProxyHttp", "ProxySocks5", "ProxyHost", "ProxyPort", "ProxyUser", "ProxyPassword"}) {
+            w.Find(field)->SetEnabled(false);
+        }
+    });
+    renderDialog("OptionDlg.xml", "OptionDlg-proxy", [](GalleryWindow& w) {
+        w.SetText("SaveDir", "/home/player/Tavrinel");
+        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.SetText("SpeedLimit", "2048");
+        w.SetText("MaxDownloads", "3");
+        w.As<COptionUI>("ProxyManual")->Selected(true, false);
+        w.As<COptionUI>("ProxySocks5")->Selected(true, false);
+        w.SetText("ProxyHost", "proxy.corp.example");
+        w.SetText("ProxyPort", "1080");
+        w.SetText("ProxyUser", "player");
+        w.SetText("ProxyPassword", "secret");
+        w.Find("ProxyPasswordNote")->SetVisible(true);
+        w.SetText("ProxyTestResult", "代理服务器需要用户名和密码");
+        w.As<CLabelUI>("ProxyTestResult")->SetTextColor(0xFFFF6B4A);
     });
     renderDialog("OptionDlg.xml", "OptionDlg-focus", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");

@@ -118,7 +118,8 @@ std::uint32_t COptionUI::CurrentTextColor() const {
 }
 
 std::uint32_t COptionUI::CurrentBorderColor() const {
-    if (selected_ && selectedBorderColor_ != 0) {
+    // An option that cannot be chosen now shows its choice by its background alone, not in the accent.
+    if (selected_ && selectedBorderColor_ != 0 && IsEnabled()) {
         return selectedBorderColor_;
     }
     return CButtonUI::CurrentBorderColor();
