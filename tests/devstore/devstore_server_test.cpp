@@ -112,6 +112,17 @@ TEST_F(Devstore, CatalogueListsEveryGameWithPicturesOfItsOwn) {
     }
 }
 
+// Each request is counted under its client's address and its path, whatever became of it.
+TEST_F(Devstore, CountsTheRequestsOfEachClientToEachPath) {
+    catalogue();
+    catalogue();
+    store.client()->Get("/images/1/logo.png?size=big");
+    store.client()->Get("/no/such/path");
+    const devstore::DevstoreServer::ClientRequests expected = {
+        {"127.0.0.1", {{"/game/v2", 2}, {"/images/1/logo.png", 1}, {"/no/such/path", 1}}}};
+    EXPECT_EQ(store.server().clientRequests(), expected);
+}
+
 TEST_F(Devstore, CatalogueRefusesAnIdentifierThatIsNotTheDigestOfTheDescription) {
     const struct {
         std::string hwid, verify;

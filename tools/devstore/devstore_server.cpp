@@ -150,6 +150,10 @@ public:
     StoreDb& db() { return *db_; }
     StoreService& service() { return *service_; }
     std::uint64_t fileBytesSent() const { return fileBytesSent_.load(); }
+    DevstoreServer::ClientRequests clientRequests() const {
+        std::lock_guard lock(clientsLock_);
+        return clients_;
+    }
     httplib::Server& server() { return server_; }
     const httplib::Server& server() const { return server_; }
 
@@ -185,8 +189,12 @@ private:
         server_.set_payload_max_length(kMaxFormBody);
         // httplib would cut every reply to a Range header by itself, without checking the range against
         // the content; the files route answers ranges itself and nothing else honours them.
-        server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             const_cast<httplib::Request&>(req).ranges.clear();
+            {
+                std::lock_guard lock(clientsLock_);
+                ++clients_[req.remote_addr][req.path];
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
         if (settings_.log) {
@@ -384,6 +392,8 @@ private:
     int port_ = -1;
     std::mutex picturesLock_;
     std::map<std::string, std::string> pictures_;
+    mutable std::mutex clientsLock_;
+    DevstoreServer::ClientRequests clients_;
 };
 
 std::unique_ptr<DevstoreServer> DevstoreServer::create(const DataFolder& folder, Catalogue catalogue,
@@ -450,6 +460,10 @@ StoreService& DevstoreServer::service() {
 
 std::uint64_t DevstoreServer::fileBytesSent() const {
     return impl_->fileBytesSent();
+}
+
+DevstoreServer::ClientRequests DevstoreServer::clientRequests() const {
+    return impl_->clientRequests();
 }
 
 }  // namespace devstore

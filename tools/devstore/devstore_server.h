@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -60,6 +61,10 @@ public:
     // The bytes of paid files handed to the connections so far, all of them together (counted before
     // they are written, so a client that has them finds them counted): how much a download fetched.
     std::uint64_t fileBytesSent() const;
+    // How many requests each client address sent to each path (without its query) so far: who reached
+    // the store, and how, when there is a proxy in between.
+    using ClientRequests = std::map<std::string, std::map<std::string, std::uint64_t>>;
+    ClientRequests clientRequests() const;
 
 private:
     class Impl;
