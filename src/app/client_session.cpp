@@ -14,6 +14,7 @@
 #include "ui/CMessage.h"
 #include "ui/main_window.h"
 #include "ui/picture_fetch.h"
+#include "ui/stored_proxy.h"
 #include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/first_paint.h"
 #include "ui/toolkit/image_store.h"
@@ -101,6 +102,8 @@ int RunStoreClient(const InstanceLock* instance) {
         cancelStoreTransfers();
         EndModalLoops();
     });
+    // The catalogue is the first request, and goes the user's way already.
+    UseStoredProxy(*CGlobal::Instance());
     // The main window's layout needs nothing from the catalogue: it is built while the catalogue loads,
     // once the loading window has been painted.
     std::unique_ptr<PreparedLayout> prepared;

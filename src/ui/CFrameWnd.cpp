@@ -3,6 +3,7 @@
 #include "download/CDownWrapper.h"
 #include "download/engine_binding.h"
 #include "platform/ascii_case.h"
+#include "service/proxy_route.h"
 #include "service/store_texts.h"
 #include "service/transport.h"
 #include "state/CGlobal.h"
@@ -138,6 +139,8 @@ void CFrameWnd::InitFrame() {
     CGlobal& global = *CGlobal::Instance();
     // Before the kept downloads come back: one the schedule pauses now waits instead of starting.
     downloadView_.followSpeedSettings();
+    // The downloads go the way the store's requests already go.
+    ApplyProxy(storeProxy());
     downloadView_.restoreDownloads();
     downloadView_.prepareEndChoices();
     if (global.homeReply.data.options.advice.empty()) {
