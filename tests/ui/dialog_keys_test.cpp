@@ -91,8 +91,8 @@ protected:
              [](DialogKeysTest&) { return COptionDlg::Run(0); },
              // The manual proxy's fields wait, not enabled, while the session's proxy is chosen.
              {"closebtn", "ChoiceDir", "OpenSpace", "ToClose", "NoClose", "KeepDownloads", "SpeedLimit",
-              "SpeedSchedule", "MaxDownloads", "CreateIco", "AutoRun", "ProxyTest", "ProxyNone", "ProxySystem",
-              "ProxyManual", "Cancal", "Apply"},
+              "SpeedSchedule", "MaxDownloads", "CreateIco", "AutoRun", "ProxyTest", "ProxyNone",
+              "ProxySystem", "ProxyManual", "Cancal", "Apply"},
              1,
              0,
              "Cancal",
