@@ -251,7 +251,8 @@ void FaultServer::serve(int fd) {
 
     auto range = request.headers.count("range") ? parseRange(request.headers["range"], body.size())
                                                 : std::optional<ByteRange>();
-    if (request.headers.count("if-range") && request.headers["if-range"] != script_.etag) {
+    if (!script_.ignoreIfRange && request.headers.count("if-range") &&
+        request.headers["if-range"] != script_.etag) {
         range.reset();  // another file than the client began: the whole of this one
     }
     bool partial = range.has_value();

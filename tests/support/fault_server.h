@@ -54,6 +54,8 @@ public:
         bool ignoreRange = false;
         // Sent as ETag with every answer when not empty; an If-Range with another tag gets the whole body.
         std::string etag;
+        // If-Range is not looked at: a range is answered whatever tag the request names.
+        bool ignoreIfRange = false;
         // When set, served in place of the body from the second request on: a file changed on the host.
         std::optional<std::string> laterBody;
         // How many requests, from the second on, get the later body; -1: every one.
