@@ -554,6 +554,16 @@ bool Task::accept(Worker& worker) {
         if (range->first != worker.requestFrom) {
             return reject(worker, kXlPieceCheckFailed);
         }
+        // A host gives its validator with every range of a file it has one for: one that answers an
+        // If-Range without it did not weigh the tag (a renewed address may lead to another host), and
+        // nothing ties its bytes to the file begun. They are proven from here on as a host's without
+        // validators are, each request asking again for bytes the part holds.
+        if (hasValidator() && worker.etag.empty() && worker.lastModified.empty()) {
+            etag_.clear();
+            lastModified_.clear();
+            worker.yielded = true;
+            return false;
+        }
         if (worker.requestTo >= 0) {
             worker.requestTo = std::min(worker.requestTo, range->last);
         }

@@ -74,7 +74,7 @@ public:
     bool accepted = false;
     int64_t streamPos = 0;    // file offset of the next byte that arrives
     bool reachedEnd = false;  // stopped on purpose: its segment is complete, or its request answered
-    bool yielded = false;     // gave its segment back without writing, to go on with one stream
+    bool yielded = false;     // gave its segment back without writing, to be asked for again by one stream
     int failCode = 0;         // why the task must fail (or kDiskFull), set before the transfer is aborted
     bool restart = false;     // the file on the server is not the one begun: the download starts over
     bool lengthLies = false;  // another size than before for the same ETag: not believed, tried again

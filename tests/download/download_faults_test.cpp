@@ -958,6 +958,50 @@ TEST(Resume, HostWithoutValidatorsWhoseFileChangesGivesOneVersionOfIt) {
     }
 }
 
+// A download begun on a host that vouches for its file with an ETag may go on from a host that gives none
+// and does not weigh If-Range (a renewed address may lead elsewhere): a range it answers without a
+// validator is not the file begun until proven, as a host's without validators is, and the file ends as
+// one version, the bytes the part held kept when they are the same.
+TEST(Resume, HostThatGoesOnWithoutTheValidatorItBeganWithProvesWhatItSends) {
+    struct ChangeCase {
+        const char* name;
+        bool changed;
+    };
+    const std::vector<ChangeCase> cases = {{"the file changed meanwhile", true}, {"the same file", false}};
+    const std::string original = randomBytes(4 << 20, 23);
+    const std::string changed = randomBytes(original.size(), 24);
+    EngineSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        int64_t done = 0;
+        {
+            FaultServer::Script tagged;
+            tagged.pause = std::chrono::milliseconds(20);
+            tagged.etag = "\"v1\"";
+            FaultServer server(original, tagged);
+            auto task = session.start(server.url(), "file.bin", dir.path());
+            session.waitUntil(task, [](const auto& i) { return i.doneBytes > (1 << 20); });
+            ASSERT_TRUE(session.wrapper().forceStopTask(task));
+            done = session.query(task).doneBytes;
+            session.forget(task);
+            session.wrapper().deleteTask(task);
+        }
+        FaultServer::Script plain;
+        plain.ignoreIfRange = true;
+        // Paced, so that the answer not taken brings little before it is ended.
+        plain.pause = kPaced;
+        FaultServer server(c.changed ? changed : original, plain);
+        const auto info = session.waitForEnd(session.start(server.url(), "file.bin", dir.path()));
+        ASSERT_EQ(info.status, kXlFinished) << "failure " << info.failureCode;
+        EXPECT_TRUE(holds(dir.path() / "file.bin", c.changed ? changed : original));
+        if (!c.changed) {
+            EXPECT_LT(server.bodyBytesSent(), original.size() - static_cast<size_t>(done) + (256 << 10))
+                << "the same file goes on from the part";
+        }
+    }
+}
+
 using Ranges = std::vector<std::pair<int64_t, int64_t>>;
 
 // A part of the file's size that holds the file's bytes in `written` and nothing (a hole, or space
