@@ -40,19 +40,21 @@ const std::vector<Layer>& layers() {
         {"src/package", {"platform", "tasks"}},
         // The bandwidth schedule's rule, which the settings, the download list and the windows follow.
         {"src/schedule", {"platform"}},
-        {"src/state", {"platform", "tasks", "identity", "service", "schedule"}, true},
+        // The language the windows speak and the program's translation of its texts.
+        {"src/i18n", {}, true},
+        {"src/state", {"platform", "tasks", "identity", "service", "schedule", "i18n"}, true},
         {"src/store", {"platform", "tasks", "identity", "service", "state"}},
         // The download list's core, with the engine's binding: every rule of the list, without Qt or the
         // toolkit, so that it builds and is tested without a window; its view is CGameDownload in src/ui.
         {"src/download", {"platform", "tasks", "service", "schedule", "xldl"}},
-        {"src/ui/toolkit", {"platform", "tasks"}, true},
+        {"src/ui/toolkit", {"platform", "tasks", "i18n"}, true},
         {"src/ui",
-         {"platform", "tasks", "identity", "service", "package", "schedule", "state", "store", "download",
-          "xldl", "ui/toolkit"},
+         {"platform", "tasks", "identity", "service", "package", "schedule", "i18n", "state", "store",
+          "download", "xldl", "ui/toolkit"},
          true},
         {"src/app",
-         {"platform", "tasks", "identity", "service", "package", "schedule", "state", "store", "download",
-          "xldl", "ui/toolkit", "ui"},
+         {"platform", "tasks", "identity", "service", "package", "schedule", "i18n", "state", "store",
+          "download", "xldl", "ui/toolkit", "ui"},
          true},
         {"engine/include/xldl", {}},
         {"engine/src", {"xldl"}},

@@ -1,10 +1,10 @@
 #include "ui/toolkit/ui_application.h"
 
+#include "i18n/language.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStyleOption>
 #include <QToolTip>
-#include <QTranslator>
 
 #include <fontconfig/fontconfig.h>
 #include <sys/resource.h>
@@ -66,19 +65,6 @@ void StyleToolTips(QApplication& application) {
     QToolTip::setFont(font);
 }
 
-// Qt's own windows and dialogs (the folder chooser, message boxes, an edit's menu) speak the program's
-// language: Qt's translations for it, where the system has them.
-void LoadQtTranslations(QApplication& application) {
-    const QLocale language(QString::fromUtf8(kUiLanguage));
-    auto* translator = new QTranslator(&application);
-    if (translator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(translator);
-    } else {
-        delete translator;
-    }
-}
-
 // The program's look and language, given to the application object once.
 void DressApplication(QApplication& application) {
     static bool dressed = false;  // UI thread
@@ -87,7 +73,9 @@ void DressApplication(QApplication& application) {
     }
     dressed = true;
     StyleToolTips(application);
-    LoadQtTranslations(application);
+    // Qt's own windows and dialogs (the folder chooser, message boxes, an edit's menu) speak the
+    // program's language: Qt's translations for it, where the system has them.
+    InstallUiLanguage(UiLanguage::Chinese);
 }
 
 }  // namespace

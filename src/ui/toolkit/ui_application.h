@@ -5,9 +5,6 @@
 
 class QApplication;
 
-// The language of the program's windows; Qt's own dialogs are translated to it.
-inline constexpr const char* kUiLanguage = "zh_CN";
-
 // The application object every window needs; made on first use (with the program name only) when the
 // program has not made its own. Call it on the thread that will be the UI thread. Its tooltips take the
 // skin's look below, and Qt's own texts the program's language.
