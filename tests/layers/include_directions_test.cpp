@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -176,6 +180,177 @@ std::vector<Violation> checkTree(const fs::path& root) {
     return violations;
 }
 
+// The README's developer table says the same as the table above, for the developers who read it there.
+// It sits between two marker lines; of its columns, "Folder" names a folder (or several, comma-separated,
+// that share the row) and "May include" the include folders, with "Qt" where Qt's headers may be used
+// and "—" for nothing.
+constexpr std::string_view kReadmeBegin = "<!-- layers: begin";
+constexpr std::string_view kReadmeEnd = "<!-- layers: end";
+
+std::string trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// The cells of a table row "| a | b |".
+std::vector<std::string> cellsOf(std::string_view row) {
+    std::vector<std::string> cells;
+    std::string text = trimmed(row);
+    if (text.starts_with('|')) {
+        text.erase(0, 1);
+    }
+    if (text.ends_with('|')) {
+        text.pop_back();
+    }
+    std::istringstream in(text);
+    for (std::string cell; std::getline(in, cell, '|');) {
+        cells.push_back(trimmed(cell));
+    }
+    return cells;
+}
+
+// A cell's comma-separated items without their backticks; "—" is none.
+std::vector<std::string> itemsOf(const std::string& cell) {
+    std::vector<std::string> items;
+    std::istringstream in(cell);
+    for (std::string item; std::getline(in, item, ',');) {
+        std::erase(item, '`');
+        item = trimmed(item);
+        if (!item.empty() && item != "—") {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+std::string joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+bool holdsSources(const fs::path& folder) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file() && isSource(it->path())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct ReadmeRow {
+    std::set<std::string> mayInclude;
+    bool qt = false;
+};
+
+// Where the README's table (`readme`, the text of the file) and `table` disagree, one line each, naming
+// the folder. A row of the README for a folder without sources (data, say) is no layer and may stay.
+std::vector<std::string> readmeDifferences(std::string_view readme, const std::vector<Layer>& table,
+                                           const fs::path& root) {
+    std::vector<std::string> problems;
+    std::map<std::string, ReadmeRow> rows;
+    std::istringstream in{std::string(readme)};
+    bool inside = false;
+    bool ended = false;
+    std::optional<size_t> folderColumn;
+    std::optional<size_t> includeColumn;
+    for (std::string line; !ended && std::getline(in, line);) {
+        if (!inside) {
+            inside = trimmed(line).starts_with(kReadmeBegin);
+            continue;
+        }
+        ended = trimmed(line).starts_with(kReadmeEnd);
+        if (ended || !trimmed(line).starts_with('|')) {
+            continue;
+        }
+        const std::vector<std::string> cells = cellsOf(line);
+        if (!folderColumn) {
+            for (size_t i = 0; i < cells.size(); ++i) {
+                if (cells[i] == "Folder") {
+                    folderColumn = i;
+                } else if (cells[i] == "May include") {
+                    includeColumn = i;
+                }
+            }
+            if (!folderColumn || !includeColumn) {
+                return {"README.md's layer table has no \"Folder\" and \"May include\" columns: " + line};
+            }
+            continue;
+        }
+        if (line.find_first_not_of("|-: ") == std::string::npos) {
+            continue;  // the line under the header
+        }
+        if (cells.size() <= std::max(*folderColumn, *includeColumn)) {
+            problems.push_back("README.md's layer table has a row without its cells: " + line);
+            continue;
+        }
+        ReadmeRow row;
+        for (std::string& item : itemsOf(cells[*includeColumn])) {
+            if (item == "Qt") {
+                row.qt = true;
+            } else {
+                row.mayInclude.insert(std::move(item));
+            }
+        }
+        for (const std::string& folder : itemsOf(cells[*folderColumn])) {
+            if (!rows.emplace(folder, row).second) {
+                problems.push_back(folder + ": README.md's table has two rows for it");
+            }
+        }
+    }
+    if (!ended) {
+        return {"README.md has no layer table between a line \"" + std::string(kReadmeBegin) +
+                " ... -->\" and a line \"" + std::string(kReadmeEnd) + " -->\""};
+    }
+    for (const Layer& layer : table) {
+        const auto found = rows.find(layer.folder);
+        if (found == rows.end()) {
+            problems.push_back(layer.folder + ": README.md's table has no row for it");
+            continue;
+        }
+        const ReadmeRow& row = found->second;
+        std::set<std::string> onlyReadme;
+        std::set<std::string> onlyLayers;
+        std::ranges::set_difference(row.mayInclude, layer.mayInclude,
+                                    std::inserter(onlyReadme, onlyReadme.end()));
+        std::ranges::set_difference(layer.mayInclude, row.mayInclude,
+                                    std::inserter(onlyLayers, onlyLayers.end()));
+        if (row.qt && !layer.qt) {
+            onlyReadme.insert("Qt");
+        } else if (layer.qt && !row.qt) {
+            onlyLayers.insert("Qt");
+        }
+        if (!onlyReadme.empty()) {
+            problems.push_back(layer.folder + ": README.md says it may include " + joined(onlyReadme) +
+                               ", the layers' table does not");
+        }
+        if (!onlyLayers.empty()) {
+            problems.push_back(layer.folder + ": the layers' table lets it include " + joined(onlyLayers) +
+                               ", README.md does not say so");
+        }
+        rows.erase(found);
+    }
+    for (const auto& [folder, row] : rows) {
+        if (!fs::is_directory(root / folder)) {
+            problems.push_back(folder + ": README.md's table has a row for it, and there is no such folder");
+        } else if (holdsSources(root / folder)) {
+            problems.push_back(folder + ": README.md's table has a row for it, the layers' table has none");
+        }
+    }
+    return problems;
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(IncludeDirections, EveryIncludePointsDownTheLayers) {
     const std::vector<Violation> violations = checkTree(TAVRINEL_SOURCE_ROOT);
     for (const Violation& violation : violations) {
@@ -192,6 +367,13 @@ TEST(IncludeDirections, EveryFolderOfSourcesHasARow) {
                 EXPECT_NE(layerOf(relative), nullptr) << relative << " is in no layer of the table";
             }
         }
+    }
+}
+
+TEST(IncludeDirections, TheReadmeTableSaysTheSame) {
+    const fs::path root = TAVRINEL_SOURCE_ROOT;
+    for (const std::string& problem : readmeDifferences(readFile(root / "README.md"), layers(), root)) {
+        ADD_FAILURE() << problem;
     }
 }
 
@@ -226,6 +408,52 @@ TEST(IncludeDirections, CatchesAWrongIncludeWithItsFileAndLine) {
             ASSERT_EQ(violations.size(), 1u) << c.file;
             EXPECT_EQ(violations[0].file, fs::path(c.file));
             EXPECT_EQ(violations[0].line, c.wrongLine) << c.file;
+        }
+    }
+}
+
+// The comparison itself, over a made-up README and tree: what it must catch and what it must let through.
+TEST(IncludeDirections, TellsWhereTheReadmeTableDiffers) {
+    const std::vector<Layer> table = {{"src/low", {}}, {"src/high", {"low"}, true}};
+    testing_support::TempDir root;
+    for (const char* file : {"src/low/a.cpp", "src/high/b.h", "src/extra/c.cpp", "data/notes.txt"}) {
+        fs::create_directories((root.path() / file).parent_path());
+        std::ofstream(root.path() / file) << "\n";
+    }
+    const std::string header = "| Folder | Target | May include |\n|---|---|---|\n";
+    const std::string low = "| `src/low` | `low` | — |\n";
+    const std::string high = "| `src/high` | `high` | `low`, Qt |\n";
+    const auto readme = [&](const std::string& rows) {
+        return "# Title\n\n<!-- layers: begin -->\n" + header + rows + "<!-- layers: end -->\n\nMore.\n";
+    };
+    struct Case {
+        std::string readme;
+        std::vector<std::string> said;  // what the one problem names; none for a README that agrees
+    };
+    const Case cases[] = {
+        {readme(low + high), {}},
+        {readme("| `src/low`, `data` | `low` | — |\n" + high), {}},
+        {readme(low + "| `src/high` | `high` | `low` |\n"), {"src/high", "lets it include Qt"}},
+        {readme(low + "| `src/high` | `high` | `low`, `tasks`, Qt |\n"), {"src/high", "may include tasks"}},
+        {readme(low + "| `src/high` | `high` | Qt |\n"), {"src/high", "lets it include low"}},
+        {readme("| `src/low` | `low` | Qt |\n" + high), {"src/low", "may include Qt"}},
+        {readme(high), {"src/low", "no row"}},
+        {readme(low + high + low), {"src/low", "two rows"}},
+        {readme(low + high + "| `src/extra` | `x` | — |\n"), {"src/extra", "the layers' table has none"}},
+        {readme(low + high + "| `src/gone` | `x` | — |\n"), {"src/gone", "no such folder"}},
+        {"# Title\n\n" + header + low + high, {"no layer table"}},
+        {"<!-- layers: begin -->\n| Path | Needs |\n|---|---|\n" + low + "<!-- layers: end -->\n",
+         {"\"Folder\""}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> problems = readmeDifferences(c.readme, table, root.path());
+        if (c.said.empty()) {
+            EXPECT_TRUE(problems.empty()) << c.readme << (problems.empty() ? "" : problems[0]);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.readme;
+        for (const std::string& part : c.said) {
+            EXPECT_NE(problems[0].find(part), std::string::npos) << problems[0] << "\nshould name " << part;
         }
     }
 }
