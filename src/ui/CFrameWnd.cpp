@@ -48,6 +48,8 @@ constexpr const char* kPayMemberFrame = "PayMember";
 constexpr const char* kOrdersFrame = "OrdersFrame";
 constexpr const char* kDownloadFrame = "DownloadFrame";
 
+// Followed by the version the build gives.
+constexpr const char* kVersionLabel = "版本 ";
 constexpr const char* kMemberAdText = "您已是永久会员，全场游戏及修改器地图包免费畅玩！";
 constexpr const char* kMemberButtonText = "{b}尊贵永久会员{/b}";
 // The membership card's title for a member: what the user has, in place of the offer the layout names.
@@ -129,6 +131,9 @@ void CFrameWnd::InitFrame() {
         SetIcon(*icon);
     }
     CenterWindow();
+    if (CControlUI* version = paintManager_.FindControl("ClientVer")) {
+        version->SetText(std::string(kVersionLabel) + TAVRINEL_VERSION);
+    }
 
     if (!EngineBinding().init()) {
         ShowMessage(kEngineFailedText, 0);

@@ -116,6 +116,12 @@ TEST_F(FrameTest, CatalogueShowsOneTilePerVisibleGameInTheStoresOrder) {
     EXPECT_EQ(ids, (std::vector<std::uintptr_t>{5, 9, 1}));
 }
 
+// The number is the one the project is built as, so that a new version needs no change of the skin.
+TEST_F(FrameTest, VersionButtonShowsTheBuiltVersion) {
+    open();
+    EXPECT_EQ(textOf(control("ClientVer")), std::string("版本 ") + TAVRINEL_VERSION);
+}
+
 TEST_F(FrameTest, TenthClickOnTheVersionReportsAndCopiesTheCustomerServiceText) {
     g_userInfo = "Test CPU; Test Board_VER_2.0";
     g_hwid = kHwid;

@@ -158,6 +158,8 @@ CControlUI* buildRow(GalleryWindow& window, const char* file) {
 
 void fillMain(GalleryWindow& main) {
     CPaintManagerUI& pm = main.GetManager();
+    // As the main window writes it.
+    main.SetText("ClientVer", std::string("版本 ") + TAVRINEL_VERSION);
     if (auto* games = main.As<CListUI>("GameList")) {
         for (int i = 0; i < 10; ++i) {
             const std::string art = "sample/game" + std::to_string(i) + ".png";
