@@ -1,5 +1,7 @@
-// Draws the skin's pictures, the loading animation and the completion sound into a skin folder:
+// Draws the skin's pictures, the loading animation and the completion sound into a skin folder, or the
+// desktop's icons of the client into an icon theme's folder:
 //   skin_art <src/skin>
+//   skin_art --app-icons <folder> <name> <size>...
 // Everything is drawn here from shapes and text; nothing is copied from elsewhere. Each picture is drawn
 // twice: at its size, and at twice the pixels as "name@2x.png" for screens that have them.
 
@@ -12,9 +14,11 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -378,6 +382,63 @@ QImage logo(int size) {
     return image;
 }
 
+// The centre of a line of `width` whole pixels near `at`, so that both its edges fall on pixel edges.
+qreal onPixels(qreal at, int width) {
+    return width % 2 == 0 ? std::round(at) : std::floor(at) + 0.5;
+}
+
+// The client's mark as the desktop shows it, drawn for `size` pixels: the mark of logo(), with its edges
+// and strokes put on whole pixels at that size, so that a small icon is sharp rather than a blurred
+// reduction of a large one.
+QImage appIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = size / 64.0;
+    const int margin = std::max(1, static_cast<int>(std::lround(2 * unit)));
+    const QRectF square(margin, margin, size - 2 * margin, size - 2 * margin);
+    QLinearGradient fill(0, 0, size, size);
+    fill.setColorAt(0, QColor(0x5B, 0x93, 0xFF));
+    fill.setColorAt(1, QColor(0x2A, 0x5B, 0xD8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(square, std::round(16 * unit), std::round(16 * unit));
+
+    // Flat ends at whole pixels: round ends are a blur at a few pixels wide.
+    const int width = std::max(2, static_cast<int>(std::lround(7 * unit)));
+    QPen pen(Qt::white, width);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    const qreal barY = onPixels(20 * unit, width);
+    const qreal stemX = onPixels(32 * unit, width);
+    const qreal left = std::round(16 * unit);
+    const qreal right = size - left;
+    p.drawLine(QPointF(left, barY), QPointF(right, barY));
+    p.drawLine(QPointF(stemX, barY - width / 2.0), QPointF(stemX, std::round(47 * unit)));
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGold);
+    const qreal spark = std::max(1.5, std::round(5 * unit * 2) / 2);
+    p.drawEllipse(QPointF(std::round(46 * unit), std::round(44 * unit)), spark, spark);
+    return image;
+}
+
+// The desktop's icons of the client, each size drawn at that size: FOLDER/NxN/apps/NAME.png, as the icon
+// theme's folders hold them.
+int drawAppIcons(const fs::path& folder, const std::string& name, const std::vector<int>& sizes) {
+    for (int size : sizes) {
+        const fs::path file =
+            folder / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / (name + ".png");
+        fs::create_directories(file.parent_path());
+        if (!appIcon(size).save(QString::fromStdString(file.string()), "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // The version rows: a dark band with a soft colour wash from the left and a fine top highlight.
 void rowBackground(const std::string& name, const QColor& tint) {
     QImage image = canvas(720, 66);
@@ -685,11 +746,25 @@ void drawPictures() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skin_art <skin folder>\n");
+    const bool icons = argc >= 5 && std::string(argv[1]) == "--app-icons";
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr,
+                     "usage: skin_art <skin folder>\n"
+                     "       skin_art --app-icons <folder> <name> <size>...\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
+    if (icons) {
+        std::vector<int> sizes;
+        for (int i = 4; i < argc; ++i) {
+            sizes.push_back(std::atoi(argv[i]));
+            if (sizes.back() < 16 || sizes.back() > 1024) {
+                std::fprintf(stderr, "skin_art: %s is no icon size\n", argv[i]);
+                return 2;
+            }
+        }
+        return drawAppIcons(argv[2], argv[3], sizes);
+    }
     root = argv[1];
 
     for (scale = 1; scale <= 2; ++scale) {
