@@ -55,3 +55,55 @@ function(tavrinel_pack_executable target)
         VERBATIM
     )
 endfunction()
+
+# tavrinel_packaged_copy(TARGET FILE LIBRARIES)
+#
+# Writes FILE, TARGET as a package for installing ships it: its image without symbols and debug
+# information, with the resource package appended again and the shared libraries of its setup files
+# stripped as well. Strip keeps nothing that follows the ELF image, so the package is appended after it;
+# nothing may rewrite FILE afterwards (install copies it as it is). Built with every build. Sets the
+# variable named LIBRARIES to the stripped libraries that go into the package, for whoever needs to
+# know what they link.
+function(tavrinel_packaged_copy target file libraries_var)
+    include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_contents.cmake)
+    get_target_property(target_dir ${target} BINARY_DIR)
+    set(parts ${target_dir}/${target}.package)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.packaged)
+    # As dh_strip strips them.
+    set(strip_executable ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note)
+    set(strip_library ${strip_executable} --strip-unneeded)
+
+    set(items)
+    set(sources)
+    set(strips)
+    set(libraries)
+    foreach(item IN LISTS TAVRINEL_SETUP_ITEMS)
+        string(REGEX MATCH "^[^=]*" name "${item}")
+        string(REGEX REPLACE "^[^=]*=" "" source "${item}")
+        if(source MATCHES "^\\$<TARGET_FILE:(.+)>$")
+            list(APPEND strips COMMAND ${strip_library} -o ${dir}/setup/${name} ${source})
+            list(APPEND sources ${CMAKE_MATCH_1})
+            list(APPEND items "${name}=${dir}/setup/${name}")
+            list(APPEND libraries ${dir}/setup/${name})
+        elseif(EXISTS "${source}")
+            list(APPEND sources ${source})
+            list(APPEND items "${item}")
+        endif()
+    endforeach()
+    add_custom_command(
+        OUTPUT ${file}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/setup
+        ${strips}
+        COMMAND respack --zip ${dir}/Setup.zip --files-json ${dir}/Files.json ${items}
+        COMMAND ${strip_executable} -o ${file}.new $<TARGET_FILE:${target}>
+        COMMAND respack --append ${file}.new
+            Skin.zip=${parts}/Skin.zip Files.json=${dir}/Files.json Setup.zip=${dir}/Setup.zip
+        COMMAND ${CMAKE_COMMAND} -E rename ${file}.new ${file}
+        DEPENDS ${target} ${target}_package respack ${sources} ${parts}/Skin.zip
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/package_contents.cmake
+        COMMENT "Stripping ${target} and appending its resource package again for installing"
+        VERBATIM
+    )
+    add_custom_target(${target}_packaged ALL DEPENDS ${file})
+    set(${libraries_var} ${libraries} PARENT_SCOPE)
+endfunction()
