@@ -75,10 +75,20 @@ std::optional<std::vector<ListedItem>> listedItems(const rapidjson::Document& do
     return items;
 }
 
-// Extracts every listed item the archive holds and that is not installed yet. False when one that
+// Whether the installed file of a listed item is not the one the archive holds.
+bool differsFromArchive(const InstallFolder& folder, const RelativeName& target, const ZipArchive& archive,
+                        std::uint64_t index) {
+    const std::optional<InstallFolder::FileSum> installed = folder.regularFileSum(target);
+    const std::optional<ZipArchive::ItemSum> packed = archive.sum(index);
+    return installed && packed && (installed->size != packed->size || installed->crc != packed->crc);
+}
+
+// Extracts every listed item the archive holds and that is not installed yet. With `upgrade` (another
+// build of the client is about to be installed) an installed file that differs from the archive's is
+// replaced too, so that a new client never runs with the engine of an old one. False when one that
 // should be there is not.
-bool installItems(const ZipArchive& archive, const std::vector<ListedItem>& items,
-                  const fs::path& installDir) {
+bool installItems(const ZipArchive& archive, const std::vector<ListedItem>& items, const fs::path& installDir,
+                  bool upgrade) {
     const std::optional<InstallFolder> folder = InstallFolder::open(installDir);
     for (const ListedItem& item : items) {
         const std::optional<std::uint64_t> index = archive.find(item.name);
@@ -88,17 +98,26 @@ bool installItems(const ZipArchive& archive, const std::vector<ListedItem>& item
         if (!folder) {
             return false;
         }
-        if (folder->contains(item.target)) {
+        const bool isFolder = archive.name(*index).ends_with('/');
+        const bool replace = upgrade && !isFolder && folder->contains(item.target) &&
+                             differsFromArchive(*folder, item.target, archive, *index);
+        if (folder->contains(item.target) && !replace) {
             continue;
         }
-        if (archive.name(*index).ends_with('/')) {
+        if (isFolder) {
             RelativeName asFolder = item.target;
             asFolder.folder = true;
             folder->makeFolders(asFolder);
         } else {
             const std::optional<unsigned> stored = archive.unixMode(*index);
             const unsigned mode = stored && (*stored & 0111) ? 0755 : 0644;
-            folder->createFile(item.target, mode, [&](int fd) { return archive.extract(*index, fd); });
+            const auto extract = [&](int fd) { return archive.extract(*index, fd); };
+            if (replace) {
+                // The old file stays where the new one could not be written: the client still starts.
+                folder->replaceFile(item.target, mode, extract);
+            } else {
+                folder->createFile(item.target, mode, extract);
+            }
         }
         if (!folder->contains(item.target)) {
             return false;
@@ -147,14 +166,24 @@ bool replaceWithCopy(const fs::path& from, const fs::path& to) {
     return ok;
 }
 
-// Puts the running executable in place as the installed one; true when an installed one is there.
-bool placeInstalledCopy(const fs::path& running, const fs::path& installed) {
+// Whether the installed executable is the running one, byte for byte (by CRC-32, as the installed copy
+// is compared). Nothing when none is installed.
+std::optional<bool> installedIsRunning(const fs::path& running, const fs::path& installed) {
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(installed, ec);
-    if (fs::exists(status)) {
-        const std::uint32_t runningCrc = FileCrc32(running);
-        const std::uint32_t installedCrc = FileCrc32(installed);
-        if (runningCrc == 0 || installedCrc == 0 || runningCrc != installedCrc) {
+    if (!fs::exists(fs::symlink_status(installed, ec))) {
+        return std::nullopt;
+    }
+    const std::uint32_t runningCrc = FileCrc32(running);
+    const std::uint32_t installedCrc = FileCrc32(installed);
+    return runningCrc != 0 && installedCrc != 0 && runningCrc == installedCrc;
+}
+
+// Puts the running executable in place as the installed one; true when an installed one is there.
+bool placeInstalledCopy(const fs::path& running, const fs::path& installed, std::optional<bool> same) {
+    std::error_code ec;
+    if (same) {
+        const fs::file_status status = fs::symlink_status(installed, ec);
+        if (!*same) {
             fs::remove(installed, ec);
         } else if (fs::is_regular_file(status) && status.permissions() == fs::perms(0755)) {
             // The same program: left as it is, since a client started from it may be running.
@@ -189,7 +218,12 @@ int CResReader::Bootstrap(BootstrapContext& context) const {
         context.showError(kMessageDamaged);
         return 0;
     }
-    if (!installItems(*archive, *items, context.installDir)) {
+    const fs::path installed = context.installDir / kInstalledExecutable;
+    // Only a start that installs the client compares it; the installed copy's own start does not.
+    const std::optional<bool> sameProgram =
+        context.fix ? std::optional<bool>(true) : installedIsRunning(context.runningExecutable, installed);
+    const bool upgrade = sameProgram.has_value() && !*sameProgram;
+    if (!installItems(*archive, *items, context.installDir, upgrade)) {
         context.showError(kMessageEngineFailed);
         return 0;
     }
@@ -197,8 +231,7 @@ int CResReader::Bootstrap(BootstrapContext& context) const {
     if (context.fix) {
         return 1;
     }
-    const fs::path installed = context.installDir / kInstalledExecutable;
-    if (!placeInstalledCopy(context.runningExecutable, installed)) {
+    if (!placeInstalledCopy(context.runningExecutable, installed, sameProgram)) {
         context.showError(kMessageEngineFailed);
         return 0;
     }

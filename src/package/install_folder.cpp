@@ -4,10 +4,12 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -65,11 +67,59 @@ bool InstallFolder::makeFolders(const RelativeName& name) const {
 
 bool InstallFolder::createFile(const RelativeName& name, unsigned mode,
                                const std::function<bool(int fd)>& write) const {
+    return writeFile(name, mode, write, false);
+}
+
+bool InstallFolder::replaceFile(const RelativeName& name, unsigned mode,
+                                const std::function<bool(int fd)>& write) const {
+    return writeFile(name, mode, write, true);
+}
+
+std::optional<InstallFolder::FileSum> InstallFolder::regularFileSum(const RelativeName& name) const {
+    const UniqueFd parent = openFolder(name, name.parts.size() - 1, false);
+    if (!parent) {
+        return std::nullopt;
+    }
+    const UniqueFd file(
+        ::openat(parent.get(), name.parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    FileSum sum;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+        sum.size += static_cast<std::uint64_t>(n);
+    }
+    sum.crc = static_cast<std::uint32_t>(crc);
+    return sum;
+}
+
+bool InstallFolder::writeFile(const RelativeName& name, unsigned mode,
+                              const std::function<bool(int fd)>& write, bool replace) const {
     const UniqueFd parent = openFolder(name, name.parts.size() - 1, true);
     if (!parent) {
         return false;
     }
     const std::string& target = name.parts.back();
+    if (replace) {
+        struct stat st {};
+        if (::fstatat(parent.get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            return false;
+        }
+    }
     // Written under a temporary name first: a file cut short must not be taken for an installed one.
     std::string temp;
     UniqueFd file;
@@ -88,7 +138,8 @@ bool InstallFolder::createFile(const RelativeName& name, unsigned mode,
     bool ok =
         ::fchmod(file.get(), static_cast<mode_t>(mode)) == 0 && write(file.get()) && ::fsync(file.get()) == 0;
     ok = file.close() && ok;
-    ok = ok && moveWithoutReplacing(parent.get(), temp, target);
+    ok = ok && (replace ? ::renameat(parent.get(), temp.c_str(), parent.get(), target.c_str()) == 0
+                        : moveWithoutReplacing(parent.get(), temp, target));
     if (!ok) {
         ::unlinkat(parent.get(), temp.c_str(), 0);
     }

@@ -3,6 +3,7 @@
 #include "package/relative_name.h"
 #include "platform/unique_fd.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,8 +22,20 @@ public:
     // Creates the file `name` with mode `mode` from what `write` puts into the descriptor it is given.
     // Nothing is replaced: false when something is already there or `write` fails.
     bool createFile(const RelativeName& name, unsigned mode, const std::function<bool(int fd)>& write) const;
+    // Puts a new file in place of the regular file `name`, the same way; false when no regular file is
+    // there. A program that has the old file open keeps it.
+    bool replaceFile(const RelativeName& name, unsigned mode, const std::function<bool(int fd)>& write) const;
+
+    struct FileSum {
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;  // CRC-32 as zlib and ZIP compute it
+    };
+    // Size and CRC-32 of the regular file `name`; nothing for anything else or when it cannot be read.
+    std::optional<FileSum> regularFileSum(const RelativeName& name) const;
 
 private:
+    bool writeFile(const RelativeName& name, unsigned mode, const std::function<bool(int fd)>& write,
+                   bool replace) const;
     explicit InstallFolder(UniqueFd root) : root_(std::move(root)) {}
     // The folder holding the first `depth` parts of `name`, created on the way when `create` is set.
     UniqueFd openFolder(const RelativeName& name, std::size_t depth, bool create) const;

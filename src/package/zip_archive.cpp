@@ -61,6 +61,16 @@ std::optional<unsigned> ZipArchive::unixMode(std::uint64_t index) const {
     return (attributes >> 16) & 07777;
 }
 
+std::optional<ZipArchive::ItemSum> ZipArchive::sum(std::uint64_t index) const {
+    zip_stat_t stat;
+    zipLibrary()->statInit(&stat);
+    if (zipLibrary()->statIndex(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+        (stat.valid & ZIP_STAT_CRC) == 0) {
+        return std::nullopt;
+    }
+    return ItemSum{stat.size, stat.crc};
+}
+
 bool ZipArchive::extract(std::uint64_t index, int fd, std::uint64_t maxBytes) const {
     zip_stat_t stat;
     zipLibrary()->statInit(&stat);

@@ -20,6 +20,12 @@ public:
     std::string name(std::uint64_t index) const;
     // The permission bits the item was stored with, if the archive recorded Unix ones.
     std::optional<unsigned> unixMode(std::uint64_t index) const;
+    struct ItemSum {
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+    };
+    // The size and CRC-32 the archive's directory gives for the item.
+    std::optional<ItemSum> sum(std::uint64_t index) const;
     // No item of ours comes near this; an archive that says or turns out otherwise is damaged or hostile.
     static constexpr std::uint64_t kMaxItemBytes = 256u << 20;
 

@@ -284,6 +284,52 @@ TEST_F(BootstrapTest, ReplacesTheInstalledExecutableOnlyWhenItDiffers) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Another build of the client brings its own engine: its files replace installed ones that differ, while
+// a start of the client already installed (or its own start with "/fix") adds only what is missing.
+TEST_F(BootstrapTest, AnotherBuildReplacesTheSetupFilesThatDifferFromItsOwn) {
+    struct Case {
+        const char* what;
+        bool installedIsAnotherBuild;
+        bool fix;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"another build installed", true, false, true},
+        {"this build installed", false, false, false},
+        {"another build installed, started with /fix", true, true, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(installDir());
+        launches_.clear();
+        ends_.clear();
+        const fs::path exe = standardDownload("Tavrinel2", 'x');
+        writeBytes(installed(), readBytes(c.installedIsAnotherBuild ? standardDownload("Old", 'o') : exe),
+                   0755);
+        testing_support::writeFile(installDir() / "libxldl.so", "older engine");
+        writeBytes(installDir() / "Help.rtf", kHelp, 0644);
+        testing_support::TempDir outside;
+        testing_support::writeFile(outside.path() / "sound.wav", "not ours");
+        fs::create_directories(installDir() / "Sounds");
+        fs::create_symlink(outside.path() / "sound.wav", installDir() / "Sounds" / "download-complete.wav");
+        struct stat helpBefore {};
+        ::stat((installDir() / "Help.rtf").c_str(), &helpBefore);
+
+        run(exe, "main", c.fix);
+        EXPECT_TRUE(messages().empty()) << c.what;
+        EXPECT_EQ(readBytes(installDir() / "libxldl.so"), c.replaced ? kEngine : bytesOf("older engine"))
+            << c.what;
+        if (c.replaced) {
+            EXPECT_EQ(modeOf(installDir() / "libxldl.so"), 0755u) << c.what;
+        }
+        // An identical file is left as it is; a link is never written through.
+        struct stat helpAfter {};
+        ::stat((installDir() / "Help.rtf").c_str(), &helpAfter);
+        EXPECT_EQ(helpAfter.st_ino, helpBefore.st_ino) << c.what;
+        EXPECT_TRUE(fs::is_symlink(installDir() / "Sounds" / "download-complete.wav")) << c.what;
+        EXPECT_EQ(testing_support::readFile(outside.path() / "sound.wav"), "not ours") << c.what;
+    }
+}
+
 TEST_F(BootstrapTest, AStaleInstalledCopyThatCannotBeReplacedIsRemovedAndReported) {
     writeBytes(installed(), filler(500, 'o'), 0755);
     runningOverride_ = downloads_.path() / "vanished";
