@@ -196,44 +196,48 @@ bool setFileHash(EngineTaskParams& params, std::string_view sha256Hex) {
 const char* failureText(int failureCode) {
     switch (failureCode) {
         case 1:
-            return "创建文件失败";
+            return TAV_TEXT("DownloadFailure", "创建文件失败");
         case 2:
-            return "写文件失败";
+            return TAV_TEXT("DownloadFailure", "写文件失败");
         case 3:
-            return "读文件失败";
+            return TAV_TEXT("DownloadFailure", "读文件失败");
         case 4:
-            return "重命名失败";
+            return TAV_TEXT("DownloadFailure", "重命名失败");
         case 5:
-            return "文件片校验失败";
+            return TAV_TEXT("DownloadFailure", "文件片校验失败");
         case 6:
-            return "文件全文校验失败";
+            return TAV_TEXT("DownloadFailure", "文件全文校验失败");
         case 7:
-            return "删除文件失败失败";
+            return TAV_TEXT("DownloadFailure", "删除文件失败失败");
         case 8:
-            return "文件正被其他任务下载";
+            return TAV_TEXT("DownloadFailure", "文件正被其他任务下载");
         case 9:
-            return "文件名是下载中临时文件的名字";
+            return TAV_TEXT("DownloadFailure", "文件名是下载中临时文件的名字");
         case 16:
-            return "无效的DOWN地址";
+            return TAV_TEXT("DownloadFailure", "无效的DOWN地址");
         case 17:
-            return "下载地址已失效";
+            return TAV_TEXT("DownloadFailure", "下载地址已失效");
         case 32:
-            return "代理类型未知";
+            return TAV_TEXT("DownloadFailure", "代理类型未知");
         case 33:
-            return "代理认证失败";
+            return TAV_TEXT("DownloadFailure", "代理认证失败");
         case 48:
-            return "http下载中无ip可用";
+            return TAV_TEXT("DownloadFailure", "http下载中无ip可用");
         case 64:
-            return "任务超时";
+            return TAV_TEXT("DownloadFailure", "任务超时");
         case 65:
-            return "任务取消";
+            return TAV_TEXT("DownloadFailure", "任务取消");
         case 66:
-            return "MINITP崩溃";
+            return TAV_TEXT("DownloadFailure", "MINITP崩溃");
         case 67:
-            return "TaskId 非法";
+            return TAV_TEXT("DownloadFailure", "TaskId 非法");
         default:
-            return "未知错误";
+            return TAV_TEXT("DownloadFailure", "未知错误");
     }
+}
+
+std::string failureText(int failureCode, const UserTexts& texts) {
+    return texts.say("DownloadFailure", failureText(failureCode));
 }
 
 }  // namespace DownEngine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/download_engine.h"
+#include "platform/user_texts.h"
 #include "service/proxy_choice.h"
 #include "xldl/xldl.h"
 
@@ -89,7 +90,8 @@ bool setFileHash(EngineTaskParams& params, std::string_view sha256Hex);
 // nothing, rather than going some other way than the user chose.
 void buildProxyRecord(EngineProxy& record, const ProxyChoice& choice);
 
-// The text the download list shows for a failure code of the engine.
+// The text the download list shows for a failure code of the engine, as written and in the words of `texts`.
 const char* failureText(int failureCode);
+std::string failureText(int failureCode, const UserTexts& texts);
 
 }  // namespace DownEngine

@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kListContext = "DownloadList";
+
 class SystemDownloadClock : public DownloadClock {
 public:
     std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
@@ -184,7 +186,7 @@ void DownloadList::Erase(std::string key) {
 bool DownloadList::add(const AddTaskRequest& request) {
     const RunningWatch watch(*this);
     if (const char* refusal = FileNameRefusal(request.fileName); refusal != nullptr) {
-        listener_.tellUser(request.fileName + refusal);
+        listener_.tellUser(request.fileName + texts_->say(kListContext, refusal));
         return false;
     }
     if (taskMap.contains(request.fileName)) {
@@ -195,20 +197,20 @@ bool DownloadList::add(const AddTaskRequest& request) {
     // whose record could not hold them would not be made, and nothing else would say why.
     EngineTaskParams record{};
     if (!DownEngine::buildTaskParams(record, request.downloadUrl, request.fileName, folder)) {
-        listener_.tellUser(request.fileName + kTaskDoesNotFitText);
+        listener_.tellUser(request.fileName + texts_->say(kListContext, kTaskDoesNotFitText));
         return false;
     }
     const std::string path = pathIn(folder, request.fileName);
     std::error_code error;
     if (fs::exists(path, error)) {
-        listener_.offerFile(request.fileName + kAlreadyDownloadedText, path);
+        listener_.offerFile(request.fileName + texts_->say(kListContext, kAlreadyDownloadedText), path);
         return false;
     }
     const std::string startedAt = LocalTimeText(clock_.now());
     std::unique_ptr<DownloadTask> task =
         CreateTask({request.gameId, request.versionId, request.displayName, request.fileName,
                     request.downloadUrl, folder, startedAt, false, request.orderNo, request.sha256});
-    task->row = NewRowView(request.displayName, request.fileName, startedAt);
+    task->row = NewRowView(request.displayName, request.fileName, startedAt, *texts_);
     if (task->engineHandle == nullptr) {
         return true;
     }
@@ -218,7 +220,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
         engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo) && task->engineInfo.status == kXlPaused;
     bool waits = false;
     if (known && !HasRoomFor(*task)) {
-        ShowTaskState(task->row, task->engineInfo);
+        ShowTaskState(task->row, task->engineInfo, *texts_);
     } else if (schedulePaused_ || RunningTasks() >= settings_.maxDownloads) {
         waits = true;
     } else if (engine_.startTask(task->engineHandle)) {
@@ -228,7 +230,7 @@ bool DownloadList::add(const AddTaskRequest& request) {
         const bool fileInUse = StartFoundFileInUse(task->engineHandle);
         engine_.deleteTask(task->engineHandle);
         if (fileInUse) {
-            listener_.tellUser(request.fileName + kFileInUseText);
+            listener_.tellUser(request.fileName + texts_->say(kListContext, kFileInUseText));
         }
         return true;
     }
@@ -239,6 +241,15 @@ bool DownloadList::add(const AddTaskRequest& request) {
         PutInQueue(added);
     }
     return true;
+}
+
+void DownloadList::retell() {
+    for (const std::string& key : order_) {
+        if (DownloadTask* task = Find(key)) {
+            RetellRow(task->row, *texts_);
+            Changed(*task);
+        }
+    }
 }
 
 void DownloadList::poll() {
@@ -273,22 +284,22 @@ void DownloadList::poll() {
                 task->finished = true;
                 ended = true;
                 listener_.fileFinished(*task);
-                ShowFinishedRow(task->row);
-                listener_.noticeDesktop(FinishedNotice(*task));
+                ShowFinishedRow(task->row, *texts_);
+                listener_.noticeDesktop(FinishedNotice(*task, *texts_));
                 Changed(*task);
                 break;
             default:
                 if (info.status == kXlDownloading) {
                     task->renewed = false;  // going with the address it has
                 }
-                ShowTaskState(task->row, info);
+                ShowTaskState(task->row, info, *texts_);
                 Changed(*task);
                 if (diskFull && !task->diskFullTold) {
                     task->diskFullTold = true;
                     std::uint64_t available = 0;
                     freeBytesAvailable(task->saveDir, available);
-                    listener_.tellUser(
-                        DiskFullText(task->fileName, task->saveDir, bytesStillNeeded(*task), available));
+                    listener_.tellUser(DiskFullText(task->fileName, task->saveDir, bytesStillNeeded(*task),
+                                                    available, *texts_));
                 }
                 break;
         }
@@ -331,11 +342,11 @@ void DownloadList::HandleFailure(DownloadTask& task) {
     // record) or that leaves the folder is taken to be the task's own.
     std::string name = xldl::fieldToUtf8(info.fileName, kXlInfoNameChars).value_or("");
     task.failedFileName = isPlainFileName(name) ? name : task.fileName;
-    const std::string reason = DownEngine::failureText(info.failureCode);
-    ShowFailedRow(task.row, reason);
+    const std::string reason = DownEngine::failureText(info.failureCode, *texts_);
+    ShowFailedRow(task.row, info.failureCode, *texts_);
     Changed(task);
-    listener_.noticeDesktop(FailedNotice(task, reason));
-    listener_.tellUser(task.fileName + kDownloadFailedText + reason);
+    listener_.noticeDesktop(FailedNotice(task, reason, *texts_));
+    listener_.tellUser(task.fileName + texts_->say(kListContext, kDownloadFailedText) + reason);
 }
 
 bool DownloadList::Renew(DownloadTask& task) {
@@ -345,7 +356,7 @@ bool DownloadList::Renew(DownloadTask& task) {
     task.handled = 1;
     task.renewing = true;
     task.renewed = true;
-    ShowRenewingRow(task.row);
+    ShowRenewingRow(task.row, *texts_);
     Changed(task);
     addresses_->renew(task);
     return true;
@@ -380,7 +391,7 @@ void DownloadList::addressRenewed(const std::string& key, const std::string& url
     engine_.queryTaskInfoEx(handle, task->engineInfo);
     task->engineInfo.status = kXlPaused;
     if (paused) {
-        ShowTaskState(task->row, pausedInfo(task->engineInfo, kXlPausedByCaller));
+        ShowTaskState(task->row, pausedInfo(task->engineInfo, kXlPausedByCaller), *texts_);
         Changed(*task);
     } else {
         StartOrQueue(*task);
@@ -470,9 +481,9 @@ void DownloadList::PutInQueue(DownloadTask& task) {
 
 void DownloadList::ShowWaiting(DownloadTask& task) {
     if (schedulePaused_) {
-        ShowSchedulePausedRow(task.row, task.engineInfo);
+        ShowSchedulePausedRow(task.row, task.engineInfo, *texts_);
     } else {
-        ShowWaitingRow(task.row, task.engineInfo);
+        ShowWaitingRow(task.row, task.engineInfo, *texts_);
     }
     Changed(task);
 }
@@ -526,20 +537,20 @@ void DownloadList::TakeFromQueue(DownloadTask& task) {
 
 void DownloadList::HoldWaiting(DownloadTask& task) {
     TakeFromQueue(task);
-    ShowTaskState(task.row, pausedInfo(task.engineInfo, kXlPausedByCaller));
+    ShowTaskState(task.row, pausedInfo(task.engineInfo, kXlPausedByCaller), *texts_);
     Changed(task);
 }
 
 void DownloadList::HoldRenewal(DownloadTask& task) {
     task.renewalPaused = true;
-    ShowTaskState(task.row, pausedInfo(task.engineInfo, kXlPausedByCaller));
+    ShowTaskState(task.row, pausedInfo(task.engineInfo, kXlPausedByCaller), *texts_);
     Changed(task);
 }
 
 void DownloadList::Launch(DownloadTask& task) {
     // What did not start shows paused, for the user to start again.
     if (!HasRoomFor(task)) {
-        ShowTaskState(task.row, pausedInfo(task.engineInfo));
+        ShowTaskState(task.row, pausedInfo(task.engineInfo), *texts_);
         Changed(task);
         return;
     }
@@ -547,13 +558,13 @@ void DownloadList::Launch(DownloadTask& task) {
         // Counted as running from now on; the next poll shows what it does.
         task.engineInfo.status = kXlStarting;
         task.startedOrder = ++starts_;
-        ShowTaskState(task.row, task.engineInfo);
+        ShowTaskState(task.row, task.engineInfo, *texts_);
         task.row.pauseLook = true;
         Changed(task);
         return;
     }
     if (!StartFoundFileInUse(task.engineHandle)) {
-        ShowTaskState(task.row, pausedInfo(task.engineInfo));
+        ShowTaskState(task.row, pausedInfo(task.engineInfo), *texts_);
         Changed(task);
         return;
     }
@@ -562,7 +573,7 @@ void DownloadList::Launch(DownloadTask& task) {
     engine_.deleteTask(task.engineHandle);
     Erase(fileName);
     KeepListCurrent();
-    listener_.tellUser(fileName + kFileInUseText);
+    listener_.tellUser(fileName + texts_->say(kListContext, kFileInUseText));
 }
 
 bool DownloadList::HasRoomFor(const DownloadTask& task) {
@@ -571,7 +582,7 @@ bool DownloadList::HasRoomFor(const DownloadTask& task) {
     if (needed == 0 || !freeBytesAvailable(task.saveDir, available) || available >= needed) {
         return true;
     }
-    listener_.tellUser(DiskFullText(task.fileName, task.saveDir, needed, available));
+    listener_.tellUser(DiskFullText(task.fileName, task.saveDir, needed, available, *texts_));
     return false;
 }
 
@@ -618,7 +629,7 @@ void DownloadList::start(const std::string& key) {
     DownloadTask* task = QueriedTask(key);
     if (task != nullptr && task->renewalPaused) {
         task->renewalPaused = false;
-        ShowRenewingRow(task->row);
+        ShowRenewingRow(task->row, *texts_);
         Changed(*task);
         KeepListCurrent();
         return;
@@ -859,8 +870,8 @@ void DownloadList::restore() {
             continue;
         }
         engine_.queryTaskInfoEx(task->engineHandle, task->engineInfo);
-        task->row = NewRowView(saved.displayName, saved.fileName, saved.startedAt);
-        ShowTaskState(task->row, task->engineInfo);
+        task->row = NewRowView(saved.displayName, saved.fileName, saved.startedAt, *texts_);
+        ShowTaskState(task->row, task->engineInfo, *texts_);
         DownloadTask& listed = *task;
         Insert(std::move(task));
         // What ran or waited goes on by itself at the next poll, in the order of the list.

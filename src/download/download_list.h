@@ -153,6 +153,11 @@ public:
     // Where refused addresses are renewed; without it a refused address fails the task.
     void setAddresses(DownloadAddresses* addresses) { addresses_ = addresses; }
     const DownloadSettings& settings() const { return settings_; }
+    // The words and numbers of the rows and messages from now on; the texts as written until this is set.
+    void setTexts(const UserTexts& texts) { texts_ = &texts; }
+    // Makes every row's texts again in the words of the texts now set (the language changed), and tells
+    // the listener of each.
+    void retell();
 
     // Lists and starts (or queues) a download. False when the request was refused or ignored before it
     // reached the engine: a name that is not plain, a file already listed, a record the engine cannot
@@ -302,6 +307,7 @@ private:
     const DownloadClock& clock_;
     DownloadListener& listener_;
     DownloadAddresses* addresses_ = nullptr;
+    const UserTexts* texts_ = &writtenTexts();
     DownloadSettings settings_;
 
     std::map<std::string, std::unique_ptr<DownloadTask>> taskMap;
@@ -322,15 +328,20 @@ private:
     std::optional<std::vector<std::string>> chosenFolders_;
 };
 
-inline constexpr const char* kAlreadyDownloadedText = " 已经下载过，点击“确定”将打开下载目录查看！";
-inline constexpr const char* kDownloadFailedText = " 下载失败，请联系客服处理！\r\n错误原因：";
-inline constexpr const char* kBadFileNameText = " 不是有效的文件名，无法下载，请联系客服处理！";
+inline constexpr const char* kAlreadyDownloadedText =
+    TAV_TEXT("DownloadList", " 已经下载过，点击“确定”将打开下载目录查看！");
+inline constexpr const char* kDownloadFailedText =
+    TAV_TEXT("DownloadList", " 下载失败，请联系客服处理！\r\n错误原因：");
+inline constexpr const char* kBadFileNameText =
+    TAV_TEXT("DownloadList", " 不是有效的文件名，无法下载，请联系客服处理！");
 // The store's name is one the engine keeps for the temporary files of downloads. Not renamed: the store
 // knows the file by its name (a fresh address is asked for by it), and so does the user.
-inline constexpr const char* kReservedFileNameText =
-    " 以 .part、.part.state 或 .part.state.new 结尾，这是下载中临时文件的名字，无法下载，请联系客服处理！";
-inline constexpr const char* kTaskDoesNotFitText =
+inline constexpr const char* kReservedFileNameText = TAV_TEXT(
+    "DownloadList",
+    " 以 .part、.part.state 或 .part.state.new 结尾，这是下载中临时文件的名字，无法下载，请联系客服处理！");
+inline constexpr const char* kTaskDoesNotFitText = TAV_TEXT(
+    "DownloadList",
     " 的下载地址、文件名或下载目录过长（或含有无效字符），无法创建下载任务，请在设置中换一个较短的下载目录，"
-    "或联系客服处理！";
+    "或联系客服处理！");
 inline constexpr const char* kFileInUseText =
-    " 正在由其他下载任务下载（可能是另一个打开的客户端），请等它完成后再试！";
+    TAV_TEXT("DownloadList", " 正在由其他下载任务下载（可能是另一个打开的客户端），请等它完成后再试！");

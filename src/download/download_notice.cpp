@@ -3,11 +3,18 @@
 #include "download/download_list.h"
 #include "download/download_row.h"
 
-DownloadNotice FinishedNotice(const DownloadTask& task) {
-    return {kFinishedNoticeTitle, ShownRowName(task.row), task.saveDir, false};
+namespace {
+
+constexpr const char* kNotice = "DownloadNotice";
+
+}  // namespace
+
+DownloadNotice FinishedNotice(const DownloadTask& task, const UserTexts& texts) {
+    return {texts.say(kNotice, kFinishedNoticeTitle), ShownRowName(task.row), task.saveDir, false};
 }
 
-DownloadNotice FailedNotice(const DownloadTask& task, const std::string& reason) {
-    return {kFailedNoticeTitle, ShownRowName(task.row) + "\n" + kNoticeReasonText + reason, task.saveDir,
+DownloadNotice FailedNotice(const DownloadTask& task, const std::string& reason, const UserTexts& texts) {
+    return {texts.say(kNotice, kFailedNoticeTitle),
+            ShownRowName(task.row) + "\n" + texts.say(kNotice, kNoticeReasonText) + reason, task.saveDir,
             true};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/user_texts.h"
+
 #include <string>
 
 struct DownloadTask;
@@ -15,11 +17,12 @@ struct DownloadNotice {
     bool operator==(const DownloadNotice&) const = default;
 };
 
-inline constexpr const char* kFinishedNoticeTitle = "下载完成";
-inline constexpr const char* kFailedNoticeTitle = "下载失败";
-inline constexpr const char* kNoticeReasonText = "错误原因：";
+inline constexpr const char* kFinishedNoticeTitle = TAV_TEXT("DownloadNotice", "下载完成");
+inline constexpr const char* kFailedNoticeTitle = TAV_TEXT("DownloadNotice", "下载失败");
+inline constexpr const char* kNoticeReasonText = TAV_TEXT("DownloadNotice", "错误原因：");
 
 // The task's file is complete: the body is the name its row shows first.
-DownloadNotice FinishedNotice(const DownloadTask& task);
+DownloadNotice FinishedNotice(const DownloadTask& task, const UserTexts& texts = writtenTexts());
 // The task failed: its row's name, and why on the next line.
-DownloadNotice FailedNotice(const DownloadTask& task, const std::string& reason);
+DownloadNotice FailedNotice(const DownloadTask& task, const std::string& reason,
+                            const UserTexts& texts = writtenTexts());

@@ -1,26 +1,34 @@
 #include "download/row_texts.h"
 
+#include "download/download_row.h"
+
 #include <cstdio>
 
-std::string FormatMegabytes(std::int64_t bytes) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2fMB",
-                  static_cast<double>(static_cast<float>(bytes) * (1.0f / 1024) * (1.0f / 1024)));
-    return text;
+namespace {
+
+constexpr const char* kRow = "DownloadRow";
+
+double singlePrecisionMegabytes(double value) {
+    return static_cast<double>(static_cast<float>(value) * (1.0f / 1024) * (1.0f / 1024));
 }
 
-std::string FormatSpeed(std::int32_t bytesPerSecond) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2fMB/s",
-                  static_cast<double>(static_cast<float>(bytesPerSecond) * (1.0f / 1024) * (1.0f / 1024)));
-    return text;
+}  // namespace
+
+std::string FormatMegabytes(std::int64_t bytes, const UserTexts& texts) {
+    return texts.say(kRow, TAV_TEXT("DownloadRow", "%1MB"),
+                     {texts.decimal(singlePrecisionMegabytes(static_cast<double>(bytes)))});
 }
 
-std::string FormatDoneOfTotal(std::int64_t done, std::int64_t total) {
+std::string FormatSpeed(std::int32_t bytesPerSecond, const UserTexts& texts) {
+    return texts.say(kRow, TAV_TEXT("DownloadRow", "%1MB/s"),
+                     {texts.decimal(singlePrecisionMegabytes(bytesPerSecond))});
+}
+
+std::string FormatDoneOfTotal(std::int64_t done, std::int64_t total, const UserTexts& texts) {
     if (done < 0 || total <= done) {
-        return FormatMegabytes(total > done ? total : done);
+        return FormatMegabytes(total > done ? total : done, texts);
     }
-    return FormatMegabytes(done) + "/" + FormatMegabytes(total);
+    return FormatMegabytes(done, texts) + "/" + FormatMegabytes(total, texts);
 }
 
 std::string FormatRemaining(std::int64_t seconds) {
@@ -39,32 +47,36 @@ std::string FormatRemaining(std::int64_t seconds) {
     return text;
 }
 
-std::string SpeedText(std::int64_t done, std::int64_t total, std::int32_t bytesPerSecond) {
+std::string SpeedText(std::int64_t done, std::int64_t total, std::int32_t bytesPerSecond,
+                      const UserTexts& texts) {
     const std::int32_t speed = bytesPerSecond > 0 ? bytesPerSecond : 0;
-    std::string text = FormatSpeed(speed);
+    const std::string shown = FormatSpeed(speed, texts);
     if (speed > 0 && done >= 0 && total > done) {
         // Rounded up: a download with a second's worth left is not "00:00" away.
         const std::string left = FormatRemaining((total - done + speed - 1) / speed);
         if (!left.empty()) {
-            text += " 剩余 " + left;
+            return texts.say(kRow, TAV_TEXT("DownloadRow", "%1 剩余 %2"), {shown, left});
         }
     }
-    return text;
+    return shown;
 }
 
-std::string FormatSpace(std::uint64_t bytes) {
+std::string FormatSpace(std::uint64_t bytes, const UserTexts& texts) {
     constexpr double kGiB = 1024.0 * 1024 * 1024;
-    char text[64];
     if (static_cast<double>(bytes) >= kGiB) {
-        std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / kGiB);
-    } else {
-        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / (1024.0 * 1024));
+        return texts.say(kRow, TAV_TEXT("DownloadRow", "%1 GB"),
+                         {texts.decimal(static_cast<double>(bytes) / kGiB)});
     }
-    return text;
+    return texts.say(kRow, TAV_TEXT("DownloadRow", "%1 MB"),
+                     {texts.decimal(static_cast<double>(bytes) / (1024.0 * 1024))});
 }
 
 std::string DiskFullText(const std::string& fileName, const std::string& folder, std::uint64_t needed,
-                         std::uint64_t available) {
-    return fileName + " 已暂停：磁盘空间不足！\r\n保存目录：" + folder + "\r\n还需 " + FormatSpace(needed) +
-           "，可用 " + FormatSpace(available) + "。请释放空间后在任务菜单中点击“启动任务”继续下载。";
+                         std::uint64_t available, const UserTexts& texts) {
+    return texts.say(kRow,
+                     TAV_TEXT("DownloadRow",
+                              "%1 已暂停：磁盘空间不足！\r\n保存目录：%2\r\n还需 %3，可用 %4。"
+                              "请释放空间后在任务菜单中点击“%5”继续下载。"),
+                     {fileName, folder, FormatSpace(needed, texts), FormatSpace(available, texts),
+                      TaskCommandText(TaskCommand::Start, texts)});
 }

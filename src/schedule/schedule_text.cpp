@@ -28,20 +28,23 @@ int daysBetween(const std::tm& from, const std::tm& to) {
     return static_cast<int>((seconds + (seconds < 0 ? -43200 : 43200)) / 86400);
 }
 
-// " 08:00", "明天 08:00" or "周一 08:00" for a moment after `now`, to follow "至".
-std::string momentText(std::chrono::system_clock::time_point moment,
-                       std::chrono::system_clock::time_point now) {
+constexpr const char* kSchedule = "ScheduleText";
+
+// "按计划暂停至 08:00", "按计划暂停至明天 08:00" or "按计划暂停至周一 08:00" for a moment after `now`.
+std::string pausedUntilText(std::chrono::system_clock::time_point moment,
+                            std::chrono::system_clock::time_point now, const UserTexts& texts) {
     const std::tm then = localDay(moment);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", then.tm_hour, then.tm_min);
     const int days = daysBetween(localDay(now), then);
     if (days <= 0) {
-        return std::string(" ") + clock;
+        return texts.say(kSchedule, TAV_TEXT("ScheduleText", "按计划暂停至 %1"), {clock});
     }
     if (days == 1) {
-        return std::string("明天 ") + clock;
+        return texts.say(kSchedule, TAV_TEXT("ScheduleText", "按计划暂停至明天 %1"), {clock});
     }
-    return std::string("周") + kWeekdayNames[(then.tm_wday + 6) % kDaysPerWeek] + " " + clock;
+    const std::string day = texts.say(kSchedule, kWeekdayNames[(then.tm_wday + 6) % kDaysPerWeek]);
+    return texts.say(kSchedule, TAV_TEXT("ScheduleText", "按计划暂停至周%1 %2"), {day, clock});
 }
 
 }  // namespace
@@ -95,17 +98,20 @@ std::optional<std::uint8_t> ParseWeekdayDigits(std::string_view text) {
     return days != 0 ? std::optional(days) : std::nullopt;
 }
 
-std::string ScheduleStateText(const ScheduleState& state, std::chrono::system_clock::time_point now) {
+std::string ScheduleStateText(const ScheduleState& state, std::chrono::system_clock::time_point now,
+                              const UserTexts& texts) {
     if (!state.inForce.scheduled) {
         return {};
     }
     switch (state.inForce.mode) {
         case ScheduleMode::Full:
-            return "按计划全速下载";
+            return texts.say(kSchedule, TAV_TEXT("ScheduleText", "按计划全速下载"));
         case ScheduleMode::Limit:
-            return "按计划限速 " + std::to_string(state.inForce.kibPerSecond) + " KB/s";
+            return texts.say(kSchedule, TAV_TEXT("ScheduleText", "按计划限速 %1 KB/s"),
+                             {texts.whole(state.inForce.kibPerSecond)});
         case ScheduleMode::Pause:
-            return state.until ? "按计划暂停至" + momentText(*state.until, now) : "按计划暂停";
+            return state.until ? pausedUntilText(*state.until, now, texts)
+                               : texts.say(kSchedule, TAV_TEXT("ScheduleText", "按计划暂停"));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/user_texts.h"
 #include "schedule/speed_schedule.h"
 
 #include <chrono>
@@ -23,9 +24,13 @@ std::string WeekdayDigits(std::uint8_t days);
 std::optional<std::uint8_t> ParseWeekdayDigits(std::string_view text);
 
 // The names of the days on the dialog's buttons, Monday first: "一" ... "日".
-inline constexpr const char* kWeekdayNames[kDaysPerWeek] = {"一", "二", "三", "四", "五", "六", "日"};
+inline constexpr const char* kWeekdayNames[kDaysPerWeek] = {
+    TAV_TEXT("ScheduleText", "一"), TAV_TEXT("ScheduleText", "二"), TAV_TEXT("ScheduleText", "三"),
+    TAV_TEXT("ScheduleText", "四"), TAV_TEXT("ScheduleText", "五"), TAV_TEXT("ScheduleText", "六"),
+    TAV_TEXT("ScheduleText", "日")};
 
 // What the download page says of what the schedule holds at `now`: "按计划限速 200 KB/s",
 // "按计划全速下载", "按计划暂停至 08:00" ("至明天 08:00", "至周一 08:00" when it is not today); empty outside
 // every window.
-std::string ScheduleStateText(const ScheduleState& state, std::chrono::system_clock::time_point now);
+std::string ScheduleStateText(const ScheduleState& state, std::chrono::system_clock::time_point now,
+                              const UserTexts& texts = writtenTexts());

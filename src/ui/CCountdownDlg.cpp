@@ -4,6 +4,7 @@
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/ui_application.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -48,7 +49,7 @@ std::string CCountdownDlg::TitleText(EndAction action) {
 }
 
 std::string CCountdownDlg::SecondsText(int secondsLeft) {
-    return std::to_string(secondsLeft) + " 秒";
+    return QCoreApplication::translate("Countdown", "%n 秒", nullptr, secondsLeft).toStdString();
 }
 
 std::string CCountdownDlg::OutputText(EndAction action) {

@@ -26,6 +26,7 @@
 #include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/ui_clock.h"
+#include "ui/translated_texts.h"
 #include "ui/ui_thread.h"
 
 #include <QCursor>
@@ -128,7 +129,7 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
     if (CControlUI* file = row.FindControl("Filename")) {
         file->SetVisible(!view.displayName.empty());
     }
-    setText(row, "Start", view.startedAt);
+    setText(row, "Start", ShownDateTime(view.startedAt));
     setText(row, "Size", view.size);
     setText(row, "Speed", view.speed);
     if (auto* size = dynamic_cast<CLabelUI*>(row.FindControl("Size"))) {
@@ -145,7 +146,7 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
         progress->SetAccessibleName("下载进度 " + view.fileName);
     }
     // Set every refresh, but a reader hears of it only when it says something new.
-    row.SetAccessibleName(SpokenRowName(view));
+    row.SetAccessibleName(SpokenRowName(view, translatedTexts()));
     if (auto* button = dynamic_cast<CButtonUI*>(row.FindControl("Control"))) {
         const char* const(&look)[2] = view.pauseLook ? kPauseLook : kResumeLook;
         button->SetNormalImage(look[0]);
@@ -181,6 +182,7 @@ CGameDownload::CGameDownload()
       scheduleClock_(systemScheduleClock()),
       scheduler_(scheduleClock_, list_, [](std::uint32_t kibPerSecond) { ApplySpeedLimit(kibPerSecond); }) {
     list_.setAddresses(this);
+    list_.setTexts(translatedTexts());
 }
 
 CGameDownload::~CGameDownload() {
@@ -213,7 +215,8 @@ CListUI* CGameDownload::ListControl() const {
 
 void CGameDownload::FillRow(CControlUI& control, const Row& row) const {
     if (const DownloadTask* task = list_.find(row.key)) {
-        FillRowControls(control, task->row, row.icon, row.key, TaskButtonTip(OfferedCommands(*task)));
+        FillRowControls(control, task->row, row.icon, row.key,
+                        TaskButtonTip(OfferedCommands(*task), translatedTexts()));
     }
 }
 
@@ -471,13 +474,19 @@ void CGameDownload::followSpeedSettings() {
     ShowScheduleState();
 }
 
+void CGameDownload::retellTexts() {
+    list_.retell();
+    ShowScheduleState();
+}
+
 void CGameDownload::ShowScheduleState() {
     CControlUI* label = manager_ != nullptr ? manager_->FindControl("ScheduleState") : nullptr;
     if (label == nullptr) {
         return;
     }
     // Said again at each refresh: "明天 08:00" becomes "08:00" at midnight.
-    const std::string text = ScheduleStateText(scheduler_.state(), scheduleClock_.wallNow());
+    const std::string text =
+        ScheduleStateText(scheduler_.state(), scheduleClock_.wallNow(), translatedTexts());
     if (label->GetText() != text) {
         label->SetText(text);
         label->SetVisible(!text.empty());
@@ -615,7 +624,8 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
     menu->RemoveAll();
     for (const TaskCommand command : commands) {
         const TaskMenuItem made = menuItemOf(command);
-        if (CMenuElementUI* item = menu->AddMenuItem(made.name, TaskCommandText(command), key)) {
+        if (CMenuElementUI* item =
+                menu->AddMenuItem(made.name, TaskCommandText(command, translatedTexts()), key)) {
             item->SetIcon(made.icon);
         }
     }

@@ -56,6 +56,8 @@ public:
     // The download limit and the bandwidth schedule of the settings, as they are now, hold from now on:
     // at the start, before the kept downloads come back, and whenever the settings change.
     void followSpeedSettings();
+    // The language changed: every row, its menu's words and the schedule's state are said again in it.
+    void retellTexts();
     // Whether there is any download to remove.
     bool hasTasks() const { return list_.hasTasks(); }
     // Stops every task and deletes its temporary files; the rows go.

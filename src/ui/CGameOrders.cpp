@@ -18,6 +18,7 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/CWindowWnd.h"
+#include "ui/translated_texts.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool altern
         }
     }
     if (CControlUI* createdAt = row.FindControl("CreateAt")) {
-        createdAt->SetText(order.create_at);
+        createdAt->SetText(ShownDateTime(order.create_at));
     }
     const bool paid = order.status == 2;
     if (CControlUI* status = row.FindControl("Status")) {
@@ -117,7 +118,7 @@ void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool altern
         // by when each was made.
         std::string title = OrderTitle(order);
         title.erase(title.find_last_not_of(' ') + 1);
-        handle->SetAccessibleName(handle->GetText() + "，" + title + "，" + order.create_at);
+        handle->SetAccessibleName(handle->GetText() + "，" + title + "，" + ShownDateTime(order.create_at));
         handle->SetName(paid ? "Download" : "Payoff");
         if (membershipOrder && CGlobal::Instance()->homeReply.data.advanced == 1) {
             handle->SetName("NoAction");

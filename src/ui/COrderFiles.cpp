@@ -17,6 +17,9 @@
 #include "ui/ui_thread.h"
 #include "ui/window_request.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -158,9 +161,7 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
         }
     }
     if (CControlUI* fileCount = FindControl("FileCount")) {
-        char text[64];
-        std::snprintf(text, sizeof text, kFileCountFormat, count);
-        fileCount->SetText(text);
+        fileCount->SetText(FileCountText(count));
     }
     if (auto* bar = dynamic_cast<CTabLayoutUI*>(FindControl("FilesBar"))) {
         bar->SelectItem(0);
@@ -232,4 +233,8 @@ void COrderFiles::StartDownloads() {
 
 UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode) {
     return CDialogBase::RunModal(new COrderFiles(owner, orderIndex, membershipMode), owner, "filesframe");
+}
+
+std::string FileCountText(int count) {
+    return QCoreApplication::translate("OrderFiles", "共计：%n 个文件", nullptr, count).toStdString();
 }

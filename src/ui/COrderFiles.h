@@ -44,7 +44,8 @@ private:
     bool starting_ = false;  // the start-download notice is on its way
 };
 
-inline constexpr const char* kFileCountFormat = "共计：%d 个文件";
+// "共计：3 个文件"; in English "3 files in all", "1 file in all".
+std::string FileCountText(int count);
 inline constexpr const char* kNoFileTickedText = "请选择要下载的文件";
 
 // Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.

@@ -2,6 +2,7 @@
 
 #include <string>
 
-// A price as every window shows it: two decimals after a point ("99.00", "9.90"), whatever the
-// session's locale, and never "-0.00".
+// A price as every window shows it: two decimals, and never "-0.00". In Chinese after a point and without
+// grouping ("99.00", "1234.50"), whatever the session's locale; in English as the English locale writes it
+// ("1,234.50").
 std::string PriceText(float price);

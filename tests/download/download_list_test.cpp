@@ -3,6 +3,7 @@
 #include "download/CDownWrapper.h"
 #include "download/chosen_folders.h"
 #include "download/row_texts.h"
+#include "support/marked_texts.h"
 #include "support/scoped_env.h"
 #include "support/small_disk.h"
 #include "support/temp_home.h"
@@ -549,6 +550,36 @@ TEST_F(DownloadListTest, AFailureKeepsTheTaskWithItsPartUntilTheUserDeletesIt) {
         EXPECT_EQ(engine.calls(), c.deleted);
         EXPECT_FALSE(list->hasTasks());
     }
+}
+
+// The language changed: every row is said again in the words now set, and the view hears of each; what
+// the list tells from then on is in them too.
+TEST_F(DownloadListTest, EveryRowIsSaidAgainInTheWordsNowSetAndSoIsWhatComesAfter) {
+    limit(2);
+    addAll({"a.zip", "b.zip"});
+    EngineTaskInfo& downloading = engine.info("a.zip");
+    downloading.status = kXlDownloading;
+    downloading.doneBytes = MiB;
+    downloading.fileSize = 2 * MiB;
+    engine.info("b.zip").status = kXlFailed;
+    engine.info("b.zip").failureCode = kXlNoServer;
+    list->poll();
+    limit(1);
+    add("c.zip");
+    listener.events();
+
+    const testing_support::MarkedTexts marked;
+    list->setTexts(marked);
+    list->retell();
+    const std::string reason = "[" + std::string(DownEngine::failureText(kXlNoServer)) + "]";
+    EXPECT_EQ(listener.events(),
+              (Calls{"changed a.zip [<1.00>MB]/[<2.00>MB]", "changed b.zip [下载失败：" + reason + "]",
+                     "changed c.zip [" + std::string(kWaitingText) + "]"}));
+    EXPECT_EQ(row("a.zip").state, "[下载中]");
+    EXPECT_EQ(row("b.zip").state, "[" + std::string(kFailedText) + "]");
+
+    add("../up.zip");
+    EXPECT_EQ(listener.told.back(), "../up.zip[" + std::string(kBadFileNameText) + "]");
 }
 
 // The desktop hears of every download that ends, once: a finished file under the name its row shows, a
