@@ -11,5 +11,7 @@ set(TAVRINEL_SETUP_ITEMS
     "libxldl.so=$<TARGET_FILE:xldl>"
     "Help.rtf=${TAVRINEL_SKIN_DIR}/Help.rtf"
     "Agreement.rtf=${TAVRINEL_SKIN_DIR}/Agreement.rtf"
+    "Help.en.rtf=${TAVRINEL_SKIN_DIR}/Help.en.rtf"
+    "Agreement.en.rtf=${TAVRINEL_SKIN_DIR}/Agreement.en.rtf"
     "Sounds/download-complete.wav=${TAVRINEL_SKIN_DIR}/Sounds/download-complete.wav"
 )

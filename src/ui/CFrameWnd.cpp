@@ -16,6 +16,7 @@
 #include "ui/CMenuDlg.h"
 #include "ui/CMessage.h"
 #include "ui/COptionDlg.h"
+#include "ui/documents.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/price_text.h"
@@ -27,7 +28,6 @@
 #include "ui/toolkit/CRichEditUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/image_store.h"
-#include "ui/toolkit/load_rich_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -442,7 +442,7 @@ int CFrameWnd::PageOf(CControlUI* control) const {
 void CFrameWnd::LoadHelp() {
     if (!helpLoaded_) {
         helpLoaded_ = true;
-        LoadRichText(dynamic_cast<CRichEditUI*>(paintManager_.FindControl("HelpDoc")), "Help.rtf");
+        ShowDocument(dynamic_cast<CRichEditUI*>(paintManager_.FindControl("HelpDoc")), "Help.rtf");
     }
 }
 

@@ -1,16 +1,16 @@
 #include "ui/CLicenseDlg.h"
 
 #include "platform/ascii_case.h"
+#include "ui/documents.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/CRichEditUI.h"
-#include "ui/toolkit/load_rich_text.h"
 
 UINT CLicenseDlg::Run(HWND owner) {
     return RunModal(new CLicenseDlg(), owner, "licenseframe");
 }
 
 void CLicenseDlg::InitDialog() {
-    LoadRichText(dynamic_cast<CRichEditUI*>(FindControl("HelpDoc")), "Agreement.rtf");
+    ShowDocument(dynamic_cast<CRichEditUI*>(FindControl("HelpDoc")), "Agreement.rtf");
 }
 
 void CLicenseDlg::OnClick(TNotifyUI& msg) {
