@@ -99,7 +99,7 @@ TEST_F(TranslatedTextsTest, SizesSpeedsAndTimesLeftAreWrittenForTheLanguage) {
          "请释放空间后在任务菜单中点击“启动任务”继续下载。",
          "星海远征.zip is paused: the disk is full.\r\nDownload folder: /home/p/游戏\r\n2.00 GB more is "
          "needed "
-         "and 300.00 MB is free. Free some space, then click “Start task” in the task's menu to go on "
+         "and 300.00 MB is free. Free some space, then click \"Start task\" in the task's menu to go on "
          "downloading."},
     });
 }

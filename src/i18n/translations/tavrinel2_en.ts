@@ -94,7 +94,7 @@
     <name>DownloadList</name>
     <message>
         <source> 已经下载过，点击“确定”将打开下载目录查看！</source>
-        <translation> has been downloaded already. Click “OK” to open the download folder.</translation>
+        <translation> has been downloaded already. Click &quot;OK&quot; to open the download folder.</translation>
     </message>
     <message>
         <source> 下载失败，请联系客服处理！<byte value="xd"/>
@@ -254,7 +254,7 @@ Reason: </translation>
 还需 %3，可用 %4。请释放空间后在任务菜单中点击“%5”继续下载。</source>
         <translation>%1 is paused: the disk is full.<byte value="xd"/>
 Download folder: %2<byte value="xd"/>
-%3 more is needed and %4 is free. Free some space, then click “%5” in the task&apos;s menu to go on downloading.</translation>
+%3 more is needed and %4 is free. Free some space, then click &quot;%5&quot; in the task&apos;s menu to go on downloading.</translation>
     </message>
 </context>
 <context>
