@@ -11,3 +11,7 @@ class InstanceLock;
 // the catalogue loads does so as soon as the main window exists. When TAVRINEL_FRONT_REPORT names a
 // file, each time that happens the client appends the line "front" to it (tests watch for it).
 int RunStoreClient(const InstanceLock* instance = nullptr);
+
+// Puts in force the language the settings file asks for, the system's when it asks for none, before any
+// window of the client is shown. The application object must exist.
+void InstallChosenLanguage();

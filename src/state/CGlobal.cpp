@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "schedule/schedule_records.h"
+#include "state/language_setting.h"
 #include "state/proxy_settings.h"
 #include "state/switches.h"
 
@@ -87,6 +88,7 @@ void CGlobal::ReadSettings() {
             settings.speedSchedule = ScheduleFromRecords(*windows);
         }
         readProxySettings(*store, settings);
+        settings.language = ReadLanguageSetting(*store);
     }
     // Every download is created in this folder: one that is missing or cannot be used would make
     // each of them fail, so the first run's choice stands in for it.
@@ -138,6 +140,8 @@ int CGlobal::WriteDefaultSettings() {
     settings.proxyPort = defaults.proxyPort;
     settings.proxyUser = defaults.proxyUser;
     written = writeProxySettings(*store, settings) && written;
+    settings.language = defaults.language;
+    written = WriteLanguageSetting(*store, settings.language) && written;
     return written ? 1 : 0;
 }
 

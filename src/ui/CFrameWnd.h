@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/translatable.h"
+
 #include "tasks/singleton.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CGameCenter.h"
@@ -109,7 +111,9 @@ private:
 };
 
 // The texts of the main window.
-inline constexpr const char* kEngineFailedText = "更新引擎初始化失败\n请前往官方网站下载最新版本!";
-inline constexpr const char* kServiceCopiedText = "系统信息已复制到剪切板中，请在客服对话中粘贴即可!";
-inline constexpr const char* kRemoveAllQuestion =
-    "您确定删除全部下载任务吗 ？\n未完成的下载将被清除，已下载完成的文件会保留。";
+inline constexpr const char* kEngineFailedText =
+    QT_TRANSLATE_NOOP("Message", "更新引擎初始化失败\n请前往官方网站下载最新版本!");
+inline constexpr const char* kServiceCopiedText =
+    QT_TRANSLATE_NOOP("Message", "系统信息已复制到剪切板中，请在客服对话中粘贴即可!");
+inline constexpr const char* kRemoveAllQuestion = QT_TRANSLATE_NOOP(
+    "Message", "您确定删除全部下载任务吗 ？\n未完成的下载将被清除，已下载完成的文件会保留。");

@@ -246,7 +246,7 @@ void CGameDownload::ShowRows() {
                 return nullptr;
             }
             CDialogBuilder builder;
-            return builder.CreateFromText(*layout, builderCallback_, manager_);
+            return builder.CreateFromText(*layout, builderCallback_, manager_, nullptr, "DownloadItem.xml");
         };
         source.show = [this](CControlUI& row, int index) {
             if (index >= 0 && index < static_cast<int>(rows_.size())) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/translatable.h"
+
 #include "service/order_records.h"
 #include "ui/toolkit/CNotifyPump.h"
 
@@ -45,8 +47,9 @@ private:
 // What a row of my orders says the order bought.
 std::string OrderTitle(const OrderInfo& order);
 
-inline constexpr const char* kMembershipTitle = "永久会员";
-inline constexpr const char* kPaidText = "已支付";
-inline constexpr const char* kUnpaidText = "未支付";
-inline constexpr const char* kRepaidMembershipText = "尊贵的永久用户，请自行下载享用游戏！";
-inline constexpr const char* kRepaidOrderText = "付款完成，请自行下载游戏！";
+inline constexpr const char* kMembershipTitle = QT_TRANSLATE_NOOP("CGameOrders", "永久会员");
+inline constexpr const char* kPaidText = QT_TRANSLATE_NOOP("CGameOrders", "已支付");
+inline constexpr const char* kUnpaidText = QT_TRANSLATE_NOOP("CGameOrders", "未支付");
+inline constexpr const char* kRepaidMembershipText =
+    QT_TRANSLATE_NOOP("Message", "尊贵的永久用户，请自行下载享用游戏！");
+inline constexpr const char* kRepaidOrderText = QT_TRANSLATE_NOOP("Message", "付款完成，请自行下载游戏！");

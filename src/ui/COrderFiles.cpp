@@ -140,7 +140,7 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
             break;
         }
         CDialogBuilder builder;
-        CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_);
+        CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_, nullptr, "FileItem.xml");
         if (row == nullptr) {
             continue;
         }

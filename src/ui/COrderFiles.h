@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/translatable.h"
+
 #include "service/order_files.h"
 #include "service/service_reply.h"
 #include "ui/CDialogBase.h"
@@ -45,7 +47,7 @@ private:
 };
 
 inline constexpr const char* kFileCountFormat = "共计：%d 个文件";
-inline constexpr const char* kNoFileTickedText = "请选择要下载的文件";
+inline constexpr const char* kNoFileTickedText = QT_TRANSLATE_NOOP("Message", "请选择要下载的文件");
 
 // Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.
 UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode);

@@ -57,7 +57,7 @@ void CScheduleDlg::AddRow(const ScheduleWindow& window) {
         return;
     }
     CDialogBuilder builder;
-    CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_);
+    CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_, nullptr, "ScheduleItem.xml");
     if (row == nullptr) {
         return;
     }
