@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/translatable.h"
+#include "platform/translatable.h"
 
 // The texts the store requests show on failure.
 namespace store_text {

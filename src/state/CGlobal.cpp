@@ -1,5 +1,7 @@
 #include "state/CGlobal.h"
 
+#include <QCoreApplication>
+
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "schedule/schedule_records.h"
@@ -68,6 +70,12 @@ CGlobal::CGlobal(std::vector<std::string> args)
 
 CGlobal::~CGlobal() = default;
 
+namespace {
+std::string said(const char* text) {
+    return QCoreApplication::translate("Message", text).toStdString();
+}
+}  // namespace
+
 void CGlobal::ReadSettings() {
     const std::optional<SettingsStore> store = SettingsStore::openForRead(settingsFile);
     bool stored = true;
@@ -97,8 +105,9 @@ void CGlobal::ReadSettings() {
     }
     if (!stored && !toldSettingsUnwritable_) {
         toldSettingsUnwritable_ = true;
-        const std::string text = std::string(kSettingsUnwritableText) + settingsFile.parent_path().string() +
-                                 kSettingsDownloadFolderText + settings.saveDir;
+        // Put together here, in the language the windows speak, since the folders are part of it.
+        const std::string text = said(kSettingsUnwritableText) + settingsFile.parent_path().string() +
+                                 said(kSettingsDownloadFolderText) + settings.saveDir;
         if (tellUser) {
             tellUser(text);
         } else {

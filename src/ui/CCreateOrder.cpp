@@ -1,4 +1,5 @@
 #include "ui/CCreateOrder.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
@@ -113,7 +114,7 @@ void CCreateOrder::ShowOrderPage() {
     if (auto* gifts = dynamic_cast<CContainerUI*>(manager_->FindControl("FreeList"))) {
         gifts->RemoveAll();
     }
-    AddGift(kOrderFixedGift);
+    AddGift(UiText("CCreateOrder", kOrderFixedGift));
     if (game != nullptr && !game->game.gift.empty()) {
         AddGift(game->game.gift);
     }
@@ -129,9 +130,11 @@ void CCreateOrder::ShowOrderPage() {
                 continue;
             }
             SetTagId(row, item.id);
-            row->SetAccessibleName(item.product + "，" + PriceText(item.price) + " 元");
+            row->SetAccessibleName(
+                FillIn(UiText("CCreateOrder", "%1，%2 元"), {item.product, PriceText(item.price)}));
             if (auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"))) {
-                plugin->SetText("+" + PriceText(item.price) + "元 " + item.product);
+                plugin->SetText(
+                    FillIn(UiText("CCreateOrder", "+%1元 %2"), {PriceText(item.price), item.product}));
                 if (item.selected) {
                     plugin->Selected(true, true);
                 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/translatable.h"
+#include "platform/translatable.h"
 
 #include "download/download_list.h"
 #include "download/download_row.h"

@@ -1,4 +1,5 @@
 #include "ui/COrderFiles.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
@@ -158,9 +159,7 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
         }
     }
     if (CControlUI* fileCount = FindControl("FileCount")) {
-        char text[64];
-        std::snprintf(text, sizeof text, kFileCountFormat, count);
-        fileCount->SetText(text);
+        fileCount->SetText(UiText("COrderFiles", kFileCountFormat, nullptr, count));
     }
     if (auto* bar = dynamic_cast<CTabLayoutUI*>(FindControl("FilesBar"))) {
         bar->SelectItem(0);

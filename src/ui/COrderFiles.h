@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/translatable.h"
+#include "platform/translatable.h"
 
 #include "service/order_files.h"
 #include "service/service_reply.h"
@@ -46,7 +46,7 @@ private:
     bool starting_ = false;  // the start-download notice is on its way
 };
 
-inline constexpr const char* kFileCountFormat = "共计：%d 个文件";
+inline constexpr const char* kFileCountFormat = QT_TRANSLATE_NOOP("COrderFiles", "共计：%n 个文件");
 inline constexpr const char* kNoFileTickedText = QT_TRANSLATE_NOOP("Message", "请选择要下载的文件");
 
 // Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.

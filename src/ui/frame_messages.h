@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/translatable.h"
+#include "platform/translatable.h"
 
 #include "ui/toolkit/ui_types.h"
 

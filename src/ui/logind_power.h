@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/translatable.h"
+#include "platform/translatable.h"
 
 #include "platform/unique_fd.h"
 #include "ui/power_control.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/translatable.h"
+#include "platform/translatable.h"
 
 #include "service/proxy_check.h"
 #include "service/proxy_choice.h"
