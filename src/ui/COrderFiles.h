@@ -46,7 +46,7 @@ private:
     bool starting_ = false;  // the start-download notice is on its way
 };
 
-inline constexpr const char* kFileCountFormat = QT_TRANSLATE_NOOP("COrderFiles", "共计：%n 个文件");
+inline constexpr const char* kFileCountFormat = QT_TRANSLATE_N_NOOP("COrderFiles", "共计：%n 个文件");
 inline constexpr const char* kNoFileTickedText = QT_TRANSLATE_NOOP("Message", "请选择要下载的文件");
 
 // Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.

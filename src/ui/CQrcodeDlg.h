@@ -71,7 +71,8 @@ inline constexpr const char* kPayDoneText = QT_TRANSLATE_NOOP("CQrcodeDlg", "付
 inline constexpr const char* kPayExpiredText = QT_TRANSLATE_NOOP("Message", "等待时间过长，二维码已经失效！");
 inline constexpr const char* kPayAlipayHint = QT_TRANSLATE_NOOP("CQrcodeDlg", "请使用支付宝扫码支付");
 inline constexpr const char* kPayWechatHint = QT_TRANSLATE_NOOP("CQrcodeDlg", "请使用微信扫码支付");
-inline constexpr const char* kPayCountdownFormat = QT_TRANSLATE_NOOP("CQrcodeDlg", "二维码将在 %n 秒后失效");
+inline constexpr const char* kPayCountdownFormat =
+    QT_TRANSLATE_N_NOOP("CQrcodeDlg", "二维码将在 %n 秒后失效");
 
 // Pays the order of createReply, which costs `amount`, in the payment dialog, modal over `owner`: 1 when
 // it has been paid, 0 otherwise. UI thread only.

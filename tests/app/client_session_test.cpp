@@ -6,8 +6,10 @@
 #include "state/autostart.h"
 #include "state/desktop_shortcut.h"
 #include "state/single_instance.h"
+#include "ui/CMessage.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "ui/store_ui_fixture.h"
 
@@ -112,10 +114,12 @@ TEST_F(ClientSessionTest, SettingsThatCannotBeStoredAreToldOnceAndTheClientStill
     EXPECT_TRUE(mainWindowRan);
     const std::string saveDir = (home.path() / "Tavrinel").string();
     EXPECT_EQ(global().settings.saveDir, saveDir);
-    const std::string settingsText = std::string(kSettingsUnwritableText) +
+    // In the language the client speaks, which follows the system here.
+    const auto said = [](const char* text) { return UiText(kMessageContext, text); };
+    const std::string settingsText = said(kSettingsUnwritableText) +
                                      (home.configHome() / "Tavrinel2").string() +
-                                     kSettingsDownloadFolderText + saveDir;
-    EXPECT_EQ(told, (std::vector<std::string>{settingsText, kQuitQuestion}));
+                                     said(kSettingsDownloadFolderText) + saveDir;
+    EXPECT_EQ(told, (std::vector<std::string>{settingsText, said(kQuitQuestion)}));
 }
 
 // The session's autostart entry is put in line with the stored setting at every start, before the main
