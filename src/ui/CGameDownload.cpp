@@ -514,7 +514,7 @@ std::string CGameDownload::deleteQuestion(const std::string& key) {
     if (!List().finishedFile(key).empty()) {
         return {};
     }
-    return FillIn(UiText(kMessageContext, "确定删除下载任务“%1”吗？\n已下载的部分将被删除。"), {name});
+    return FillIn(UiText("Message", "确定删除下载任务“%1”吗？\n已下载的部分将被删除。"), {name});
 }
 
 void CGameDownload::revealFile(const std::string& key) {

@@ -534,6 +534,12 @@ Unfinished downloads are deleted; finished files are kept.</translation>
         <translation>No web browser was found. Please copy this address to visit it:
 </translation>
     </message>
+    <message>
+        <source>确定删除下载任务“%1”吗？
+已下载的部分将被删除。</source>
+        <translation>Remove the download task “%1”?
+What has been downloaded is deleted.</translation>
+    </message>
 </context>
 <context>
     <name>MessageDlg.xml</name>
