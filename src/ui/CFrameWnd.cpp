@@ -175,6 +175,15 @@ void CFrameWnd::InitFrame() {
     ShowWindow(true);
 }
 
+void CFrameWnd::RetranslateUi() {
+    UpdateMembershipTexts();
+    ordersView_.Retranslate();
+    const CGlobal& global = *CGlobal::Instance();
+    if (global.gameCache.count(global.currentGameId) != 0) {
+        detailsView_.ShowGameDetails();
+    }
+}
+
 void CFrameWnd::UpdateMembershipTexts() {
     const CGlobal& global = *CGlobal::Instance();
     // The buttons are renamed below, so they are found by their layout names only the first time.

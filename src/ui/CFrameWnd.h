@@ -64,6 +64,7 @@ public:
 protected:
     std::string_view GetWindowClassName() const override { return "BrowserDlg"; }
     void InitWindow() override { InitFrame(); }
+    void RetranslateUi() override;
     std::string GetSkinFile() override { return kSkinFile; }
     // OnFrameSysCommand.
     LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;

@@ -59,8 +59,15 @@ bool CGameOrders::OnNotifyMap(TNotifyUI& msg) {
 
 void CGameOrders::refreshOrders() {
     if (RunLoading(requestOrders, MainWindowHandle()) == 1 && manager_ != nullptr) {
+        shown_ = CGlobal::Instance()->ordersReply.data.orders;
+        ShowOrders();
+    }
+    ShowEmptyPage();
+}
+
+void CGameOrders::ShowOrders() {
+    if (manager_ != nullptr) {
         if (auto* list = dynamic_cast<CListUI*>(manager_->FindControl("OrderList"))) {
-            shown_ = CGlobal::Instance()->ordersReply.data.orders;
             // However many orders there are, only the rows near the shown part of the list are made;
             // each is made afresh from the layout, as a row's look depends on its order.
             CListUI::TileSource source;
@@ -75,7 +82,6 @@ void CGameOrders::refreshOrders() {
             list->SetTileSource(static_cast<int>(shown_.size()), std::move(source));
         }
     }
-    ShowEmptyPage();
 }
 
 void CGameOrders::ShowEmptyPage() {

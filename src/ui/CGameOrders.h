@@ -26,6 +26,8 @@ public:
     // Fetches the orders through the loading window and rebuilds the rows; a failed fetch keeps the rows
     // of the last one. The main window calls this as it shows the page.
     void refreshOrders();
+    // Shows the rows again in the language now in force, without fetching.
+    void Retranslate() { ShowOrders(); }
 
 protected:
     bool OnNotifyMap(TNotifyUI& msg) override;
@@ -37,6 +39,8 @@ private:
     void PayOrder(std::int32_t index);
     void OpenOrderFiles(std::int32_t index);
     void ShowEmptyPage();
+    // Makes the list show the orders last fetched.
+    void ShowOrders();
 
     CPaintManagerUI* manager_ = nullptr;
     IDialogBuilderCallback* builderCallback_ = nullptr;

@@ -158,9 +158,8 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
             delete row;
         }
     }
-    if (CControlUI* fileCount = FindControl("FileCount")) {
-        fileCount->SetText(UiText("COrderFiles", kFileCountFormat, nullptr, count));
-    }
+    fileCount_ = count;
+    ShowFileCount();
     if (auto* bar = dynamic_cast<CTabLayoutUI*>(FindControl("FilesBar"))) {
         bar->SelectItem(0);
     }
@@ -231,4 +230,17 @@ void COrderFiles::StartDownloads() {
 
 UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode) {
     return CDialogBase::RunModal(new COrderFiles(owner, orderIndex, membershipMode), owner, "filesframe");
+}
+
+void COrderFiles::ShowFileCount() {
+    if (CControlUI* fileCount = FindControl("FileCount")) {
+        fileCount->SetText(UiText("COrderFiles", kFileCountFormat, nullptr, fileCount_));
+    }
+}
+
+void COrderFiles::RetranslateUi() {
+    // Before the list arrives the layout's placeholder is shown, which the toolkit says again itself.
+    if (fileList_ != nullptr && fileList_->GetCount() > 0) {
+        ShowFileCount();
+    }
 }

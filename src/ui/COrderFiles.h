@@ -31,9 +31,12 @@ protected:
     std::string_view GetWindowClassName() const override { return "UIFilesView"; }
     void InitDialog() override;
     void OnClick(TNotifyUI& msg) override;
+    void RetranslateUi() override;
     LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    void ShowFileCount();
+    int fileCount_ = 0;
     void StartDownloads();
 
     HWND owner_;

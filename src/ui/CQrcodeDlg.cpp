@@ -112,6 +112,16 @@ LRESULT CQrcodeDlg::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& 
     return 0;
 }
 
+void CQrcodeDlg::RetranslateUi() {
+    if (CControlUI* hint = FindControl("PayText")) {
+        hint->SetText(UiText("CQrcodeDlg",
+                             CGlobal::Instance()->payMethod == kPayAlipay ? kPayAlipayHint : kPayWechatHint));
+    }
+    if (CControlUI* label = FindControl("QrScaned"); label != nullptr && shownStatus_ != nullptr) {
+        label->SetText(UiText("CQrcodeDlg", shownStatus_));
+    }
+}
+
 void CQrcodeDlg::StartPayment() {
     const CGlobal& global = *CGlobal::Instance();
     auto* logo = FindControl("PayLogo");
@@ -238,11 +248,13 @@ void CQrcodeDlg::ApplyStatus(std::optional<int16_t> status) {
     }
     if (status == 1) {
         if (CControlUI* label = FindControl("QrScaned")) {
+            shownStatus_ = kPayScannedText;
             label->SetText(UiText("CQrcodeDlg", kPayScannedText));
         }
     } else if (status == 2) {
         StopPolling();
         if (CControlUI* label = FindControl("QrScaned")) {
+            shownStatus_ = kPayDoneText;
             label->SetText(UiText("CQrcodeDlg", kPayDoneText));
         }
         EndByItself(1);

@@ -39,9 +39,12 @@ protected:
     std::string_view GetWindowClassName() const override { return "UIPayView"; }
     void InitDialog() override { StartPayment(); }
     void OnClick(TNotifyUI& msg) override;
+    void RetranslateUi() override;
     LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    // What the scan has come to, as written, to be said again in another language.
+    const char* shownStatus_ = nullptr;
     void StartPayment();
     // A tick of the poll timer: starts a poll on a worker unless one is under way.
     void PollStatus();

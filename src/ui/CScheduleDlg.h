@@ -28,6 +28,7 @@ protected:
     std::string_view GetWindowClassName() const override { return "UIScheduleView"; }
     void InitDialog() override;
     void OnClick(TNotifyUI& msg) override;
+    void RetranslateUi() override { RowsChanged(); }
 
 private:
     void AddRow(const ScheduleWindow& window);
