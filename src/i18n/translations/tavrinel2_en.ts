@@ -942,7 +942,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>操作</source>
-        <translation>Action</translation>
+        <translation>Task</translation>
     </message>
     <message>
         <source>下载列表</source>
@@ -1227,7 +1227,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>永久会员 限时特惠</source>
-        <translation>Lifetime membership offer</translation>
+        <translation>Lifetime offer</translation>
     </message>
     <message>
         <source>{b}99.00{/b} 元成为永久会员，所有游戏及修改器地图包，全部免费下！</source>
@@ -1266,7 +1266,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>在选中的日子，于各时段内全速、限速或暂停下载；时段之外按设置中的“下载限速”。结束不晚于开始的时段在次日结束；时段重叠时，开始较晚的优先。</source>
-        <translation>On the days chosen, downloads run at full speed, at a limit or paused in each period; outside the periods the “Speed limit” of the settings holds. A period that ends no later than it starts ends the next day; where periods overlap, the one that starts later wins.</translation>
+        <translation>On the days chosen, each period runs downloads at full speed, limited or paused; other times follow the “Speed limit” setting. A period ending at or before its start ends the next day; where periods overlap, the later start wins.</translation>
     </message>
     <message>
         <source>时段列表</source>
