@@ -103,9 +103,10 @@ bool CGameDetails::ShowGameDetails() {
     }
     list->RemoveAll();
     const bool member = global.homeReply.data.advanced == 1;
+    // "8折" is eight tenths of the price: %2 is the share taken off, in per cent, for the English.
+    const int tenths = static_cast<int>(global.homeReply.data.options.discount);
     const std::string discount =
-        FillIn(UiText("CGameDetails", "%1折"),
-               {std::to_string(static_cast<int>(global.homeReply.data.options.discount))});
+        FillIn(UiText("CGameDetails", "%1折"), {std::to_string(tenths), std::to_string(100 - 10 * tenths)});
     bool blue = true;
     for (const VersionItem& version : game.items) {
         if (!version.visible) {

@@ -305,7 +305,7 @@ void fillMain(GalleryWindow& main) {
                                  : "file='Images/Brown.png' source='0,0,720,66' fade='180'");
             row->FindControl("Product")->SetText(v[0]);
             row->FindControl("Desc")->SetText(v[1]);
-            row->FindControl("Discount")->SetText(FillIn(UiText("CGameDetails", "%1折"), {"8"}));
+            row->FindControl("Discount")->SetText(FillIn(UiText("CGameDetails", "%1折"), {"8", "20"}));
             row->FindControl("Price")->SetText(v[2]);
             versions->Add(row);
         }

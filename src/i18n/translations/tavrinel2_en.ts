@@ -36,11 +36,11 @@
     </message>
     <message>
         <source>券后%1，{b}永久会员{/b}</source>
-        <translation>%1 with coupon, {b}lifetime membership{/b}</translation>
+        <translation>{b}Lifetime membership{/b}: ¥%1 with coupon</translation>
     </message>
     <message>
         <source>券后%1，立即开通</source>
-        <translation>%1 with coupon, join now</translation>
+        <translation>Join now: ¥%1 with coupon</translation>
     </message>
     <message>
         <source>%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！</source>
@@ -59,7 +59,7 @@
     </message>
     <message>
         <source>%1折</source>
-        <translation>%1% off</translation>
+        <translation>%2% off</translation>
     </message>
     <message>
         <source>下载</source>
@@ -537,7 +537,7 @@ Unfinished downloads are deleted; finished files are kept.</translation>
     <message>
         <source>确定删除下载任务“%1”吗？
 已下载的部分将被删除。</source>
-        <translation>Remove the download task “%1”?
+        <translation>Remove the download task &quot;%1&quot;?
 What has been downloaded is deleted.</translation>
     </message>
 </context>
@@ -864,7 +864,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>券后99.00，立即开通</source>
-        <translation>99.00 with coupon, join now</translation>
+        <translation>Join now: ¥99.00 with coupon</translation>
     </message>
     <message>
         <source>立即支付</source>
@@ -903,7 +903,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>券后99.00，{b}永久会员{/b}</source>
-        <translation>99.00 with coupon, {b}lifetime membership{/b}</translation>
+        <translation>{b}Lifetime membership{/b}: ¥99.00 with coupon</translation>
     </message>
     <message>
         <source>选择版本</source>
@@ -954,7 +954,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>购买游戏后，在“我的订单”中选择文件即可开始下载</source>
-        <translation>Once you buy a game, choose its files in “My orders” to download them</translation>
+        <translation>Once you buy a game, choose its files in &quot;My orders&quot; to download them</translation>
     </message>
 </context>
 <context>
@@ -1266,7 +1266,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>在选中的日子，于各时段内全速、限速或暂停下载；时段之外按设置中的“下载限速”。结束不晚于开始的时段在次日结束；时段重叠时，开始较晚的优先。</source>
-        <translation>On the days chosen, each period runs downloads at full speed, limited or paused; other times follow the “Speed limit” setting. A period ending at or before its start ends the next day; where periods overlap, the later start wins.</translation>
+        <translation>On the days chosen, each period runs downloads at full speed, limited or paused; other times follow the &quot;Speed limit&quot; setting. A period ending at or before its start ends the next day; where periods overlap, the later start wins.</translation>
     </message>
     <message>
         <source>时段列表</source>
@@ -1278,7 +1278,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>点击“添加时段”，为一周中的某些时间另定下载速度</source>
-        <translation>Click “Add period” to set another speed for some times of the week</translation>
+        <translation>Click &quot;Add period&quot; to set another speed for some times of the week</translation>
     </message>
     <message>
         <source>添加时段</source>
