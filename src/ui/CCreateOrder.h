@@ -21,6 +21,8 @@ public:
 
     // The main window calls this as it shows the page.
     void ShowOrderPage();
+    // Says the page's texts again in the language now in force, keeping the plugins the user ticked.
+    void Retranslate();
     // "Total" and "PayMoney" from the version's price and the ticked plugins.
     void UpdateTotal();
     void OnOrderClick(TNotifyUI& msg);

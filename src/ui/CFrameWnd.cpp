@@ -178,6 +178,7 @@ void CFrameWnd::InitFrame() {
 void CFrameWnd::RetranslateUi() {
     UpdateMembershipTexts();
     ordersView_.Retranslate();
+    orderView_.Retranslate();
     const CGlobal& global = *CGlobal::Instance();
     if (global.gameCache.count(global.currentGameId) != 0) {
         detailsView_.ShowGameDetails();

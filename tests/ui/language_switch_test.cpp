@@ -4,6 +4,9 @@
 #include "store/store_options.h"
 #include "ui/CFrameWnd.h"
 #include "ui/COptionDlg.h"
+#include "ui/frame_messages.h"
+#include "ui/toolkit/CContainerUI.h"
+#include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/CPaintManagerUI.h"
 
 #include "store_ui_fixture.h"
@@ -94,6 +97,49 @@ TEST_F(LanguageSwitchTest, OpenWindowsSpeakTheNewLanguageAtOnceBothWays) {
         EXPECT_EQ(shown["English"][i], each.english) << where;
         EXPECT_EQ(shown["Chinese again"][i], each.chinese) << where;
     }
+}
+
+// The rows of a page are said again too, as the user left them: the order page's plugins keep their ticks,
+// the version rows their discount, the store's names stay as the store wrote them.
+TEST_F(LanguageSwitchTest, RowsAreSaidAgainAndKeepWhatTheUserChose) {
+    global().homeReply = {};
+    json::decode(
+        catalogueReply({{11, "星海远征"}}, R"("alipay":1,"payment":1,"pack":1,"price":99,"discount":8)"),
+        global().homeReply);
+    applyStoreOptions(global());
+    json::decode(
+        R"({"code":200,"message":"ok","data":{"id":11,"product":"星海远征","visible":true,)"
+        R"("game":{"title":"星海远征","gift":"限定头像框","items":[{"id":101,"product":"标准版",)"
+        R"("desc":"本体","price":30,"visible":true}],"plugins":[{"id":7,"product":"修改器","price":5}]}}})",
+        global().gameCache[11]);
+    global().currentGameId = 11;
+    global().currentVersionId = 101;
+    CFrameWnd* frame = openFrame();
+    frame->PostMessage(frame_msg::kShowCreateOrder, 101);
+    ASSERT_TRUE(flushPostedEvents());
+    auto* plugins = dynamic_cast<CContainerUI*>(findControl(frame, "PluginList"));
+    auto* gifts = dynamic_cast<CContainerUI*>(findControl(frame, "FreeList"));
+    ASSERT_TRUE(plugins != nullptr && plugins->GetCount() == 1 && gifts != nullptr && gifts->GetCount() == 2);
+    auto* plugin = dynamic_cast<COptionUI*>(plugins->GetItemAt(0)->FindControl("Plugin"));
+    ASSERT_TRUE(testing_support::click(plugin));
+    ASSERT_TRUE(flushPostedEvents());
+    ASSERT_TRUE(plugin->IsSelected());
+    const auto rows = [&] {
+        return std::vector<std::string>{textOf(plugin), plugins->GetItemAt(0)->GetAccessibleName(),
+                                        textOf(gifts->GetItemAt(0)->FindControl("Gift")),
+                                        textOf(gifts->GetItemAt(1)->FindControl("Gift"))};
+    };
+    InstallUiLanguage(UiLanguage::English);
+    processEvents();
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"+¥5.00 修改器", "修改器, ¥5.00",
+                                        "Dedicated online support to answer your questions", "限定头像框"}));
+    EXPECT_TRUE(plugin->IsSelected());
+    InstallUiLanguage(UiLanguage::Chinese);
+    processEvents();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"+5.00元 修改器", "修改器，5.00 元",
+                                                "专属在线客服权益，替您答疑解惑", "限定头像框"}));
+    EXPECT_TRUE(plugin->IsSelected());
 }
 
 // A text the code set in place of a layout's text stays when the language changes: a store's or a

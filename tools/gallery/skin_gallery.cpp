@@ -578,6 +578,7 @@ int main(int argc, char** argv) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
         w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.As<COptionUI>("CreateIco")->Selected(true, false);
         w.As<COptionUI>("KeepDownloads")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
@@ -594,6 +595,7 @@ int main(int argc, char** argv) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
         w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
         w.SetText("MaxDownloads", "3");
         w.As<COptionUI>("ProxyManual")->Selected(true, false);
@@ -610,6 +612,7 @@ int main(int argc, char** argv) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
         w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
         w.SetText("MaxDownloads", "3");
         focus(w.Find("SpeedLimit"));
@@ -618,6 +621,7 @@ int main(int argc, char** argv) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
         w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "0");
         w.SetText("MaxDownloads", "3");
         w.SetText("SpeedSchedule", "计划 (3)");
