@@ -624,7 +624,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>同时下载</source>
-        <translation>At once</translation>
+        <translation>Up to</translation>
     </message>
     <message>
         <source>同时下载任务数</source>
@@ -632,7 +632,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>个任务</source>
-        <translation>tasks</translation>
+        <translation>at once</translation>
     </message>
     <message>
         <source>1 - 16，其余任务排队等待</source>
@@ -1172,7 +1172,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>正在生成支付二维码…</source>
-        <translation>Making the payment code…</translation>
+        <translation>Creating the payment code…</translation>
     </message>
     <message>
         <source>支付二维码</source>
