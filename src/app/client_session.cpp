@@ -89,14 +89,13 @@ private:
 
 }  // namespace
 
-void InstallChosenLanguage() {
-    InstallUiLanguage(
-        resolveLanguage(ReadLanguageSetting(CGlobal::Instance()->settingsFile), QLocale::system()));
+void InstallChosenLanguage(const std::filesystem::path& settingsFile) {
+    InstallUiLanguage(resolveLanguage(ReadLanguageSetting(settingsFile), QLocale::system()));
 }
 
 int RunStoreClient(const InstanceLock* instance) {
     EnsureUiApplication();
-    InstallChosenLanguage();
+    InstallChosenLanguage(CGlobal::Instance()->settingsFile);
     // Store requests were cancelled when an earlier main window closed: a new session makes them again.
     resumeStoreTransfers();
     FetchPicturesOverHttps();

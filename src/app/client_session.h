@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 class InstanceLock;
 
 // Start-up from the catalogue on: loads the catalogue behind the loading window, takes over the store's
@@ -14,4 +16,4 @@ int RunStoreClient(const InstanceLock* instance = nullptr);
 
 // Puts in force the language the settings file asks for, the system's when it asks for none, before any
 // window of the client is shown. The application object must exist.
-void InstallChosenLanguage();
+void InstallChosenLanguage(const std::filesystem::path& settingsFile);

@@ -2,6 +2,7 @@
 #include "app/client_session.h"
 #include "package/CResReader.h"
 #include "platform/folders.h"
+#include "platform/settings_store.h"
 #include "platform/zip_library.h"
 #include "service/common_values.h"
 #include "service/curl_library.h"
@@ -71,7 +72,9 @@ bool displayAvailable() {
 void showStartupError(const char* source, const QStringList& arguments = {}) {
     if (displayAvailable()) {
         EnsureUiApplication();
-        InstallChosenLanguage();
+        // Some errors come before the application state exists: the settings file is found where it is
+        // by default.
+        InstallChosenLanguage(SettingsStore::defaultPath());
     }
     QString text = QCoreApplication::translate("Startup", source);
     for (const QString& argument : arguments) {
