@@ -2,10 +2,12 @@
 
 #include "app/end_signals.h"
 #include "app/startup_probe.h"
+#include "i18n/language.h"
 #include "service/store_texts.h"
 #include "service/transport.h"
 #include "state/CGlobal.h"
 #include "state/autostart.h"
+#include "state/language_setting.h"
 #include "state/single_instance.h"
 #include "store/catalogue_requests.h"
 #include "store/store_options.h"
@@ -87,8 +89,13 @@ private:
 
 }  // namespace
 
+void InstallChosenLanguage(const std::filesystem::path& settingsFile) {
+    InstallUiLanguage(resolveLanguage(ReadLanguageSetting(settingsFile), QLocale::system()));
+}
+
 int RunStoreClient(const InstanceLock* instance) {
     EnsureUiApplication();
+    InstallChosenLanguage(CGlobal::Instance()->settingsFile);
     // Store requests were cancelled when an earlier main window closed: a new session makes them again.
     resumeStoreTransfers();
     FetchPicturesOverHttps();

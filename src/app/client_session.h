@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 class InstanceLock;
 
 // Start-up from the catalogue on: loads the catalogue behind the loading window, takes over the store's
@@ -11,3 +13,7 @@ class InstanceLock;
 // the catalogue loads does so as soon as the main window exists. When TAVRINEL_FRONT_REPORT names a
 // file, each time that happens the client appends the line "front" to it (tests watch for it).
 int RunStoreClient(const InstanceLock* instance = nullptr);
+
+// Puts in force the language the settings file asks for, the system's when it asks for none, before any
+// window of the client is shown. The application object must exist.
+void InstallChosenLanguage(const std::filesystem::path& settingsFile);

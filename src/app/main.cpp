@@ -2,6 +2,7 @@
 #include "app/client_session.h"
 #include "package/CResReader.h"
 #include "platform/folders.h"
+#include "platform/settings_store.h"
 #include "platform/zip_library.h"
 #include "service/common_values.h"
 #include "service/curl_library.h"
@@ -17,6 +18,10 @@
 #include "ui/toolkit/CPaintManagerUI.h"
 #include "ui/toolkit/ui_application.h"
 
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +34,14 @@
 
 namespace {
 
-constexpr std::string_view kUserInfoFailed = "获取用户信息失败，请检查您的系统！";
-constexpr std::string_view kHwidFailed = "获取用户标识失败，请检查您的系统！";
-constexpr std::string_view kPackageDamaged = "数据加载失败，文件可能被破坏，请重新下载使用！";
-constexpr std::string_view kInstanceUnclear = "无法确认程序是否已在运行：\n";
+constexpr const char* kUserInfoFailed = QT_TRANSLATE_NOOP("Startup", "获取用户信息失败，请检查您的系统！");
+constexpr const char* kHwidFailed = QT_TRANSLATE_NOOP("Startup", "获取用户标识失败，请检查您的系统！");
+constexpr const char* kPackageDamaged =
+    QT_TRANSLATE_NOOP("Startup", "数据加载失败，文件可能被破坏，请重新下载使用！");
+constexpr const char* kLockNotAFile =
+    QT_TRANSLATE_NOOP("Startup", "无法确认程序是否已在运行：\n%1 不是普通文件，请删除它后重新启动。");
+constexpr const char* kLockUnopened = QT_TRANSLATE_NOOP(
+    "Startup", "无法确认程序是否已在运行：\n无法打开 %1（%2），请检查它所在的文件夹后重新启动。");
 
 constexpr int kNoUserInfo = 2;
 constexpr int kNoHwid = 3;
@@ -58,24 +67,38 @@ bool displayAvailable() {
     return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
-// The start-up error box; without a display the text goes to standard error, where it can be read.
-void showStartupError(std::string_view text) {
+// The start-up error box, in the language the settings ask for; without a display the text goes to
+// standard error, where it can be read, in Chinese: there is no application object to translate it.
+void showStartupError(const char* source, const QStringList& arguments = {}) {
     if (displayAvailable()) {
-        ShowStartupError(text);
+        EnsureUiApplication();
+        // Some errors come before the application state exists: the settings file is found where it is
+        // by default.
+        InstallChosenLanguage(SettingsStore::defaultPath());
+    }
+    QString text = QCoreApplication::translate("Startup", source);
+    for (const QString& argument : arguments) {
+        text = text.arg(argument);
+    }
+    if (displayAvailable()) {
+        ShowStartupError(text.toStdString());
     } else {
-        std::cerr << "错误: " << text << std::endl;
+        std::cerr << "错误: " << text.toStdString() << std::endl;
     }
 }
 
-std::string instanceUnknownText(const InstanceUnknown& why) {
-    std::string text(kInstanceUnclear);
+// The bootstrap's errors, written in the same context.
+void showBootstrapError(std::string_view text) {
+    showStartupError(std::string(text).c_str());
+}
+
+void showInstanceUnknown(const InstanceUnknown& why) {
+    const QString lockFile = QString::fromStdString(why.lockFile.string());
     if (why.error == 0) {
-        text += why.lockFile.string() + " 不是普通文件，请删除它后重新启动。";
+        showStartupError(kLockNotAFile, {lockFile});
     } else {
-        text += "无法打开 " + why.lockFile.string() + "（" + std::strerror(why.error) +
-                "），请检查它所在的文件夹后重新启动。";
+        showStartupError(kLockUnopened, {lockFile, QString::fromUtf8(std::strerror(why.error))});
     }
-    return text;
 }
 
 [[noreturn]] void endProcess(int code) {
@@ -94,7 +117,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (instance.unknown) {
-        showStartupError(instanceUnknownText(*instance.unknown));
+        showInstanceUnknown(*instance.unknown);
         return kNoSingleInstance;
     }
 
@@ -141,7 +164,7 @@ int main(int argc, char** argv) {
     BootstrapContext context = defaultBootstrapContext();
     context.channel = g_channel;
     context.fix = switchGiven(g_switches, "/fix");
-    context.showError = showStartupError;
+    context.showError = showBootstrapError;
     if (reader->Bootstrap(context) == 0) {
         endProcess(kBootstrapFailed);
     }

@@ -1,17 +1,9 @@
 #pragma once
 
+#include "i18n/language_choice.h"
+
 #include <QLocale>
 #include <QString>
-
-#include <optional>
-#include <string_view>
-
-// The language the user asked for in the settings.
-enum class LanguageChoice {
-    FollowSystem,
-    Chinese,
-    English,
-};
 
 // The language the windows speak. Chinese is the language the texts are written in; English comes from
 // the program's translation.
@@ -19,10 +11,6 @@ enum class UiLanguage {
     Chinese,
     English,
 };
-
-// The choice as the settings keep it ("system", "zh", "en"), and back; nothing for an unknown value.
-std::string_view languageChoiceKey(LanguageChoice choice);
-std::optional<LanguageChoice> parseLanguageChoice(std::string_view key);
 
 // Following the system, a Chinese locale gives Chinese and any other English.
 UiLanguage resolveLanguage(LanguageChoice choice, const QLocale& system);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,8 +33,10 @@ struct BootstrapContext {
 BootstrapContext defaultBootstrapContext();
 
 // The start-up error texts.
-inline constexpr std::string_view kMessageDamaged = "无法获取资源文件，文件已损坏，请重新下载使用！";
-inline constexpr std::string_view kMessageEngineFailed = "迅雷组件安装失败，请重新下载安装！";
+inline constexpr std::string_view kMessageDamaged =
+    QT_TRANSLATE_NOOP("Startup", "无法获取资源文件，文件已损坏，请重新下载使用！");
+inline constexpr std::string_view kMessageEngineFailed =
+    QT_TRANSLATE_NOOP("Startup", "迅雷组件安装失败，请重新下载安装！");
 
 // Writes "错误: <text>" to standard error: the error box until there is a window toolkit.
 void showErrorOnStandardError(std::string_view text);

@@ -1,8 +1,11 @@
 #include "state/CGlobal.h"
 
+#include <QCoreApplication>
+
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "schedule/schedule_records.h"
+#include "state/language_setting.h"
 #include "state/proxy_settings.h"
 #include "state/switches.h"
 
@@ -67,6 +70,12 @@ CGlobal::CGlobal(std::vector<std::string> args)
 
 CGlobal::~CGlobal() = default;
 
+namespace {
+std::string said(const char* text) {
+    return QCoreApplication::translate("Message", text).toStdString();
+}
+}  // namespace
+
 void CGlobal::ReadSettings() {
     const std::optional<SettingsStore> store = SettingsStore::openForRead(settingsFile);
     bool stored = true;
@@ -87,6 +96,7 @@ void CGlobal::ReadSettings() {
             settings.speedSchedule = ScheduleFromRecords(*windows);
         }
         readProxySettings(*store, settings);
+        settings.language = ReadLanguageSetting(*store);
     }
     // Every download is created in this folder: one that is missing or cannot be used would make
     // each of them fail, so the first run's choice stands in for it.
@@ -95,8 +105,9 @@ void CGlobal::ReadSettings() {
     }
     if (!stored && !toldSettingsUnwritable_) {
         toldSettingsUnwritable_ = true;
-        const std::string text = std::string(kSettingsUnwritableText) + settingsFile.parent_path().string() +
-                                 kSettingsDownloadFolderText + settings.saveDir;
+        // Put together here, in the language the windows speak, since the folders are part of it.
+        const std::string text = said(kSettingsUnwritableText) + settingsFile.parent_path().string() +
+                                 said(kSettingsDownloadFolderText) + settings.saveDir;
         if (tellUser) {
             tellUser(text);
         } else {
@@ -138,6 +149,8 @@ int CGlobal::WriteDefaultSettings() {
     settings.proxyPort = defaults.proxyPort;
     settings.proxyUser = defaults.proxyUser;
     written = writeProxySettings(*store, settings) && written;
+    settings.language = defaults.language;
+    written = WriteLanguageSetting(*store, settings.language) && written;
     return written ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "platform/drives.h"
 #include "service/game_info.h"
 #include "service/home_data.h"
@@ -74,8 +76,10 @@ private:
 };
 
 // Said when the settings folder cannot be written; the folder and the download folder follow.
-inline constexpr const char* kSettingsUnwritableText = "无法保存设置，请检查设置文件夹是否可以写入：";
-inline constexpr const char* kSettingsDownloadFolderText = "\n本次下载的文件将保存到：";
+inline constexpr const char* kSettingsUnwritableText =
+    QT_TRANSLATE_NOOP("Message", "无法保存设置，请检查设置文件夹是否可以写入：");
+inline constexpr const char* kSettingsDownloadFolderText =
+    QT_TRANSLATE_NOOP("Message", "\n本次下载的文件将保存到：");
 
 // Payment methods and the value that says none is offered.
 inline constexpr int32_t kPayAlipay = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/language_choice.h"
 #include "schedule/speed_schedule.h"
 #include "service/proxy_choice.h"
 
@@ -24,6 +25,9 @@ struct AppSettings {
     std::string proxyHost;
     uint32_t proxyPort = 0;
     std::string proxyUser;
+    // "Language": the language the windows speak ("system", "zh" or "en"); an unknown value follows the
+    // system.
+    LanguageChoice language = LanguageChoice::FollowSystem;
 };
 
 // The range "MaxDownloads" may take; a stored value outside it is ignored.

@@ -1,5 +1,7 @@
 #include "state/autostart.h"
 
+#include <QCoreApplication>
+
 #include "platform/folders.h"
 #include "platform/small_file.h"
 #include "state/desktop_shortcut.h"
@@ -54,5 +56,6 @@ bool SyncAutostart(bool on) {
 }
 
 std::string AutostartFailedText() {
-    return kAutostartUnwritableText + autostartDir().string();
+    return QCoreApplication::translate("Message", kAutostartUnwritableText).toStdString() +
+           autostartDir().string();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include <string>
 
 // Makes the session's autostart entry ("Tavrinel2.desktop" in autostartDir()) agree with the "AutoRun"
@@ -10,7 +12,8 @@
 bool SyncAutostart(bool on);
 
 // Told to the user when the entry cannot be written or removed; the folder follows.
-inline constexpr const char* kAutostartUnwritableText = "无法设置开机自动启动，请检查文件夹是否可以写入：";
+inline constexpr const char* kAutostartUnwritableText =
+    QT_TRANSLATE_NOOP("Message", "无法设置开机自动启动，请检查文件夹是否可以写入：");
 
 // The whole text told: kAutostartUnwritableText and the autostart folder.
 std::string AutostartFailedText();

@@ -1,5 +1,7 @@
 #include "state/desktop_shortcut.h"
 
+#include <QCoreApplication>
+
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 
@@ -101,10 +103,13 @@ std::string DesktopShortcutFailedText(ShortcutResult result) {
         case ShortcutResult::NoDesktop: {
             // The folder the session names, when it names one, tells the user where to look.
             const fs::path desktop = desktopDir();
-            return desktop.empty() ? kNoDesktopFolderText : kNoDesktopFolderText + ("\n" + desktop.string());
+            const std::string told =
+                QCoreApplication::translate("Message", kNoDesktopFolderText).toStdString();
+            return desktop.empty() ? told : told + ("\n" + desktop.string());
         }
         case ShortcutResult::Unwritable:
-            return kDesktopUnwritableText + desktopDir().string();
+            return QCoreApplication::translate("Message", kDesktopUnwritableText).toStdString() +
+                   desktopDir().string();
         case ShortcutResult::Created:
         case ShortcutResult::NotInstalled:
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,8 +29,10 @@ ShortcutResult CreateDesktopShortcut();
 
 // What the user is told when the shortcut could not be made; empty when there is nothing to tell.
 std::string DesktopShortcutFailedText(ShortcutResult result);
-inline constexpr const char* kNoDesktopFolderText = "找不到桌面文件夹，无法创建桌面快捷方式。";
-inline constexpr const char* kDesktopUnwritableText = "无法创建桌面快捷方式，请检查文件夹是否可以写入：";
+inline constexpr const char* kNoDesktopFolderText =
+    QT_TRANSLATE_NOOP("Message", "找不到桌面文件夹，无法创建桌面快捷方式。");
+inline constexpr const char* kDesktopUnwritableText =
+    QT_TRANSLATE_NOOP("Message", "无法创建桌面快捷方式，请检查文件夹是否可以写入：");
 
 // The desktop entry that starts `executable` with "/fix" in `workDir`.
 std::string desktopEntryText(const std::filesystem::path& executable, const std::filesystem::path& workDir);

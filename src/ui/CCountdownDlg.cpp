@@ -3,6 +3,7 @@
 #include "platform/ascii_case.h"
 #include "ui/toolkit/CControlUI.h"
 #include "ui/toolkit/ui_application.h"
+#include "ui/toolkit/ui_text.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -37,15 +38,15 @@ HWND CCountdownDlg::Open(EndAction action, int secondsLeft, std::function<void()
 std::string CCountdownDlg::TitleText(EndAction action) {
     switch (action) {
         case EndAction::Quit:
-            return "即将退出程序";
+            return UiText("CCountdownDlg", "即将退出程序");
         case EndAction::Suspend:
-            return "即将睡眠";
+            return UiText("CCountdownDlg", "即将睡眠");
         case EndAction::PowerOff:
-            return "即将关机";
+            return UiText("CCountdownDlg", "即将关机");
         case EndAction::Nothing:
             break;
     }
-    return "下载完成后";
+    return UiText("CCountdownDlg", "下载完成后");
 }
 
 std::string CCountdownDlg::SecondsText(int secondsLeft) {
@@ -55,15 +56,15 @@ std::string CCountdownDlg::SecondsText(int secondsLeft) {
 std::string CCountdownDlg::OutputText(EndAction action) {
     switch (action) {
         case EndAction::Quit:
-            return "下载已全部结束，倒计时结束后将退出程序。";
+            return UiText("CCountdownDlg", "下载已全部结束，倒计时结束后将退出程序。");
         case EndAction::Suspend:
-            return "下载已全部结束，倒计时结束后电脑将睡眠。";
+            return UiText("CCountdownDlg", "下载已全部结束，倒计时结束后电脑将睡眠。");
         case EndAction::PowerOff:
-            return "下载已全部结束，倒计时结束后将关机。";
+            return UiText("CCountdownDlg", "下载已全部结束，倒计时结束后将关机。");
         case EndAction::Nothing:
             break;
     }
-    return "下载已全部结束。";
+    return UiText("CCountdownDlg", "下载已全部结束。");
 }
 
 void CCountdownDlg::InitDialog() {
@@ -87,6 +88,10 @@ void CCountdownDlg::Show(EndAction action, int secondsLeft) {
     if (CControlUI* output = FindControl("Output")) {
         output->SetText(OutputText(action));
     }
+}
+
+void CCountdownDlg::RetranslateUi() {
+    Show(action_, secondsLeft_);
 }
 
 void CCountdownDlg::End() {

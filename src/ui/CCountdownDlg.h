@@ -35,6 +35,7 @@ protected:
     void InitDialog() override;
     void OnClick(TNotifyUI& msg) override;
     LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    void RetranslateUi() override;
 
 private:
     CCountdownDlg(EndAction action, int secondsLeft, std::function<void()> tick,

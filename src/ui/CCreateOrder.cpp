@@ -1,4 +1,5 @@
 #include "ui/CCreateOrder.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
@@ -97,6 +98,41 @@ void CCreateOrder::AddGift(const std::string& text) {
     }
 }
 
+namespace {
+// The texts a plugin's row shows and is heard by.
+void showPluginTexts(CControlUI& row, const PluginItem& item) {
+    row.SetAccessibleName(FillIn(UiText("CCreateOrder", "%1，%2 元"), {item.product, PriceText(item.price)}));
+    if (CControlUI* plugin = row.FindControl("Plugin")) {
+        plugin->SetText(FillIn(UiText("CCreateOrder", "+%1元 %2"), {PriceText(item.price), item.product}));
+    }
+}
+}  // namespace
+
+void CCreateOrder::Retranslate() {
+    if (manager_ == nullptr) {
+        return;
+    }
+    // The first gift is the program's own; the game's gift, a store's text, stays as it is.
+    auto* gifts = dynamic_cast<CContainerUI*>(manager_->FindControl("FreeList"));
+    if (CControlUI* first =
+            gifts != nullptr && gifts->GetCount() > 0 ? gifts->GetItemAt(0)->FindControl("Gift") : nullptr) {
+        first->SetText(UiText("CCreateOrder", kOrderFixedGift));
+    }
+    const GameInfo* game = currentGame();
+    auto* list = dynamic_cast<CContainerUI*>(manager_->FindControl("PluginList"));
+    if (game == nullptr || list == nullptr) {
+        return;
+    }
+    for (int i = 0; i < list->GetCount(); ++i) {
+        CControlUI& row = *list->GetItemAt(i);
+        for (const PluginItem& item : game->game.plugins) {
+            if (item.id == TagId(&row)) {
+                showPluginTexts(row, item);
+            }
+        }
+    }
+}
+
 void CCreateOrder::ShowOrderPage() {
     if (manager_ == nullptr) {
         return;
@@ -113,7 +149,7 @@ void CCreateOrder::ShowOrderPage() {
     if (auto* gifts = dynamic_cast<CContainerUI*>(manager_->FindControl("FreeList"))) {
         gifts->RemoveAll();
     }
-    AddGift(kOrderFixedGift);
+    AddGift(UiText("CCreateOrder", kOrderFixedGift));
     if (game != nullptr && !game->game.gift.empty()) {
         AddGift(game->game.gift);
     }
@@ -129,9 +165,8 @@ void CCreateOrder::ShowOrderPage() {
                 continue;
             }
             SetTagId(row, item.id);
-            row->SetAccessibleName(item.product + "，" + PriceText(item.price) + " 元");
+            showPluginTexts(*row, item);
             if (auto* plugin = dynamic_cast<COptionUI*>(row->FindControl("Plugin"))) {
-                plugin->SetText("+" + PriceText(item.price) + "元 " + item.product);
                 if (item.selected) {
                     plugin->Selected(true, true);
                 }

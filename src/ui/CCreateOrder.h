@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <memory>
@@ -19,6 +21,8 @@ public:
 
     // The main window calls this as it shows the page.
     void ShowOrderPage();
+    // Says the page's texts again in the language now in force, keeping the plugins the user ticked.
+    void Retranslate();
     // "Total" and "PayMoney" from the version's price and the ticked plugins.
     void UpdateTotal();
     void OnOrderClick(TNotifyUI& msg);
@@ -35,5 +39,7 @@ private:
     std::shared_ptr<CCreateOrder*> self_ = std::make_shared<CCreateOrder*>(this);
 };
 
-inline constexpr const char* kOrderPaidText = "付款完成，将为您跳转至[我的订单]，请自行下载游戏！";
-inline constexpr const char* kOrderFixedGift = "专属在线客服权益，替您答疑解惑";
+inline constexpr const char* kOrderPaidText =
+    QT_TRANSLATE_NOOP("Message", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！");
+inline constexpr const char* kOrderFixedGift =
+    QT_TRANSLATE_NOOP("CCreateOrder", "专属在线客服权益，替您答疑解惑");

@@ -1,4 +1,5 @@
 #include "ui/CFrameWnd.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "download/CDownWrapper.h"
 #include "download/engine_binding.h"
@@ -49,11 +50,12 @@ constexpr const char* kOrdersFrame = "OrdersFrame";
 constexpr const char* kDownloadFrame = "DownloadFrame";
 
 // Followed by the version the build gives.
-constexpr const char* kVersionLabel = "版本 ";
-constexpr const char* kMemberAdText = "您已是永久会员，全场游戏及修改器地图包免费畅玩！";
-constexpr const char* kMemberButtonText = "{b}尊贵永久会员{/b}";
+constexpr const char* kVersionLabel = QT_TRANSLATE_NOOP("CFrameWnd", "版本 ");
+constexpr const char* kMemberAdText =
+    QT_TRANSLATE_NOOP("CFrameWnd", "您已是永久会员，全场游戏及修改器地图包免费畅玩！");
+constexpr const char* kMemberButtonText = QT_TRANSLATE_NOOP("CFrameWnd", "{b}尊贵永久会员{/b}");
 // The membership card's title for a member: what the user has, in place of the offer the layout names.
-constexpr const char* kMemberCardTitle = "尊贵永久会员";
+constexpr const char* kMemberCardTitle = QT_TRANSLATE_NOOP("CFrameWnd", "尊贵永久会员");
 
 // WM_SYSCOMMAND for a double click on the caption.
 constexpr WPARAM kCaptionMaximize = SC_MAXIMIZE | static_cast<WPARAM>(HTCAPTION);
@@ -131,9 +133,7 @@ void CFrameWnd::InitFrame() {
         SetIcon(*icon);
     }
     CenterWindow();
-    if (CControlUI* version = paintManager_.FindControl("ClientVer")) {
-        version->SetText(std::string(kVersionLabel) + TAVRINEL_VERSION);
-    }
+    ShowVersion();
 
     if (!EngineBinding().init()) {
         ShowMessage(kEngineFailedText, 0);
@@ -178,6 +178,27 @@ void CFrameWnd::InitFrame() {
     ShowWindow(true);
 }
 
+void CFrameWnd::ShowVersion() {
+    if (CControlUI* version = paintManager_.FindControl("ClientVer")) {
+        version->SetText(UiText("CFrameWnd", kVersionLabel) + TAVRINEL_VERSION);
+    }
+}
+
+void CFrameWnd::RetranslateUi() {
+    ShowVersion();
+    downloadView_.retellTexts();
+    if (helpLoaded_) {
+        ShowDocument(dynamic_cast<CRichEditUI*>(paintManager_.FindControl("HelpDoc")), "Help.rtf");
+    }
+    UpdateMembershipTexts();
+    ordersView_.Retranslate();
+    orderView_.Retranslate();
+    const CGlobal& global = *CGlobal::Instance();
+    if (global.gameCache.count(global.currentGameId) != 0) {
+        detailsView_.ShowGameDetails();
+    }
+}
+
 void CFrameWnd::UpdateMembershipTexts() {
     const CGlobal& global = *CGlobal::Instance();
     // The buttons are renamed below, so they are found by their layout names only the first time.
@@ -194,7 +215,7 @@ void CFrameWnd::UpdateMembershipTexts() {
         if (control == nullptr) {
             return;
         }
-        control->SetText(text);
+        control->SetText(UiText("CFrameWnd", text.c_str()));
         if (auto* label = dynamic_cast<CLabelUI*>(control); label != nullptr && html) {
             label->SetShowHtml(true);
         }
@@ -227,11 +248,13 @@ void CFrameWnd::UpdateMembershipTexts() {
         }
         return;
     }
-    setText(buttons[0], "点击此处", false);
+    setText(buttons[0], QT_TRANSLATE_NOOP("CFrameWnd", "点击此处"), false);
     const std::string price = PriceText(global.price);
-    setText(buttons[1], "券后" + price + "，{b}永久会员{/b}", false);
-    setText(buttons[2], "券后" + price + "，立即开通", false);
-    setText(adText, price + " 元成为永久会员，所有游戏及修改器地图包，全部免费下！", true);
+    setText(buttons[1], FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {price}), false);
+    setText(buttons[2], FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {price}), false);
+    setText(adText,
+            FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"), {price}),
+            true);
     for (CControlUI* button : buttons) {
         if (button != nullptr) {
             button->SetName("PayVip");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "tasks/singleton.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CGameCenter.h"
@@ -62,6 +64,7 @@ public:
 protected:
     std::string_view GetWindowClassName() const override { return "BrowserDlg"; }
     void InitWindow() override { InitFrame(); }
+    void RetranslateUi() override;
     std::string GetSkinFile() override { return kSkinFile; }
     // OnFrameSysCommand.
     LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
@@ -74,6 +77,8 @@ private:
     CFrameWnd();
 
     void InitFrame();
+    // "版本 2.0" on the button that also copies the customer-service text.
+    void ShowVersion();
     void UpdateMembershipTexts();
     void OnFrameClick(TNotifyUI& msg);
     void OnTabSelect(TNotifyUI& msg);
@@ -109,7 +114,9 @@ private:
 };
 
 // The texts of the main window.
-inline constexpr const char* kEngineFailedText = "更新引擎初始化失败\n请前往官方网站下载最新版本!";
-inline constexpr const char* kServiceCopiedText = "系统信息已复制到剪切板中，请在客服对话中粘贴即可!";
-inline constexpr const char* kRemoveAllQuestion =
-    "您确定删除全部下载任务吗 ？\n未完成的下载将被清除，已下载完成的文件会保留。";
+inline constexpr const char* kEngineFailedText =
+    QT_TRANSLATE_NOOP("Message", "更新引擎初始化失败\n请前往官方网站下载最新版本!");
+inline constexpr const char* kServiceCopiedText =
+    QT_TRANSLATE_NOOP("Message", "系统信息已复制到剪切板中，请在客服对话中粘贴即可!");
+inline constexpr const char* kRemoveAllQuestion = QT_TRANSLATE_NOOP(
+    "Message", "您确定删除全部下载任务吗 ？\n未完成的下载将被清除，已下载完成的文件会保留。");

@@ -95,7 +95,7 @@ void CGameCenter::FillCatalogue() {
     CListUI::TileSource source;
     source.make = [this]() -> CControlUI* {
         CDialogBuilder builder;
-        return builder.CreateFromText(tileLayout_, builderCallback_, manager_);
+        return builder.CreateFromText(tileLayout_, builderCallback_, manager_, nullptr, "GameItem.xml");
     };
     source.show = [this](CControlUI& tile, int index) {
         const Tile& game = TileAt(index);

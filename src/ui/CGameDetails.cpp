@@ -1,4 +1,5 @@
 #include "ui/CGameDetails.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
@@ -41,10 +42,10 @@ std::string spokenVersion(const VersionItem& version, const std::string& discoun
     std::string sentence = version.product;
     for (const std::string* part : {&version.desc, &discount}) {
         if (!part->empty()) {
-            sentence += "，" + *part;
+            sentence = FillIn(UiText("CGameDetails", "%1，%2"), {sentence, *part});
         }
     }
-    return sentence + "，" + PriceText(version.price) + " 元";
+    return FillIn(UiText("CGameDetails", "%1，%2 元"), {sentence, PriceText(version.price)});
 }
 
 }  // namespace
@@ -102,7 +103,10 @@ bool CGameDetails::ShowGameDetails() {
     }
     list->RemoveAll();
     const bool member = global.homeReply.data.advanced == 1;
-    const std::string discount = format("%d折", static_cast<int>(global.homeReply.data.options.discount));
+    // "8折" is eight tenths of the price: %2 is the share taken off, in per cent, for the English.
+    const int tenths = static_cast<int>(global.homeReply.data.options.discount);
+    const std::string discount =
+        FillIn(UiText("CGameDetails", "%1折"), {std::to_string(tenths), std::to_string(100 - 10 * tenths)});
     bool blue = true;
     for (const VersionItem& version : game.items) {
         if (!version.visible) {
@@ -119,7 +123,7 @@ bool CGameDetails::ShowGameDetails() {
         if (CControlUI* buy = row->FindControl("BuyGame")) {
             SetTagId(buy, version.id);
             if (member) {
-                buy->SetText("下载");
+                buy->SetText(UiText("CGameDetails", "下载"));
                 buy->SetName("VipDown");
             }
             // Every version has one: a reader tells them apart by the version each is for.

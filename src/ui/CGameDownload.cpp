@@ -1,4 +1,5 @@
 #include "ui/CGameDownload.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "download/engine_binding.h"
 #include "download/saved_downloads.h"
@@ -143,7 +144,7 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
     }
     if (auto* progress = dynamic_cast<CProgressUI*>(row.FindControl("Progress"))) {
         progress->SetValue(view.progress);
-        progress->SetAccessibleName("下载进度 " + view.fileName);
+        progress->SetAccessibleName(FillIn(UiText("CGameDownload", "下载进度 %1"), {view.fileName}));
     }
     // Set every refresh, but a reader hears of it only when it says something new.
     row.SetAccessibleName(SpokenRowName(view, translatedTexts()));
@@ -155,7 +156,7 @@ void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::st
         button->SetUserData(key);
         // Every row has one, as it has a bar: a reader hears which file each is for, then what the button
         // offers (its tip), and of a new tip only when it changes.
-        button->SetAccessibleName("任务操作 " + view.fileName);
+        button->SetAccessibleName(FillIn(UiText("CGameDownload", "任务操作 %1"), {view.fileName}));
         if (button->GetToolTip() != tip) {
             button->SetToolTip(tip);
         }
@@ -249,7 +250,7 @@ void CGameDownload::ShowRows() {
                 return nullptr;
             }
             CDialogBuilder builder;
-            return builder.CreateFromText(*layout, builderCallback_, manager_);
+            return builder.CreateFromText(*layout, builderCallback_, manager_, nullptr, "DownloadItem.xml");
         };
         source.show = [this](CControlUI& row, int index) {
             if (index >= 0 && index < static_cast<int>(rows_.size())) {
@@ -522,7 +523,7 @@ std::string CGameDownload::deleteQuestion(const std::string& key) {
     if (!List().finishedFile(key).empty()) {
         return {};
     }
-    return "确定删除下载任务“" + name + "”吗？\n已下载的部分将被删除。";
+    return FillIn(UiText("Message", "确定删除下载任务“%1”吗？\n已下载的部分将被删除。"), {name});
 }
 
 void CGameDownload::revealFile(const std::string& key) {
@@ -597,7 +598,9 @@ void CGameDownload::ShowEndChoices() {
                          : choice.action == EndAction::PowerOff ? power.canPowerOff()
                                                                 : true);
         // The mark is a picture: a reader hears the choice in the item's name.
-        item->SetAccessibleName("下载完成后" + item->GetText() + (chosen ? "，已选择" : ""));
+        item->SetAccessibleName(FillIn(chosen ? UiText("CGameDownload", "下载完成后%1，已选择")
+                                              : UiText("CGameDownload", "下载完成后%1"),
+                                       {item->GetText()}));
     }
     // For the next time: what the machine allows may change (another user logged in, a policy changed).
     power.refresh();
@@ -619,7 +622,7 @@ void CGameDownload::OpenTaskMenu(const std::string& key) {
     }
     // A reader hears the menu under the name of the button that opened it.
     if (QWidget* window = menu_->GetWidget()) {
-        window->setWindowTitle(QString::fromStdString("任务操作 " + key));
+        window->setWindowTitle(QString::fromStdString(FillIn(UiText("CGameDownload", "任务操作 %1"), {key})));
     }
     menu->RemoveAll();
     for (const TaskCommand command : commands) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "download/download_list.h"
 #include "download/download_row.h"
 #include "download/downloads_end.h"
@@ -158,5 +160,6 @@ private:
 // any case; none for another item.
 std::optional<EndAction> EndChoiceOf(const std::string& menuItem);
 
-inline constexpr const char* kSuspendRefusedText = "睡眠失败：系统拒绝了请求。";
-inline constexpr const char* kPowerOffRefusedText = "关机失败：系统拒绝了请求。";
+inline constexpr const char* kSuspendRefusedText = QT_TRANSLATE_NOOP("Message", "睡眠失败：系统拒绝了请求。");
+inline constexpr const char* kPowerOffRefusedText =
+    QT_TRANSLATE_NOOP("Message", "关机失败：系统拒绝了请求。");

@@ -1,4 +1,5 @@
 #include "ui/CGameOrders.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
@@ -40,11 +41,11 @@ const OrderInfo* findOrder(std::int32_t index) {
 
 std::string OrderTitle(const OrderInfo& order) {
     if (order.game.id == kMembershipGameId) {
-        return kMembershipTitle;
+        return UiText("CGameOrders", kMembershipTitle);
     }
     std::string title = order.game.name + " " + order.version.name;
     if (!order.plugins.empty()) {
-        title += " 包含：";
+        title += UiText("CGameOrders", " 包含：");
         for (const OrderRef& plugin : order.plugins) {
             title += plugin.name + " ";
         }
@@ -59,8 +60,15 @@ bool CGameOrders::OnNotifyMap(TNotifyUI& msg) {
 
 void CGameOrders::refreshOrders() {
     if (RunLoading(requestOrders, MainWindowHandle()) == 1 && manager_ != nullptr) {
+        shown_ = CGlobal::Instance()->ordersReply.data.orders;
+        ShowOrders();
+    }
+    ShowEmptyPage();
+}
+
+void CGameOrders::ShowOrders() {
+    if (manager_ != nullptr) {
         if (auto* list = dynamic_cast<CListUI*>(manager_->FindControl("OrderList"))) {
-            shown_ = CGlobal::Instance()->ordersReply.data.orders;
             // However many orders there are, only the rows near the shown part of the list are made;
             // each is made afresh from the layout, as a row's look depends on its order.
             CListUI::TileSource source;
@@ -75,7 +83,6 @@ void CGameOrders::refreshOrders() {
             list->SetTileSource(static_cast<int>(shown_.size()), std::move(source));
         }
     }
-    ShowEmptyPage();
 }
 
 void CGameOrders::ShowEmptyPage() {
@@ -106,14 +113,14 @@ void CGameOrders::ShowOrder(CControlUI& row, const OrderInfo& order, bool altern
     }
     const bool paid = order.status == 2;
     if (CControlUI* status = row.FindControl("Status")) {
-        status->SetText(paid ? kPaidText : kUnpaidText);
+        status->SetText(UiText("CGameOrders", paid ? kPaidText : kUnpaidText));
         if (auto* label = dynamic_cast<CLabelUI*>(status)) {
             label->SetTextColor(paid ? kPaidColour : kUnpaidColour);
         }
     }
     if (CControlUI* handle = row.FindControl("Handle")) {
         SetTagId(handle, order.index);
-        handle->SetText(paid ? "下载" : "支付");
+        handle->SetText(paid ? UiText("CGameOrders", "下载") : UiText("CGameOrders", "支付"));
         // Among many rows' buttons a reader tells them apart by their order, and two orders of the same
         // by when each was made.
         std::string title = OrderTitle(order);

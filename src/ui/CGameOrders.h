@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "service/order_records.h"
 #include "ui/toolkit/CNotifyPump.h"
 
@@ -24,6 +26,8 @@ public:
     // Fetches the orders through the loading window and rebuilds the rows; a failed fetch keeps the rows
     // of the last one. The main window calls this as it shows the page.
     void refreshOrders();
+    // Shows the rows again in the language now in force, without fetching.
+    void Retranslate() { ShowOrders(); }
 
 protected:
     bool OnNotifyMap(TNotifyUI& msg) override;
@@ -35,6 +39,8 @@ private:
     void PayOrder(std::int32_t index);
     void OpenOrderFiles(std::int32_t index);
     void ShowEmptyPage();
+    // Makes the list show the orders last fetched.
+    void ShowOrders();
 
     CPaintManagerUI* manager_ = nullptr;
     IDialogBuilderCallback* builderCallback_ = nullptr;
@@ -45,8 +51,9 @@ private:
 // What a row of my orders says the order bought.
 std::string OrderTitle(const OrderInfo& order);
 
-inline constexpr const char* kMembershipTitle = "永久会员";
-inline constexpr const char* kPaidText = "已支付";
-inline constexpr const char* kUnpaidText = "未支付";
-inline constexpr const char* kRepaidMembershipText = "尊贵的永久用户，请自行下载享用游戏！";
-inline constexpr const char* kRepaidOrderText = "付款完成，请自行下载游戏！";
+inline constexpr const char* kMembershipTitle = QT_TRANSLATE_NOOP("CGameOrders", "永久会员");
+inline constexpr const char* kPaidText = QT_TRANSLATE_NOOP("CGameOrders", "已支付");
+inline constexpr const char* kUnpaidText = QT_TRANSLATE_NOOP("CGameOrders", "未支付");
+inline constexpr const char* kRepaidMembershipText =
+    QT_TRANSLATE_NOOP("Message", "尊贵的永久用户，请自行下载享用游戏！");
+inline constexpr const char* kRepaidOrderText = QT_TRANSLATE_NOOP("Message", "付款完成，请自行下载游戏！");

@@ -4,6 +4,7 @@
 #include "service/debug_output.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/ui_clock.h"
+#include "ui/toolkit/ui_text.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -87,10 +88,18 @@ CMessage::CMessage(Kind kind, std::string text, EscapeMeans escape)
 void CMessage::InitDialog() {
     output_ = FindControl("Output");
     if (output_ != nullptr) {
-        output_->SetText(text_);
+        output_->SetText(ShownText());
         FitText();
     }
     SetTimer(kLimitTimer, 100);
+}
+
+std::string CMessage::ShownText() const {
+    return UiText(kMessageContext, text_.c_str());
+}
+
+void CMessage::RetranslateUi() {
+    FitText();
 }
 
 void CMessage::FitText() {
@@ -112,10 +121,11 @@ void CMessage::FitText() {
     const int lineRoom = screenHeight - 2 * kScreenMargin - rest - 2 * kTextMargin;
     const int mostLines = std::clamp(lineRoom / std::max(1, metrics.lineSpacing()), 1, kMostLines);
     bool cut = false;
-    const QString shown = fittedText(QString::fromStdString(text_), font, room.width(), mostLines, cut);
+    const std::string text = ShownText();
+    const QString shown = fittedText(QString::fromStdString(text), font, room.width(), mostLines, cut);
     if (cut) {
         // The user sees the beginning; whoever looks into it later finds the whole.
-        writeDebugOutput("message cut to fit its dialog, in full: " + text_);
+        writeDebugOutput("message cut to fit its dialog, in full: " + text);
     }
     label->SetText(shown.toStdString());
     const int needed =

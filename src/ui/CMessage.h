@@ -7,6 +7,11 @@
 
 class CControlUI;
 
+// The context of the messages' texts. A message is given in the language the texts are written in and
+// shown in the language in force, again when it changes; a text with parts of its own (a folder, a name)
+// is translated where it is put together, and shows as it is given.
+inline constexpr const char* kMessageContext = "Message";
+
 // What Escape answers: yes, or the no of the cancel and close buttons.
 enum class EscapeMeans { Confirm, Cancel };
 
@@ -28,8 +33,10 @@ protected:
     void InitDialog() override;
     void OnClick(TNotifyUI& msg) override;
     LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    void RetranslateUi() override;
 
 private:
+    std::string ShownText() const;
     void FitText();
 
     std::string text_;

@@ -1,12 +1,14 @@
 #include "ui/COptionDlg.h"
 
 #include "download/engine_binding.h"
+#include "i18n/language.h"
 #include "platform/settings_store.h"
 #include "schedule/schedule_records.h"
 #include "service/proxy_route.h"
 #include "state/CGlobal.h"
 #include "state/autostart.h"
 #include "state/desktop_shortcut.h"
+#include "state/language_setting.h"
 #include "state/proxy_settings.h"
 #include "ui/CGameDownload.h"
 #include "ui/CMessage.h"
@@ -18,6 +20,9 @@
 #include "ui/shell_open.h"
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
+#include "ui/toolkit/ui_text.h"
+
+#include <QLocale>
 
 #include <QString>
 
@@ -62,6 +67,22 @@ std::optional<std::uint32_t> maxDownloadsOf(const std::string& text) {
     return whole && IsMaxDownloadsInRange(count) ? std::optional(count) : std::nullopt;
 }
 
+constexpr LanguageChoice kLanguageChoices[] = {LanguageChoice::FollowSystem, LanguageChoice::Chinese,
+                                               LanguageChoice::English};
+
+// The option of the layout that stands for a language.
+const char* languageOptionName(LanguageChoice choice) {
+    switch (choice) {
+        case LanguageChoice::Chinese:
+            return "LanguageChinese";
+        case LanguageChoice::English:
+            return "LanguageEnglish";
+        case LanguageChoice::FollowSystem:
+            break;
+    }
+    return "LanguageSystem";
+}
+
 }  // namespace
 
 COptionDlg::COptionDlg() : CDialogBase("OptionDlg.xml") {}
@@ -97,8 +118,17 @@ void COptionDlg::InitDialog() {
         most->SetText(std::to_string(settings_.maxDownloads));
     }
     ShowSchedule();
+    tick(paintManager_, languageOptionName(settings_.language), true);
     // The password this session goes by: read from the secret store at start-up, or the last one applied.
     proxy_.Show(settings_, storeProxy().password);
+}
+
+void COptionDlg::RetranslateUi() {
+    ShowSchedule();
+    if (saveDir_ != nullptr) {
+        ShowFreeSpace(saveDir_->GetText());
+    }
+    proxy_.Retranslate();
 }
 
 void COptionDlg::EditSchedule() {
@@ -114,8 +144,11 @@ void COptionDlg::EditSchedule() {
 void COptionDlg::ShowSchedule() {
     if (CControlUI* button = FindControl("SpeedSchedule")) {
         const std::size_t count = settings_.speedSchedule.size();
-        button->SetText(count == 0 ? "计划" : "计划 (" + std::to_string(count) + ")");
-        button->SetAccessibleName(count == 0 ? "限速计划" : "限速计划，" + std::to_string(count) + " 个时段");
+        const int windows = static_cast<int>(count);
+        button->SetText(count == 0 ? UiText("COptionDlg", "计划")
+                                   : UiText("COptionDlg", "计划 (%n)", nullptr, windows));
+        button->SetAccessibleName(count == 0 ? UiText("COptionDlg", "限速计划")
+                                             : UiText("COptionDlg", "限速计划，%n 个时段", nullptr, windows));
     }
 }
 
@@ -124,9 +157,9 @@ void COptionDlg::ShowFreeSpace(const std::string& folder) {
     if (diskSpace_ == nullptr || gigabytes < 0) {
         return;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "剩余: %lld GB", gigabytes);
-    diskSpace_->SetText(text);
+    diskSpace_->SetText(QString::fromStdString(UiText("COptionDlg", "剩余: %1 GB"))
+                            .arg(QLocale().toString(gigabytes))
+                            .toStdString());
 }
 
 void COptionDlg::OnClick(TNotifyUI& msg) {
@@ -212,6 +245,11 @@ void COptionDlg::Save() {
     if (auto* most = dynamic_cast<CEditUI*>(FindControl("MaxDownloads"))) {
         settings_.maxDownloads = maxDownloadsOf(most->GetText()).value_or(settings_.maxDownloads);
     }
+    for (const LanguageChoice choice : kLanguageChoices) {
+        if (ticked(paintManager_, languageOptionName(choice)).value_or(false)) {
+            settings_.language = choice;
+        }
+    }
     const ProxyChoice proxy = proxy_.Choice();
     settings_.proxyMode = proxy.mode;
     settings_.proxyType = proxy.type;
@@ -230,6 +268,7 @@ void COptionDlg::Save() {
         store->writeNumber("MaxDownloads", settings_.maxDownloads);
         store->writeRecords(kSpeedScheduleKey, ScheduleRecords(settings_.speedSchedule));
         writeProxySettings(*store, settings_);
+        WriteLanguageSetting(*store, settings_.language);
     }
     // The password of a manual proxy with a user goes to the secret store; without a user none is kept.
     // Either way it holds for this session from now on.
@@ -243,7 +282,12 @@ void COptionDlg::Save() {
     // What the user applied holds from now on, not only from the next start: the download list starts
     // its waiting tasks up to the new count, and follows the limit and the schedule at once. Without the
     // download list there is only the engine to tell.
+    const bool languageChanged = global.settings.language != settings_.language;
     global.settings = settings_;
+    // Every open window speaks a new language at once.
+    if (languageChanged) {
+        InstallUiLanguage(resolveLanguage(settings_.language, QLocale::system()));
+    }
     if (CGameDownload* downloads = MainWindowDownloads()) {
         downloads->followSpeedSettings();
     } else {

@@ -1,4 +1,5 @@
 #include "ui/COrderFiles.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "state/CGlobal.h"
@@ -143,7 +144,7 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
             break;
         }
         CDialogBuilder builder;
-        CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_);
+        CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_, nullptr, "FileItem.xml");
         if (row == nullptr) {
             continue;
         }
@@ -160,9 +161,8 @@ void COrderFiles::ShowFiles(ServiceReply<OrderFilesData> reply) {
             delete row;
         }
     }
-    if (CControlUI* fileCount = FindControl("FileCount")) {
-        fileCount->SetText(FileCountText(count));
-    }
+    fileCount_ = count;
+    ShowFileCount();
     if (auto* bar = dynamic_cast<CTabLayoutUI*>(FindControl("FilesBar"))) {
         bar->SelectItem(0);
     }
@@ -237,4 +237,17 @@ UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipM
 
 std::string FileCountText(int count) {
     return QCoreApplication::translate("OrderFiles", "共计：%n 个文件", nullptr, count).toStdString();
+}
+
+void COrderFiles::ShowFileCount() {
+    if (CControlUI* fileCount = FindControl("FileCount")) {
+        fileCount->SetText(FileCountText(fileCount_));
+    }
+}
+
+void COrderFiles::RetranslateUi() {
+    // Before the list arrives the layout's placeholder is shown, which the toolkit says again itself.
+    if (fileList_ != nullptr && fileList_->GetCount() > 0) {
+        ShowFileCount();
+    }
 }

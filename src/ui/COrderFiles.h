@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "service/order_files.h"
 #include "service/service_reply.h"
 #include "ui/CDialogBase.h"
@@ -29,9 +31,12 @@ protected:
     std::string_view GetWindowClassName() const override { return "UIFilesView"; }
     void InitDialog() override;
     void OnClick(TNotifyUI& msg) override;
+    void RetranslateUi() override;
     LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    void ShowFileCount();
+    int fileCount_ = 0;
     void StartDownloads();
 
     HWND owner_;
@@ -46,7 +51,7 @@ private:
 
 // "共计：3 个文件"; in English "3 files in all", "1 file in all".
 std::string FileCountText(int count);
-inline constexpr const char* kNoFileTickedText = "请选择要下载的文件";
+inline constexpr const char* kNoFileTickedText = QT_TRANSLATE_NOOP("Message", "请选择要下载的文件");
 
 // Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.
 UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "ui/toolkit/CNotifyPump.h"
 
 #include <cstdint>
@@ -33,5 +35,6 @@ struct MembershipOffer {
 // compare with: all three show the price.
 MembershipOffer MembershipOfferTexts(float price, int16_t discount);
 
-inline constexpr const char* kMemberPaidText = "尊贵的VIP用户，将为您跳转至[我的订单]，请自行下载享用游戏！";
-inline constexpr const char* kMemberPayFailedText = "支付失败，请联系客服！";
+inline constexpr const char* kMemberPaidText =
+    QT_TRANSLATE_NOOP("Message", "尊贵的VIP用户，将为您跳转至[我的订单]，请自行下载享用游戏！");
+inline constexpr const char* kMemberPayFailedText = QT_TRANSLATE_NOOP("Message", "支付失败，请联系客服！");

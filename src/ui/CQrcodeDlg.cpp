@@ -1,4 +1,5 @@
 #include "ui/CQrcodeDlg.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "service/store_texts.h"
@@ -111,13 +112,23 @@ LRESULT CQrcodeDlg::HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& 
     return 0;
 }
 
+void CQrcodeDlg::RetranslateUi() {
+    if (CControlUI* hint = FindControl("PayText")) {
+        hint->SetText(UiText("CQrcodeDlg",
+                             CGlobal::Instance()->payMethod == kPayAlipay ? kPayAlipayHint : kPayWechatHint));
+    }
+    if (CControlUI* label = FindControl("QrScaned"); label != nullptr && shownStatus_ != nullptr) {
+        label->SetText(UiText("CQrcodeDlg", shownStatus_));
+    }
+}
+
 void CQrcodeDlg::StartPayment() {
     const CGlobal& global = *CGlobal::Instance();
     auto* logo = FindControl("PayLogo");
     auto* hint = FindControl("PayText");
     if (logo != nullptr && hint != nullptr) {
         const bool alipay = global.payMethod == kPayAlipay;
-        hint->SetText(alipay ? kPayAlipayHint : kPayWechatHint);
+        hint->SetText(UiText("CQrcodeDlg", alipay ? kPayAlipayHint : kPayWechatHint));
         logo->SetBkImage(alipay ? "file='Images/ali.png'" : "file='Images/we.png'");
     }
     if (CControlUI* amount = FindControl("PayAmount")) {
@@ -192,8 +203,7 @@ void CQrcodeDlg::ShowSecondsLeft() {
     // have passed.
     const std::int64_t passed = (SteadyNowNanoseconds() - createdAt_) / kNanosecondsPerSecond;
     const auto left = static_cast<int>(std::clamp<std::int64_t>(kLimitSeconds - passed, 0, kLimitSeconds));
-    char text[96];
-    std::snprintf(text, sizeof text, kPayCountdownFormat, left);
+    const std::string text = UiText("CQrcodeDlg", kPayCountdownFormat, nullptr, left);
     if (label->GetText() != text) {
         label->SetText(text);
     }
@@ -238,12 +248,14 @@ void CQrcodeDlg::ApplyStatus(std::optional<int16_t> status) {
     }
     if (status == 1) {
         if (CControlUI* label = FindControl("QrScaned")) {
-            label->SetText(kPayScannedText);
+            shownStatus_ = kPayScannedText;
+            label->SetText(UiText("CQrcodeDlg", kPayScannedText));
         }
     } else if (status == 2) {
         StopPolling();
         if (CControlUI* label = FindControl("QrScaned")) {
-            label->SetText(kPayDoneText);
+            shownStatus_ = kPayDoneText;
+            label->SetText(UiText("CQrcodeDlg", kPayDoneText));
         }
         EndByItself(1);
         return;

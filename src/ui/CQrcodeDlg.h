@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "ui/CDialogBase.h"
 
 #include <cstdint>
@@ -37,9 +39,12 @@ protected:
     std::string_view GetWindowClassName() const override { return "UIPayView"; }
     void InitDialog() override { StartPayment(); }
     void OnClick(TNotifyUI& msg) override;
+    void RetranslateUi() override;
     LRESULT HandleDialogMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
 private:
+    // What the scan has come to, as written, to be said again in another language.
+    const char* shownStatus_ = nullptr;
     void StartPayment();
     // A tick of the poll timer: starts a poll on a worker unless one is under way.
     void PollStatus();
@@ -64,12 +69,13 @@ private:
     std::shared_ptr<PaymentRequest> request_;
 };
 
-inline constexpr const char* kPayScannedText = "扫码成功，请支付！";
-inline constexpr const char* kPayDoneText = "付款完成，您可以下载游戏啦！";
-inline constexpr const char* kPayExpiredText = "等待时间过长，二维码已经失效！";
-inline constexpr const char* kPayAlipayHint = "请使用支付宝扫码支付";
-inline constexpr const char* kPayWechatHint = "请使用微信扫码支付";
-inline constexpr const char* kPayCountdownFormat = "二维码将在 %d 秒后失效";
+inline constexpr const char* kPayScannedText = QT_TRANSLATE_NOOP("CQrcodeDlg", "扫码成功，请支付！");
+inline constexpr const char* kPayDoneText = QT_TRANSLATE_NOOP("CQrcodeDlg", "付款完成，您可以下载游戏啦！");
+inline constexpr const char* kPayExpiredText = QT_TRANSLATE_NOOP("Message", "等待时间过长，二维码已经失效！");
+inline constexpr const char* kPayAlipayHint = QT_TRANSLATE_NOOP("CQrcodeDlg", "请使用支付宝扫码支付");
+inline constexpr const char* kPayWechatHint = QT_TRANSLATE_NOOP("CQrcodeDlg", "请使用微信扫码支付");
+inline constexpr const char* kPayCountdownFormat =
+    QT_TRANSLATE_N_NOOP("CQrcodeDlg", "二维码将在 %n 秒后失效");
 
 // Pays the order of createReply, which costs `amount`, in the payment dialog, modal over `owner`: 1 when
 // it has been paid, 0 otherwise. UI thread only.

@@ -1,4 +1,5 @@
 #include "ui/CScheduleDlg.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "schedule/schedule_text.h"
 #include "ui/CMessage.h"
@@ -33,7 +34,7 @@ std::string textIn(CControlUI& row, const char* name) {
 
 std::string numbered(const char* format, int number) {
     char text[256];
-    std::snprintf(text, sizeof text, format, number);
+    std::snprintf(text, sizeof text, UiText("CScheduleDlg", format).c_str(), number);
     return text;
 }
 
@@ -57,7 +58,7 @@ void CScheduleDlg::AddRow(const ScheduleWindow& window) {
         return;
     }
     CDialogBuilder builder;
-    CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_);
+    CControlUI* row = builder.CreateFromText(*layout, nullptr, &paintManager_, nullptr, "ScheduleItem.xml");
     if (row == nullptr) {
         return;
     }
@@ -120,24 +121,36 @@ void CScheduleDlg::RowsChanged() {
     // Every row has the same controls: a reader hears which row each belongs to.
     for (int i = 0; i < count; ++i) {
         CControlUI& row = *rows_->GetItemAt(i);
-        const std::string window = "时段 " + std::to_string(i + 1);
+        const std::string window = FillIn(UiText("CScheduleDlg", "时段 %1"), {std::to_string(i + 1)});
         row.SetAccessibleName(window);
+        static constexpr const char* kDays[kDaysPerWeek] = {
+            QT_TRANSLATE_NOOP("CScheduleDlg", "周一"), QT_TRANSLATE_NOOP("CScheduleDlg", "周二"),
+            QT_TRANSLATE_NOOP("CScheduleDlg", "周三"), QT_TRANSLATE_NOOP("CScheduleDlg", "周四"),
+            QT_TRANSLATE_NOOP("CScheduleDlg", "周五"), QT_TRANSLATE_NOOP("CScheduleDlg", "周六"),
+            QT_TRANSLATE_NOOP("CScheduleDlg", "周日"),
+        };
         for (int day = 0; day < kDaysPerWeek; ++day) {
             if (CControlUI* option = row.FindControl(dayName(day))) {
-                option->SetAccessibleName(window + " 周" + kWeekdayNames[day]);
+                option->SetAccessibleName(
+                    FillIn(UiText("CScheduleDlg", "%1 %2"), {window, UiText("CScheduleDlg", kDays[day])}));
             }
         }
         const std::pair<const char*, const char*> names[] = {
-            {"Start", "开始时间"}, {"End", "结束时间"}, {"Full", "全速"},
-            {"Limit", "限速"},     {"Pause", "暂停"},   {"Kbps", "限速（KB/s）"},
+            {"Start", QT_TRANSLATE_NOOP("CScheduleDlg", "开始时间")},
+            {"End", QT_TRANSLATE_NOOP("CScheduleDlg", "结束时间")},
+            {"Full", QT_TRANSLATE_NOOP("CScheduleDlg", "全速")},
+            {"Limit", QT_TRANSLATE_NOOP("CScheduleDlg", "限速")},
+            {"Pause", QT_TRANSLATE_NOOP("CScheduleDlg", "暂停")},
+            {"Kbps", QT_TRANSLATE_NOOP("CScheduleDlg", "限速（KB/s）")},
         };
         for (const auto& [name, what] : names) {
             if (CControlUI* control = row.FindControl(name)) {
-                control->SetAccessibleName(window + " " + what);
+                control->SetAccessibleName(
+                    FillIn(UiText("CScheduleDlg", "%1 %2"), {window, UiText("CScheduleDlg", what)}));
             }
         }
         if (CControlUI* remove = row.FindControl("Remove")) {
-            remove->SetAccessibleName("删除" + window);
+            remove->SetAccessibleName(FillIn(UiText("CScheduleDlg", "删除%1"), {window}));
         }
     }
     if (CControlUI* none = FindControl("NoWindows")) {

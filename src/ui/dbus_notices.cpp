@@ -1,4 +1,5 @@
 #include "ui/dbus_notices.h"
+#include "ui/toolkit/ui_text.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -96,8 +97,9 @@ void DBusNotices::Send(const DownloadNotice& notice) {
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     call << QString::fromLatin1(kAppName) << uint(0) << QString() << QString::fromStdString(notice.title)
          << (markup_ ? escapedMarkup(body) : body)
-         << QStringList{QString::fromLatin1(kOpenFolderAction), QString::fromUtf8(kOpenFolderText)} << hints
-         << int(-1);
+         << QStringList{QString::fromLatin1(kOpenFolderAction),
+                        QString::fromStdString(UiText("DesktopNotice", kOpenFolderText))}
+         << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, folder = notice.folder](QDBusPendingCallWatcher* answer) {

@@ -3,6 +3,7 @@
 #include "ui/skin_palette.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QPalette>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTitle = "请选择您的配置存放文件夹:";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("FolderDialog", "请选择您的配置存放文件夹:");
 
 // The skin's colours for Qt's own dialog.
 QPalette darkPalette() {
@@ -70,7 +71,7 @@ fs::path ExistingFolderAtOrAbove(const fs::path& start) {
 }
 
 std::unique_ptr<QFileDialog> MakeFolderDialog(QWidget* owner, const fs::path& start) {
-    auto dialog = std::make_unique<QFileDialog>(owner, QString::fromUtf8(kTitle));
+    auto dialog = std::make_unique<QFileDialog>(owner, QCoreApplication::translate("FolderDialog", kTitle));
     dialog->setObjectName(QStringLiteral("folderchooser"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "ui/toolkit/ui_types.h"
 
 // The main window's own messages. Views and dialogs post them (never send them) to its handle, with
@@ -18,4 +20,4 @@ inline constexpr UINT kQuitNow = 1410;
 }  // namespace frame_msg
 
 // Asked before the client quits.
-inline constexpr const char* kQuitQuestion = "您确定退出程序吗 ？";
+inline constexpr const char* kQuitQuestion = QT_TRANSLATE_NOOP("Message", "您确定退出程序吗 ？");

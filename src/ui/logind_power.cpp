@@ -1,4 +1,5 @@
 #include "ui/logind_power.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "service/debug_output.h"
 
@@ -78,7 +79,7 @@ void LogindPower::Inhibit() {
     inhibiting_ = true;
     QDBusMessage call = managerCall("Inhibit");
     call << QString::fromLatin1(kInhibitWhat) << QString::fromLatin1(kInhibitWho)
-         << QString::fromUtf8(kInhibitWhy) << QStringLiteral("block");
+         << QString::fromStdString(UiText("LogindPower", kInhibitWhy)) << QStringLiteral("block");
     whenAnswered(this, bus_.asyncCall(call), [this](const QDBusMessage& reply) {
         inhibiting_ = false;
         if (isError(reply) || reply.arguments().isEmpty()) {

@@ -1,5 +1,7 @@
 #include "ui/proxy_section.h"
 
+#include "ui/toolkit/ui_text.h"
+
 #include "tasks/thread_pool.h"
 #include "ui/secret_store.h"
 #include "ui/skin_palette.h"
@@ -90,7 +92,7 @@ void ProxySection::Show(const AppSettings& settings, const std::string& password
         }
     }
     if (CControlUI* note = manager_.FindControl("ProxyPasswordNote")) {
-        note->SetText(kPasswordSessionOnlyText);
+        note->SetText(UiText("ProxySection", kPasswordSessionOnlyText));
     }
     shownMode_ = settings.proxyMode;
     EnableManual(shownMode_ == ProxyMode::Manual);
@@ -169,9 +171,20 @@ void ProxySection::ShowSecretNote() {
 }
 
 void ProxySection::ShowResult(const char* text, std::uint32_t color) {
+    shownResult_ = text;
+    shownResultColor_ = color;
     if (auto* result = dynamic_cast<CLabelUI*>(manager_.FindControl("ProxyTestResult"))) {
-        result->SetText(text);
+        result->SetText(UiText("ProxySection", text));
         result->SetTextColor(color);
+    }
+}
+
+void ProxySection::Retranslate() {
+    if (CControlUI* note = manager_.FindControl("ProxyPasswordNote")) {
+        note->SetText(UiText("ProxySection", kPasswordSessionOnlyText));
+    }
+    if (shownResult_ != nullptr) {
+        ShowResult(shownResult_, shownResultColor_);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include "service/proxy_check.h"
 #include "service/proxy_choice.h"
 #include "state/app_settings.h"
@@ -29,6 +31,9 @@ public:
     // Whether they can be applied: the manual way needs a usable address and port.
     bool Usable() const;
 
+    // Shows the section's texts again in the language now in force.
+    void Retranslate();
+
     // Tries the store through a choice on a worker thread; tests replace it.
     using Check = std::function<ProxyCheck(const ProxyChoice& choice)>;
     static void SetCheck(Check check);
@@ -44,24 +49,32 @@ private:
 
     CPaintManagerUI& manager_;
     ProxyMode shownMode_ = ProxyMode::System;
+    // The test's outcome as written, to be shown again in another language.
+    const char* shownResult_ = nullptr;
+    std::uint32_t shownResultColor_ = 0;
     // Answers on their way hold it weakly: with the dialog gone, they find it expired.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 // What 测试 says.
-inline constexpr const char* kProxyTestingText = "正在测试…";
-inline constexpr const char* kProxyFineText = "连接成功";
-inline constexpr const char* kProxyRefusedText = "代理服务器拒绝连接";
-inline constexpr const char* kProxyNeedsLoginText = "代理服务器需要用户名和密码";
-inline constexpr const char* kProxyWrongLoginText = "用户名或密码错误";
-inline constexpr const char* kProxyUnreachableText = "无法连接到代理服务器";
-inline constexpr const char* kProxyStoreUnreachableText = "无法连接到商店";
-inline constexpr const char* kProxyUntrustedText = "商店的证书未通过验证";
-inline constexpr const char* kProxyIncompleteText = "请填写服务器地址和端口";
+inline constexpr const char* kProxyTestingText = QT_TRANSLATE_NOOP("ProxySection", "正在测试…");
+inline constexpr const char* kProxyFineText = QT_TRANSLATE_NOOP("ProxySection", "连接成功");
+inline constexpr const char* kProxyRefusedText = QT_TRANSLATE_NOOP("ProxySection", "代理服务器拒绝连接");
+inline constexpr const char* kProxyNeedsLoginText =
+    QT_TRANSLATE_NOOP("ProxySection", "代理服务器需要用户名和密码");
+inline constexpr const char* kProxyWrongLoginText = QT_TRANSLATE_NOOP("ProxySection", "用户名或密码错误");
+inline constexpr const char* kProxyUnreachableText =
+    QT_TRANSLATE_NOOP("ProxySection", "无法连接到代理服务器");
+inline constexpr const char* kProxyStoreUnreachableText = QT_TRANSLATE_NOOP("ProxySection", "无法连接到商店");
+inline constexpr const char* kProxyUntrustedText = QT_TRANSLATE_NOOP("ProxySection", "商店的证书未通过验证");
+inline constexpr const char* kProxyIncompleteText =
+    QT_TRANSLATE_NOOP("ProxySection", "请填写服务器地址和端口");
 // Under the password, where no secret store runs.
-inline constexpr const char* kPasswordSessionOnlyText = "未找到密钥环，密码仅在本次运行中保留";
+inline constexpr const char* kPasswordSessionOnlyText =
+    QT_TRANSLATE_NOOP("ProxySection", "未找到密钥环，密码仅在本次运行中保留");
 // Said when Apply finds the manual proxy's address or port unusable; the dialog stays.
-inline constexpr const char* kProxyUnusableText = "请填写正确的代理服务器地址和端口（1 - 65535）。";
+inline constexpr const char* kProxyUnusableText =
+    QT_TRANSLATE_NOOP("Message", "请填写正确的代理服务器地址和端口（1 - 65535）。");
 
 // The text 测试 shows for an outcome.
 const char* ProxyCheckText(ProxyCheck outcome);

@@ -1,4 +1,5 @@
 #include "ui/shell_open.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 #include "platform/shell.h"
@@ -14,7 +15,8 @@ namespace {
 
 // Where nothing takes a folder or an address, the user gets it to copy instead of silence.
 void tellToOpenByHand(const std::string& target) {
-    ShowMessage((IsWebAddress(target) ? kNoBrowserText : kNoFileManagerText) + target, MainWindowHandle());
+    ShowMessage(UiText(kMessageContext, IsWebAddress(target) ? kNoBrowserText : kNoFileManagerText) + target,
+                MainWindowHandle());
 }
 
 bool openOrTell(const std::string& target) {

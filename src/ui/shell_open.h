@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/translatable.h"
+
 #include <functional>
 #include <string>
 
@@ -20,5 +22,7 @@ void SetShellRevealer(std::function<bool(const std::string&)> revealer);
 // client hands to the browser.
 bool IsWebAddress(const std::string& target);
 
-inline constexpr const char* kNoFileManagerText = "没有找到可以打开文件夹的程序，请手动打开：\n";
-inline constexpr const char* kNoBrowserText = "没有找到可以打开网页的浏览器，请复制以下地址访问：\n";
+inline constexpr const char* kNoFileManagerText =
+    QT_TRANSLATE_NOOP("Message", "没有找到可以打开文件夹的程序，请手动打开：\n");
+inline constexpr const char* kNoBrowserText =
+    QT_TRANSLATE_NOOP("Message", "没有找到可以打开网页的浏览器，请复制以下地址访问：\n");

@@ -1,13 +1,17 @@
 #include "app/client_session.h"
 
+#include "i18n/language.h"
+
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "service/transport.h"
 #include "state/autostart.h"
 #include "state/desktop_shortcut.h"
 #include "state/single_instance.h"
+#include "ui/CMessage.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "ui/store_ui_fixture.h"
 
@@ -85,6 +89,49 @@ TEST_F(ClientSessionTest, LoadedCatalogueSetsTheOptionsAndTheFirstRunSettingsThe
     EXPECT_EQ(MainWindowHandle(), 0u);
 }
 
+// The language the settings ask for is the windows' from the first on: the loading window's, the main
+// window's and its question at the end.
+TEST_F(ClientSessionTest, TheWindowsSpeakTheStoredLanguageFromTheFirstOn) {
+    const struct {
+        const char* stored;
+        const char* loading;
+        const char* games;
+        std::string question;
+    } cases[] = {
+        {"en", "Loading", "Games", "Quit the program?"},
+        {"zh", "正在加载", "游戏中心", kQuitQuestion},
+    };
+    for (const auto& c : cases) {
+        resumeStoreTransfers();
+        server.reply("/game/v2", jsonReply(catalogueReply({{1, "甲"}})));
+        testing_support::writeFile(global().settingsFile,
+                                   std::string(R"({"Language": ")") + c.stored + "\"}");
+        std::string loading, games, question;
+        QTimer loadingWatch;
+        QObject::connect(&loadingWatch, &QTimer::timeout, [&] {
+            for (CWindowWnd* window : CWindowWnd::AllWindows()) {
+                if (window->GetWindowName() == "loading" && window->GetWidget() != nullptr) {
+                    loading = window->GetWidget()->windowTitle().toStdString();
+                }
+            }
+        });
+        loadingWatch.start(5);
+        watch.onWindow("Tavrinel2.0", [&](CWindowWnd* main) {
+            games = textOf(findControl(main, "NavGames"));
+            main->PostMessage(frame_msg::kQuit);
+        });
+        watch.onWindow("msgframe", [&](CWindowWnd* message) {
+            question = textOf(findControl(message, "Output"));
+            testing_support::click(findControl(message, "confirm_btn"));
+        });
+        EXPECT_EQ(RunStoreClient(), 0) << c.stored;
+        EXPECT_EQ(loading, c.loading) << c.stored;
+        EXPECT_EQ(games, c.games) << c.stored;
+        EXPECT_EQ(question, c.question) << c.stored;
+        InstallUiLanguage(UiLanguage::Chinese);
+    }
+}
+
 TEST_F(ClientSessionTest, SettingsThatCannotBeStoredAreToldOnceAndTheClientStillRuns) {
     // A main window of an earlier test, on its way out, stopped the store's requests.
     resumeStoreTransfers();
@@ -112,10 +159,12 @@ TEST_F(ClientSessionTest, SettingsThatCannotBeStoredAreToldOnceAndTheClientStill
     EXPECT_TRUE(mainWindowRan);
     const std::string saveDir = (home.path() / "Tavrinel").string();
     EXPECT_EQ(global().settings.saveDir, saveDir);
-    const std::string settingsText = std::string(kSettingsUnwritableText) +
+    // In the language the client speaks, which follows the system here.
+    const auto said = [](const char* text) { return UiText(kMessageContext, text); };
+    const std::string settingsText = said(kSettingsUnwritableText) +
                                      (home.configHome() / "Tavrinel2").string() +
-                                     kSettingsDownloadFolderText + saveDir;
-    EXPECT_EQ(told, (std::vector<std::string>{settingsText, kQuitQuestion}));
+                                     said(kSettingsDownloadFolderText) + saveDir;
+    EXPECT_EQ(told, (std::vector<std::string>{settingsText, said(kQuitQuestion)}));
 }
 
 // The session's autostart entry is put in line with the stored setting at every start, before the main

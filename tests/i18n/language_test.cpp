@@ -1,5 +1,6 @@
 #include "i18n/language.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,26 @@ TEST(Language, ChoicesKeepTheirKeysAndUnknownKeysAreRefused) {
     for (const char* key : {"", "EN", "zh_CN", "english", "system "}) {
         EXPECT_FALSE(parseLanguageChoice(key)) << key;
     }
+}
+
+// English: its plurals by the number, its locale; back in Chinese, the texts as they are written.
+TEST(Language, PuttingALanguageInForceTranslatesWithItsPluralsAndLocale) {
+    static int argc = 1;
+    static char name[] = "language_test";
+    static char* argv[] = {name, nullptr};
+    // Translators are the application's.
+    static QCoreApplication application(argc, argv);
+    const char* files = "共计：%n 个文件";
+    InstallUiLanguage(UiLanguage::English);
+    EXPECT_EQ(currentUiLanguage(), UiLanguage::English);
+    EXPECT_EQ(QCoreApplication::translate("OrderFiles", files, nullptr, 1), "Total: 1 file");
+    EXPECT_EQ(QCoreApplication::translate("OrderFiles", files, nullptr, 3), "Total: 3 files");
+    EXPECT_EQ(QLocale().toString(12345), "12,345");
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    InstallUiLanguage(UiLanguage::Chinese);
+    EXPECT_EQ(currentUiLanguage(), UiLanguage::Chinese);
+    EXPECT_EQ(QCoreApplication::translate("OrderFiles", files, nullptr, 3), "共计：3 个文件");
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
 }
 
 // The translation is built into the program: nothing is looked for beside it.

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "state/language_setting.h"
 #include "state/switches.h"
 #include "support/temp_home.h"
 
@@ -62,6 +63,8 @@ TEST_F(CGlobalTest, FirstStartWritesDefaultsAndTheNextStartReadsThem) {
     EXPECT_EQ(stored->readText("ProxyHost"), "");
     EXPECT_EQ(stored->readNumber("ProxyPort"), 0u);
     EXPECT_EQ(stored->readText("ProxyUser"), "");
+    EXPECT_EQ(first->settings.language, LanguageChoice::FollowSystem);
+    EXPECT_EQ(stored->readText("Language"), "system");
 
     auto next = make({});
     next->ReadSettings();
@@ -245,6 +248,32 @@ TEST_F(CGlobalTest, AProxyValueThatCannotBeUsedIsDroppedAlone) {
 }
 
 // Before anything else, start-up reads the proxy's keys alone: with no settings yet, nothing is written.
+// The language is one of three words; anything else, another type included, follows the system, and the
+// other settings are read all the same.
+TEST_F(CGlobalTest, ALanguageNotKnownFollowsTheSystemAndTheOthersAreKept) {
+    const struct {
+        const char* stored;  // the value as written in the file
+        LanguageChoice read;
+    } cases[] = {
+        {R"("system")", LanguageChoice::FollowSystem}, {R"("zh")", LanguageChoice::Chinese},
+        {R"("en")", LanguageChoice::English},          {R"("EN")", LanguageChoice::FollowSystem},
+        {R"("fr")", LanguageChoice::FollowSystem},     {R"("")", LanguageChoice::FollowSystem},
+        {"1", LanguageChoice::FollowSystem},           {"null", LanguageChoice::FollowSystem},
+    };
+    for (const auto& c : cases) {
+        writeFile(SettingsStore::defaultPath(),
+                  std::string(R"({"Close": 1, "SpeedLimit": 64, "Language": )") + c.stored + "}");
+        auto g = make({{home.path() / "c", 40 * GiB}});
+        g->ReadSettings();
+        EXPECT_EQ(g->settings.language, c.read) << c.stored;
+        EXPECT_EQ(ReadLanguageSetting(g->settingsFile), c.read) << c.stored;
+        EXPECT_EQ(g->settings.speedLimit, 64u) << c.stored;
+    }
+    // Read before the first window, when there may be no settings yet.
+    fs::remove(SettingsStore::defaultPath());
+    EXPECT_EQ(ReadLanguageSetting(SettingsStore::defaultPath()), LanguageChoice::FollowSystem);
+}
+
 TEST_F(CGlobalTest, TheProxyKeysAreReadAloneBeforeTheFirstRunWritesAnything) {
     auto g = make({{home.path() / "c", 40 * GiB}});
     g->ReadProxySettings();

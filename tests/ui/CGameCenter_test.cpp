@@ -1,5 +1,6 @@
 #include "ui/CGameCenter.h"
 
+#include "i18n/language.h"
 #include "service/store_texts.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CEditUI.h"
@@ -13,7 +14,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <map>
 #include <memory>
+#include <regex>
 
 namespace {
 
@@ -59,6 +62,35 @@ TEST_F(GameCenterTest, ClickOnATileFetchesTheDetailsOnceAndShowsThem) {
     ASSERT_TRUE(testing_support::click(tile(0)));
     ASSERT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDetailsPage; }));
     EXPECT_EQ(server.requestsTo("/game/v2/game").size(), 1u);
+}
+
+// The store hears the same bytes whatever language the windows speak: a game's details and my orders,
+// asked in Chinese and again in English.
+TEST_F(GameCenterTest, TheStoreIsAskedTheSameWhicheverLanguageTheWindowsSpeak) {
+    server.reply("/game/v2/game", jsonReply(kDetails));
+    std::map<UiLanguage, std::vector<std::string>> asked;
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        InstallUiLanguage(language);
+        processEvents();
+        global().gameCache.clear();
+        server.clearRequests();
+        ASSERT_TRUE(testing_support::click(tile(0)));
+        ASSERT_TRUE(waitUntil([&] { return page() == CFrameWnd::kDetailsPage; }));
+        ASSERT_TRUE(testing_support::click(findControl(frame, "NavOrders")));
+        ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("/game/v2/orders").empty(); }));
+        for (const testing_support::ReceivedRequest& request : server.requests()) {
+            // The time stamp in the query says when it was sent, which no two runs share.
+            const std::string query = std::regex_replace(request.query, std::regex("_time=[0-9]+"), "_time=");
+            std::string seen = request.method + " " + request.path + "?" + query + "\n";
+            for (const auto& [name, value] : request.headers) {
+                seen += name + ": " + value + "\n";
+            }
+            asked[language].push_back(seen + "\n" + request.body);
+        }
+        ASSERT_TRUE(testing_support::click(findControl(frame, "NavGames")));
+    }
+    EXPECT_EQ(asked[UiLanguage::Chinese].size(), 2u);
+    EXPECT_EQ(asked[UiLanguage::English], asked[UiLanguage::Chinese]);
 }
 
 TEST_F(GameCenterTest, FailedDetailsTellTheUserOverTheMainWindowAndStayOnTheCatalogue) {

@@ -1,5 +1,6 @@
 #include "ui/COptionDlg.h"
 
+#include "i18n/language.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "state/autostart.h"
@@ -263,6 +264,62 @@ TEST_F(SettingsDialogTest, CloseAndCancelStoreNothing) {
         EXPECT_EQ(stored()->readNumber("SpeedLimit"), 0u) << way;
         EXPECT_EQ(global().settings.close, 0u) << way;
         EXPECT_EQ(engine.calls(scripted::kSpeedLimit), 0) << way;
+    }
+}
+
+// The language the settings hold is the option ticked; one the program does not know follows the system.
+TEST_F(SettingsDialogTest, OpensWithTheStoredLanguageTicked) {
+    const struct {
+        const char* stored;
+        const char* ticked;
+    } cases[] = {
+        {"system", "LanguageSystem"}, {"zh", "LanguageChinese"}, {"en", "LanguageEnglish"},
+        {"fr", "LanguageSystem"},     {"", "LanguageSystem"},
+    };
+    for (const auto& c : cases) {
+        store(0, 0, 0, games().string());
+        SettingsStore::createOrOpen(global().settingsFile)->writeText("Language", c.stored);
+        std::vector<std::string> tickedOnes;
+        run([&](CWindowWnd* dialog) {
+            for (const char* name : {"LanguageSystem", "LanguageChinese", "LanguageEnglish"}) {
+                if (ticked(dialog, name)) {
+                    tickedOnes.push_back(name);
+                }
+            }
+            click(dialog, "Cancal");
+        });
+        EXPECT_EQ(tickedOnes, std::vector<std::string>{c.ticked}) << c.stored;
+    }
+}
+
+// Apply stores the language and every window speaks it at once; Cancel leaves the language as it was.
+TEST_F(SettingsDialogTest, ApplyStoresTheLanguageAndPutsItInForce) {
+    store(0, 0, 0, games().string());
+    EXPECT_EQ(run([&](CWindowWnd* dialog) {
+                  tick(dialog, "LanguageEnglish", true);
+                  click(dialog, "Cancal");
+              }),
+              0u);
+    EXPECT_EQ(currentUiLanguage(), UiLanguage::Chinese);
+    EXPECT_FALSE(stored()->readText("Language"));
+
+    const struct {
+        const char* option;
+        const char* key;
+        UiLanguage inForce;
+    } cases[] = {
+        {"LanguageEnglish", "en", UiLanguage::English},
+        {"LanguageChinese", "zh", UiLanguage::Chinese},
+        {"LanguageSystem", "system", resolveLanguage(LanguageChoice::FollowSystem, QLocale::system())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run([&](CWindowWnd* dialog) {
+                      tick(dialog, c.option, true);
+                      click(dialog, "Apply");
+                  }),
+                  1u);
+        EXPECT_EQ(stored()->readText("Language"), c.key) << c.option;
+        EXPECT_EQ(currentUiLanguage(), c.inForce) << c.option;
     }
 }
 

@@ -90,9 +90,10 @@ protected:
              "optionframe",
              [](DialogKeysTest&) { return COptionDlg::Run(0); },
              // The manual proxy's fields wait, not enabled, while the session's proxy is chosen.
-             {"closebtn", "ChoiceDir", "OpenSpace", "ToClose", "NoClose", "KeepDownloads", "SpeedLimit",
-              "SpeedSchedule", "MaxDownloads", "CreateIco", "AutoRun", "ProxyTest", "ProxyNone",
-              "ProxySystem", "ProxyManual", "Cancal", "Apply"},
+             {"closebtn",      "ChoiceDir",      "OpenSpace",       "ToClose",         "NoClose",
+              "KeepDownloads", "SpeedLimit",     "SpeedSchedule",   "MaxDownloads",    "CreateIco",
+              "AutoRun",       "LanguageSystem", "LanguageChinese", "LanguageEnglish", "ProxyTest",
+              "ProxyNone",     "ProxySystem",    "ProxyManual",     "Cancal",          "Apply"},
              1,
              0,
              "Cancal",

@@ -2,6 +2,7 @@
 
 #include "download/CDownWrapper.h"
 #include "download/engine_binding.h"
+#include "i18n/language.h"
 #include "service/common_values.h"
 #include "service/transport.h"
 #include "state/CGlobal.h"
@@ -210,6 +211,8 @@ protected:
     }
 
     void TearDown() override {
+        // A test that chose English leaves the next one the Chinese the texts are written in.
+        InstallUiLanguage(UiLanguage::Chinese);
         CFrameWnd::Destroy();
         for (CWindowWnd* window : CWindowWnd::AllWindows()) {
             window->DestroyWindow();

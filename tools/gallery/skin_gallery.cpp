@@ -2,6 +2,7 @@
 // the look can be reviewed in one place:
 //   skin_gallery <skin folder> <output folder>
 
+#include "i18n/language.h"
 #include "support/ui_test_support.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
@@ -14,6 +15,7 @@
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/load_rich_text.h"
+#include "ui/toolkit/ui_text.h"
 
 #include <QFont>
 #include <QImage>
@@ -173,9 +175,11 @@ void fillMain(GalleryWindow& main) {
     if (auto* help = main.As<CRichEditUI>("HelpDoc")) {
         LoadRichText(help, skinDir / "Help.rtf");
     }
-    main.SetText("VipAdText", "{b}99.00{/b} 元成为永久会员，所有游戏及修改器地图包，全部免费下！");
-    main.SetText("PayVip2", "券后99.00，{b}永久会员{/b}");
-    main.SetText("PayVip3", "券后99.00，立即开通");
+    main.SetText("VipAdText",
+                 FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"),
+                        {"{b}99.00{/b}"}));
+    main.SetText("PayVip2", FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {"99.00"}));
+    main.SetText("PayVip3", FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {"99.00"}));
 
     // Downloads: one running, one waiting for a place, one paused, one paused by a full disk, one finished.
     if (auto* list = main.As<CListUI>("DownloadList")) {
@@ -255,10 +259,10 @@ void fillMain(GalleryWindow& main) {
             }
             row->FindControl("CreateAt")->SetText(order.when);
             auto* status = dynamic_cast<CLabelUI*>(row->FindControl("Status"));
-            status->SetText(order.paid ? "已支付" : "未支付");
+            status->SetText(order.paid ? UiText("CGameOrders", "已支付") : UiText("CGameOrders", "未支付"));
             status->SetTextColor(order.paid ? 0xFFFFCE47 : 0xFFFF6B4A);
             CControlUI* handle = row->FindControl("Handle");
-            handle->SetText(order.paid ? "下载" : "支付");
+            handle->SetText(order.paid ? UiText("CGameOrders", "下载") : UiText("CGameOrders", "支付"));
             if (order.member) {
                 handle->SetVisible(false);
             }
@@ -303,7 +307,7 @@ void fillMain(GalleryWindow& main) {
                                  : "file='Images/Brown.png' source='0,0,720,66' fade='180'");
             row->FindControl("Product")->SetText(v[0]);
             row->FindControl("Desc")->SetText(v[1]);
-            row->FindControl("Discount")->SetText("8折");
+            row->FindControl("Discount")->SetText(FillIn(UiText("CGameDetails", "%1折"), {"8", "20"}));
             row->FindControl("Price")->SetText(v[2]);
             versions->Add(row);
         }
@@ -313,20 +317,21 @@ void fillMain(GalleryWindow& main) {
     main.SetText("Caption", "星海远征 标准版");
     main.SetText("Memo", "游戏本体，含全部更新");
     if (auto* gifts = main.As<CListUI>("FreeList")) {
-        for (const char* gift : {"专属在线客服权益，替您答疑解惑", "赠送限定头像框与开局礼包"}) {
+        for (const std::string& gift : {UiText("CCreateOrder", "专属在线客服权益，替您答疑解惑"),
+                                        std::string("赠送限定头像框与开局礼包")}) {
             CControlUI* row = buildRow(main, "GiftItem.xml");
             row->FindControl("Gift")->SetText(gift);
             gifts->Add(row);
         }
     }
     if (auto* plugins = main.As<CListUI>("PluginList")) {
-        const char* items[][3] = {{"+5.00元 修改器", "5.00", "0"},
-                                  {"+9.90元 地图包", "9.90", "1"},
-                                  {"+3.00元 高清材质", "3.00", "0"}};
+        // The add-ons' names come from the store.
+        const char* items[][3] = {
+            {"修改器", "5.00", "0"}, {"地图包", "9.90", "1"}, {"高清材质", "3.00", "0"}};
         for (const auto& item : items) {
             CControlUI* row = buildRow(main, "PluginItem.xml");
             auto* option = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
-            option->SetText(item[0]);
+            option->SetText(FillIn(UiText("CCreateOrder", "+%1元 %2"), {item[1], item[0]}));
             option->Selected(item[2][0] == '1', false);
             row->FindControl("Price")->SetText(item[1]);
             plugins->Add(row);
@@ -414,14 +419,14 @@ void renderMain() {
     // A member: the membership card and the details page say what the user has, and offer nothing.
     pages->SelectItem(4);
     main.Find("PreviousUI")->SetVisible(true);
-    main.SetText("VIPSale", "尊贵永久会员");
-    main.SetText("VipAdText", "您已是永久会员，全场游戏及修改器地图包免费畅玩！");
+    main.SetText("VIPSale", UiText("CFrameWnd", "尊贵永久会员"));
+    main.SetText("VipAdText", UiText("CFrameWnd", "您已是永久会员，全场游戏及修改器地图包免费畅玩！"));
     main.Find("PayVip1")->SetVisible(false);
-    main.SetText("PayVip2", "{b}尊贵永久会员{/b}");
+    main.SetText("PayVip2", UiText("CFrameWnd", "{b}尊贵永久会员{/b}"));
     main.Find("PayVip2")->SetEnabled(false);
     if (auto* versions = main.As<CListUI>("VersionList")) {
         for (int i = 0; i < versions->GetCount(); ++i) {
-            versions->GetItemAt(i)->FindControl("BuyGame")->SetText("下载");
+            versions->GetItemAt(i)->FindControl("BuyGame")->SetText(UiText("CGameDetails", "下载"));
         }
     }
     shoot(main, "main-page4-member");
@@ -472,13 +477,14 @@ void renderRow(const char* file, int width, const std::function<void(CControlUI*
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: skin_gallery <skin folder> <output folder>\n");
+    if (argc != 3 && !(argc == 4 && (argv[3] == std::string("zh") || argv[3] == std::string("en")))) {
+        std::fprintf(stderr, "usage: skin_gallery <skin folder> <output folder> [zh|en]\n");
         return 2;
     }
     skinDir = argv[1];
     outDir = argv[2];
     testing_support::uiApp();
+    InstallUiLanguage(argc == 4 && argv[3] == std::string("en") ? UiLanguage::English : UiLanguage::Chinese);
     // The row host exists only here: rows are drawn on the panel colour they sit on in the windows.
     const std::string zip = testing_support::zipEntries([&] {
         std::vector<std::pair<std::string, std::string>> entries;
@@ -516,16 +522,16 @@ int main(int argc, char** argv) {
         w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
         w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
         w.SetText("PayAmount", "39.90");
-        w.SetText("QrScaned", "扫码成功，请支付！");
-        w.SetText("QrCountdown", "二维码将在 47 秒后失效");
+        w.SetText("QrScaned", UiText("CQrcodeDlg", "扫码成功，请支付！"));
+        w.SetText("QrCountdown", UiText("CQrcodeDlg", "二维码将在 %n 秒后失效", nullptr, 47));
     });
     renderDialog("QrcodeDlg.xml", "QrcodeDlg-wechat", [](GalleryWindow& w) {
         w.GetManager().AddImage("QrcodeGraph.png", sampleQr());
         w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
         w.Find("PayLogo")->SetBkImage("file='Images/we.png'");
-        w.SetText("PayText", "请使用微信扫码支付");
+        w.SetText("PayText", UiText("CQrcodeDlg", "请使用微信扫码支付"));
         w.SetText("PayAmount", "99.00");
-        w.SetText("QrCountdown", "二维码将在 60 秒后失效");
+        w.SetText("QrCountdown", UiText("CQrcodeDlg", "二维码将在 %n 秒后失效", nullptr, 60));
         w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
     });
     renderDialog("OrderFiles.xml", "OrderFiles", [](GalleryWindow& w) {
@@ -539,22 +545,23 @@ int main(int argc, char** argv) {
             dynamic_cast<COptionUI*>(row->FindControl("IsDown"))->Selected(i++ != 3, false);
             list->Add(row);
         }
-        w.SetText("FileCount", "共计：4 个文件");
+        w.SetText("FileCount", UiText("COrderFiles", "共计：%n 个文件", nullptr, 4));
         w.As<CTabLayoutUI>("FilesBar")->SelectItem(0);
     });
     renderDialog("OrderFiles.xml", "OrderFiles-loading");
     renderDialog("OrderFiles.xml", "OrderFiles-failed",
                  [](GalleryWindow& w) { w.Find("Failed")->SetVisible(true); });
     renderDialog("MessageDlg.xml", "MessageDlg", [](GalleryWindow& w) {
-        w.SetText("Output", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！");
+        w.SetText("Output", UiText("Message", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！"));
     });
     renderDialog("MessageDlg.xml", "MessageDlg-nodesktop", [](GalleryWindow& w) {
-        w.SetText("Output", "找不到桌面文件夹，无法创建桌面快捷方式。\n/home/player/桌面");
+        w.SetText("Output",
+                  UiText("Message", "找不到桌面文件夹，无法创建桌面快捷方式。") + "\n/home/player/桌面");
     });
     renderDialog("PromptDlg.xml", "PromptDlg",
-                 [](GalleryWindow& w) { w.SetText("Output", "您确定退出程序吗 ？"); });
+                 [](GalleryWindow& w) { w.SetText("Output", UiText("Message", "您确定退出程序吗 ？")); });
     renderDialog("PromptDlg.xml", "PromptDlg-focus", [](GalleryWindow& w) {
-        w.SetText("Output", "您确定退出程序吗 ？");
+        w.SetText("Output", UiText("Message", "您确定退出程序吗 ？"));
         focus(w.Find("cancel_btn"));
     });
     renderDialog("Menu.xml", "Menu");
@@ -571,8 +578,9 @@ int main(int argc, char** argv) {
     });
     renderDialog("OptionDlg.xml", "OptionDlg", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.As<COptionUI>("CreateIco")->Selected(true, false);
         w.As<COptionUI>("KeepDownloads")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
@@ -587,8 +595,9 @@ int main(int argc, char** argv) {
     });
     renderDialog("OptionDlg.xml", "OptionDlg-proxy", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
         w.SetText("MaxDownloads", "3");
         w.As<COptionUI>("ProxyManual")->Selected(true, false);
@@ -598,21 +607,23 @@ int main(int argc, char** argv) {
         w.SetText("ProxyUser", "player");
         w.SetText("ProxyPassword", "secret");
         w.Find("ProxyPasswordNote")->SetVisible(true);
-        w.SetText("ProxyTestResult", "代理服务器需要用户名和密码");
+        w.SetText("ProxyTestResult", UiText("ProxySection", "代理服务器需要用户名和密码"));
         w.As<CLabelUI>("ProxyTestResult")->SetTextColor(0xFFFF6B4A);
     });
     renderDialog("OptionDlg.xml", "OptionDlg-focus", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
         w.SetText("MaxDownloads", "3");
         focus(w.Find("SpeedLimit"));
     });
     renderDialog("OptionDlg.xml", "OptionDlg-schedule", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", "剩余: 412 GB");
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
+        w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "0");
         w.SetText("MaxDownloads", "3");
         w.SetText("SpeedSchedule", "计划 (3)");

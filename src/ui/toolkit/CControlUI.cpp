@@ -6,6 +6,7 @@
 #include "ui/toolkit/control_widgets.h"
 #include "ui/toolkit/image_painter.h"
 #include "ui/toolkit/keyboard_focus.h"
+#include "ui/toolkit/ui_text.h"
 
 #include "platform/ascii_case.h"
 
@@ -149,6 +150,7 @@ QWidget* CControlUI::GetWidget() {
 }
 
 void CControlUI::SetText(std::string_view text) {
+    ReplaceLayoutText("text", text);
     const bool changed = text_ != text;
     text_ = std::string(text);
     Invalidate();
@@ -158,6 +160,7 @@ void CControlUI::SetText(std::string_view text) {
 }
 
 void CControlUI::SetToolTip(std::string_view text) {
+    ReplaceLayoutText("tooltip", text);
     toolTip_ = std::string(text);
     if (widget_) {
         widget_->setToolTip(QString::fromStdString(toolTip_));
@@ -166,6 +169,7 @@ void CControlUI::SetToolTip(std::string_view text) {
 }
 
 void CControlUI::SetAccessibleName(std::string_view name) {
+    ReplaceLayoutText("accessiblename", name);
     if (accessibleName_ != name) {
         accessibleName_ = std::string(name);
         AccessibleNameChanged(*this);
@@ -379,6 +383,24 @@ void CControlUI::SetAttribute(std::string_view name, std::string_view value) {
         SetTag(static_cast<std::uintptr_t>(ParseInt(value)));
     } else if (name == "userdata") {
         SetUserData(value);
+    }
+}
+
+void CControlUI::SetLayoutText(std::string_view name, const std::string& context, const std::string& source) {
+    const std::string shown = UiText(context.c_str(), source.c_str());
+    SetAttribute(name, shown);
+    std::erase_if(layoutTexts_, [&](const LayoutText& kept) { return kept.attribute == name; });
+    layoutTexts_.push_back(LayoutText{std::string(name), context, source, shown});
+}
+
+void CControlUI::ReplaceLayoutText(std::string_view name, std::string_view shown) {
+    std::erase_if(layoutTexts_,
+                  [&](const LayoutText& kept) { return kept.attribute == name && kept.shown != shown; });
+}
+
+void CControlUI::Retranslate() {
+    for (const LayoutText& kept : std::vector<LayoutText>(layoutTexts_)) {
+        SetLayoutText(kept.attribute, kept.context, kept.source);
     }
 }
 

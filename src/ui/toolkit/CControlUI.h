@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CPaintManagerUI;
 class QPainter;
@@ -104,6 +105,14 @@ public:
 
     virtual void SetAttribute(std::string_view name, std::string_view value);
 
+    // The layout's text for the attribute `name` ("text", "tooltip", "accessiblename", "prompttext"),
+    // given in the language it is written in and shown in the language in force. The control keeps it
+    // so that a change of language shows it again translated; a text set later from code in its place
+    // ends that.
+    void SetLayoutText(std::string_view name, const std::string& context, const std::string& source);
+    // Shows the layout's texts again in the language now in force.
+    void Retranslate();
+
     // The user's click: "click" and whatever the control does next. False when hidden or disabled.
     virtual bool Activate();
 
@@ -164,7 +173,17 @@ protected:
     CPaintManagerUI* manager_ = nullptr;
     QPointer<QWidget> widget_;
 
+    // The code set `shown` for the attribute `name`: a layout text it replaces is no longer said again.
+    void ReplaceLayoutText(std::string_view name, std::string_view shown);
+
 private:
+    struct LayoutText {
+        std::string attribute;
+        std::string context;
+        std::string source;
+        std::string shown;
+    };
+    std::vector<LayoutText> layoutTexts_;
     std::uint64_t serial_;
 };
 

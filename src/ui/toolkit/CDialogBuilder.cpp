@@ -15,6 +15,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -29,8 +30,9 @@ std::string text(QStringView view) {
 class Builder {
 public:
     Builder(IDialogBuilderCallback* callback, CPaintManagerUI* manager, CDialogBuilder& owner,
-            int& includeDepth)
-        : callback_(callback),
+            int& includeDepth, std::string textContext)
+        : textContext_(std::move(textContext)),
+          callback_(callback),
           query_(dynamic_cast<IQueryControlText*>(callback)),
           manager_(manager),
           owner_(owner),
@@ -74,7 +76,11 @@ private:
                 const QMargins m = ui_attr::ParseMargins(value);
                 manager_->SetCaptionRect(CaptionArea{m.left(), m.top(), m.right(), m.bottom()});
             } else if (attribute.name() == u"title") {
-                manager_->SetTitle(value);
+                if (CDialogBuilder::IsTranslatedAttribute("title", value)) {
+                    manager_->SetLayoutTitle(textContext_, value);
+                } else {
+                    manager_->SetTitle(value);
+                }
             } else if (attribute.name() == u"roundcorner") {
                 manager_->SetRoundCorner(ui_attr::ParseInt(value));
             } else if (attribute.name() == u"defaultfontcolor") {
@@ -149,10 +155,15 @@ private:
             if (name == "text" && query_ != nullptr) {
                 std::string replaced = query_->QueryControlText(value, control->GetClass());
                 if (!replaced.empty()) {
-                    value = std::move(replaced);
+                    control->SetAttribute(name, replaced);
+                    continue;
                 }
             }
-            control->SetAttribute(name, value);
+            if (CDialogBuilder::IsTranslatedAttribute(name, value)) {
+                control->SetLayoutText(name, textContext_, value);
+            } else {
+                control->SetAttribute(name, value);
+            }
         }
         auto* container = dynamic_cast<CContainerUI*>(control);
         while (reader.readNextStartElement()) {
@@ -167,6 +178,7 @@ private:
         return control;
     }
 
+    std::string textContext_;
     IDialogBuilderCallback* callback_;
     IQueryControlText* query_;
     CPaintManagerUI* manager_;
@@ -175,6 +187,16 @@ private:
 };
 
 }  // namespace
+
+bool CDialogBuilder::IsTranslatedAttribute(std::string_view name, std::string_view value) {
+    if (name != "text" && name != "tooltip" && name != "accessiblename" && name != "prompttext" &&
+        name != "title") {
+        return false;
+    }
+    // Units, protocol names and numbers ("KB/s", "SOCKS5", "0") read the same in every language.
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
 
 CControlUI* CDialogBuilder::CreateBuiltIn(std::string_view className) {
     if (className == "Control")
@@ -216,12 +238,13 @@ CControlUI* CDialogBuilder::Create(std::string_view fileName, IDialogBuilderCall
     if (!xml) {
         return nullptr;
     }
-    return CreateFromText(*xml, callback, manager, parent);
+    return CreateFromText(*xml, callback, manager, parent, fileName);
 }
 
 CControlUI* CDialogBuilder::CreateFromText(std::string_view xml, IDialogBuilderCallback* callback,
-                                           CPaintManagerUI* manager, CControlUI* parent) {
-    CControlUI* root = Builder(callback, manager, *this, includeDepth_).Build(xml);
+                                           CPaintManagerUI* manager, CControlUI* parent,
+                                           std::string_view textContext) {
+    CControlUI* root = Builder(callback, manager, *this, includeDepth_, std::string(textContext)).Build(xml);
     if (root == nullptr) {
         return nullptr;
     }

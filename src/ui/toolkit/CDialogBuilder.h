@@ -24,9 +24,16 @@ public:
     // when one is given. nullptr when the file is missing or not well-formed.
     CControlUI* Create(std::string_view fileName, IDialogBuilderCallback* callback = nullptr,
                        CPaintManagerUI* manager = nullptr, CControlUI* parent = nullptr);
-    // The same from layout text.
+    // The same from layout text. The texts the user sees (text, tooltip, accessiblename, prompttext and
+    // the window's title) are translated in the context `textContext`, the layout file's name, and kept
+    // by their controls to be translated again when the language changes; Create uses the file's name.
     CControlUI* CreateFromText(std::string_view xml, IDialogBuilderCallback* callback = nullptr,
-                               CPaintManagerUI* manager = nullptr, CControlUI* parent = nullptr);
+                               CPaintManagerUI* manager = nullptr, CControlUI* parent = nullptr,
+                               std::string_view textContext = {});
+
+    // Whether the layout attribute `name` with `value` is a text the user sees in the language of the
+    // windows: one of the attributes above with a text in the language the layouts are written in.
+    static bool IsTranslatedAttribute(std::string_view name, std::string_view value);
 
     // A control of a built-in kind, or nullptr.
     static CControlUI* CreateBuiltIn(std::string_view className);

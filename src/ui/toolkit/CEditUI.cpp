@@ -117,6 +117,7 @@ bool CEditUI::EscapePressed() {
 }
 
 void CEditUI::SetText(std::string_view text) {
+    ReplaceLayoutText("text", text);
     QString cut = toQString(text);
     if (cut.size() > maxChar_) {
         cut.truncate(maxChar_);
@@ -144,6 +145,7 @@ void CEditUI::SetNumberOnly(bool numberOnly) {
 }
 
 void CEditUI::SetPromptText(std::string_view text) {
+    ReplaceLayoutText("prompttext", text);
     promptText_ = std::string(text);
     if (QLineEdit* editor = Editor()) {
         editor->setPlaceholderText(toQString(promptText_));

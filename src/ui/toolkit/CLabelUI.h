@@ -23,6 +23,9 @@ public:
     void SetTextPadding(const QMargins& padding);
     // Qt alignment flags of the text.
     int GetTextStyle() const { return align_; }
+    // Whether the text is broken into lines to fit the width, and whether a line too long ends in "…".
+    bool IsWordBreak() const { return wordBreak_; }
+    bool IsEndEllipsis() const { return endEllipsis_; }
 
     void SetAttribute(std::string_view name, std::string_view value) override;
 

@@ -7,6 +7,7 @@
 #include "ui/toolkit/image_store.h"
 #include "ui/toolkit/skin_archive.h"
 #include "ui/toolkit/ui_clock.h"
+#include "ui/toolkit/ui_text.h"
 
 #include <QWidget>
 
@@ -244,6 +245,26 @@ void CPaintManagerUI::TakeLayoutSettings(const CPaintManagerUI& other) {
     caption_ = other.caption_;
     roundCorner_ = other.roundCorner_;
     title_ = other.title_;
+    titleContext_ = other.titleContext_;
+    titleSource_ = other.titleSource_;
+}
+
+void CPaintManagerUI::SetLayoutTitle(const std::string& context, const std::string& source) {
+    title_ = UiText(context.c_str(), source.c_str());
+    titleContext_ = context;
+    titleSource_ = source;
+}
+
+void CPaintManagerUI::Retranslate() {
+    if (!titleSource_.empty()) {
+        SetLayoutTitle(titleContext_, titleSource_);
+        if (QWidget* widget = GetPaintWidget()) {
+            widget->setWindowTitle(QString::fromStdString(title_));
+        }
+    }
+    if (root_ != nullptr) {
+        root_->ForEachControl([](CControlUI* control) { control->Retranslate(); });
+    }
 }
 
 QFont CPaintManagerUI::GetFont(int id) const {

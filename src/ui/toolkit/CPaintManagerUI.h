@@ -99,7 +99,14 @@ public:
     void SetRoundCorner(int radius) { roundCorner_ = radius; }
     // The window's title: what the desktop's window list and screen readers call it.
     const std::string& GetTitle() const { return title_; }
-    void SetTitle(std::string title) { title_ = std::move(title); }
+    void SetTitle(std::string title) {
+        title_ = std::move(title);
+        titleSource_.clear();
+    }
+    // The layout's title, written in the language of the layouts, shown in the language in force.
+    void SetLayoutTitle(const std::string& context, const std::string& source);
+    // Shows the layout's texts (the controls' and the title) again in the language now in force.
+    void Retranslate();
 
     // Takes the window settings a layout gave another manager: fonts, default text colour, size, caption,
     // corner radius and title.
@@ -121,4 +128,6 @@ private:
     CaptionArea caption_;
     int roundCorner_ = 0;
     std::string title_;
+    std::string titleContext_;
+    std::string titleSource_;
 };

@@ -191,6 +191,16 @@ void CWindowWnd::PrepareToShow() {
     }
 }
 
+void CWindowWnd::LanguageChanged() {
+    if (destroying_) {
+        return;
+    }
+    if (paintManager_ != nullptr) {
+        paintManager_->Retranslate();
+    }
+    RetranslateUi();
+}
+
 void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
     if (host_ == nullptr) {
         return;

@@ -84,6 +84,10 @@ public:
     static std::vector<CWindowWnd*> AllWindows();
 
 protected:
+    // The language the windows speak has changed and the layout's texts are shown in it again: the window
+    // sets the texts it gave its controls from code (messages, states, the rows of its lists) again.
+    virtual void RetranslateUi() {}
+
     virtual std::string_view GetWindowClassName() const = 0;
     virtual UINT GetClassStyle() const { return 0; }
     virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -99,6 +103,8 @@ private:
 
     LRESULT Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam);
     void PrepareToShow();
+    // Qt tells every window that another translation is in force.
+    void LanguageChanged();
 
     std::atomic<HWND> handle_{0};
     std::string name_;

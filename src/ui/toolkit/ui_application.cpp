@@ -1,6 +1,7 @@
 #include "ui/toolkit/ui_application.h"
 
 #include "i18n/language.h"
+#include "ui/toolkit/ui_text.h"
 
 #include <QApplication>
 #include <QColor>
@@ -117,7 +118,7 @@ QApplication* EnsureUiApplication() {
 
 void ShowStartupError(std::string_view text) {
     EnsureUiApplication();
-    QMessageBox box(QMessageBox::Question, QStringLiteral("错误"),
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(UiText("Startup", "错误")),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("startuperror"));
     box.exec();

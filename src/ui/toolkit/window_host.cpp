@@ -224,6 +224,9 @@ bool WindowHost::event(QEvent* event) {
         !watchingOutside_) {
         window_->Dispatch(WM_KILLFOCUS, 0, 0);
     }
+    if (event->type() == QEvent::LanguageChange && window_ != nullptr) {
+        window_->LanguageChanged();
+    }
     // A modal window of Qt's own (a file or message box) now holds the input.
     if (event->type() == QEvent::WindowBlocked) {
         LosePointer();

@@ -1,0 +1,36 @@
+# lupdate reads C++ only. The texts of the skin's layouts that the user sees (text, tooltip, accessiblename,
+# prompttext and a window's title, where written in Chinese) are written out as a C++ file that lupdate
+# reads and nothing compiles: one QT_TRANSLATE_NOOP per text, in the context of the layout's file name,
+# which is the context the toolkit translates them in. The layouts stay the one place each text is written.
+function(tavrinel_write_skin_texts skin_dir output)
+    file(GLOB_RECURSE layouts CONFIGURE_DEPENDS RELATIVE ${skin_dir} ${skin_dir}/*.xml)
+    list(SORT layouts)
+    set(lines "// Written by src/i18n/skin_texts.cmake from the skin's layouts, for lupdate alone.\n")
+    foreach(layout IN LISTS layouts)
+        file(READ ${skin_dir}/${layout} xml)
+        # Comments may quote attributes.
+        string(REGEX REPLACE "<!--[^>]*-->" "" xml "${xml}")
+        while(TRUE)
+            string(REGEX MATCH "[ \t\r\n](text|tooltip|accessiblename|prompttext|title)=\"[^\"]*\"" found "${xml}")
+            if(found STREQUAL "")
+                break()
+            endif()
+            string(FIND "${xml}" "${found}" at)
+            string(LENGTH "${found}" length)
+            math(EXPR rest "${at} + ${length}")
+            string(SUBSTRING "${xml}" ${rest} -1 xml)
+            string(REGEX REPLACE "^[ \t\r\n][a-z]+=\"(.*)\"$" "\\1" value "${found}")
+            # Units, protocol names and numbers are not translated (CDialogBuilder::IsTranslatedAttribute).
+            if(value MATCHES "^[ -~]*$")
+                continue()
+            endif()
+            string(REPLACE "&quot;" "\\\"" value "${value}")
+            string(REPLACE "&lt;" "<" value "${value}")
+            string(REPLACE "&gt;" ">" value "${value}")
+            string(REPLACE "&apos;" "'" value "${value}")
+            string(REPLACE "&amp;" "&" value "${value}")
+            string(APPEND lines "QT_TRANSLATE_NOOP(\"${layout}\", \"${value}\");\n")
+        endwhile()
+    endforeach()
+    file(CONFIGURE OUTPUT ${output} CONTENT "${lines}" @ONLY)
+endfunction()
