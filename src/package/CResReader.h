@@ -38,7 +38,9 @@ public:
 
     // Installs the engine files, keeps the channel and, unless this is the installed copy, hands over
     // to the installed copy. 0 when start-up must stop, non-zero when it goes on; after starting the
-    // installed copy it ends the process through `context.endProcess`.
+    // installed copy it ends the process through `context.endProcess`. The installed copy first looks
+    // at the program it was installed from: when that has become another build, it installs that build
+    // and runs the new copy in its place through `context.exec`.
     int Bootstrap(BootstrapContext& context) const;
 
     std::filesystem::path path;

@@ -17,6 +17,11 @@ struct BootstrapContext {
     bool fix = false;
     std::filesystem::path installDir;
     std::filesystem::path runningExecutable;
+    // The file this process was started from, as the system names it (empty when that name is gone):
+    // what a start that installs the copy records, so that the copy can later see it has been upgraded.
+    std::filesystem::path origin;
+    // The arguments this process was started with, program name first.
+    std::vector<std::string> arguments;
     // Shows a start-up error to the user, in a box captioned "错误".
     std::function<void(std::string_view text)> showError;
     // Starts a program nobody waits for; true when it was started.
@@ -25,11 +30,14 @@ struct BootstrapContext {
         launch;
     // Ends the process at once with a code; does not return.
     std::function<void(int code)> endProcess;
+    // Runs `program` with `args` (program name first) in place of this process, which keeps its id;
+    // returns only when that could not be done.
+    std::function<void(const std::filesystem::path& program, const std::vector<std::string>& args)> exec;
 };
 
-// The context of this process: its installation folder and executable, errors on standard error,
-// the real process start and end. The caller sets `channel`, `fix` and, once the window toolkit
-// exists, `showError`.
+// The context of this process: its installation folder, executable and command line, errors on
+// standard error, the real process start, end and replacement. The caller sets `channel`, `fix` and, once the
+// window toolkit exists, `showError`.
 BootstrapContext defaultBootstrapContext();
 
 // The start-up error texts.

@@ -1,6 +1,7 @@
 #include "package/CResReader.h"
 #include "package/file_crc32.h"
 #include "package/install_folder.h"
+#include "package/install_origin.h"
 #include "package/relative_name.h"
 #include "package/zip_archive.h"
 #include "platform/atomic_file.h"
@@ -16,10 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -194,9 +198,78 @@ bool placeInstalledCopy(const fs::path& running, const fs::path& installed, std:
     return fs::is_regular_file(fs::symlink_status(installed, ec));
 }
 
+// Why the installed copy goes on as it is, on standard error: nothing is lost, so no box interrupts the
+// user.
+void goOnAsItIs(const fs::path& origin, std::string_view why) {
+    std::cerr << "Tavrinel2: " << origin.string() << ": " << why << "; this copy goes on as it is"
+              << std::endl;
+}
+
+// The installed copy's start (at login, from a shortcut): when the program it was installed from has
+// become another build (an upgrade put a new one in its place), installs that build as a start of it
+// would and runs the new copy in place of this process. Returns when there is nothing to do or when
+// something on the way failed.
+void updateFromOrigin(const BootstrapContext& context, const fs::path& installed) {
+    const std::optional<fs::path> origin = readInstallOrigin(context.installDir);
+    if (!origin || !isStartableFile(*origin)) {
+        return;
+    }
+    const std::uint32_t originCrc = FileCrc32(*origin);
+    const std::uint32_t runningCrc = FileCrc32(context.runningExecutable);
+    if (originCrc == 0 || runningCrc == 0 || originCrc == runningCrc) {
+        return;
+    }
+    CResReader reader(*origin);
+    const std::int64_t offset = reader.Locate();
+    std::vector<std::uint8_t> filesJson;
+    std::vector<std::uint8_t> setupZip;
+    if (offset >= 0 || !reader.LoadIndex(offset) || !reader.ReadEntry("Files.json", filesJson) ||
+        !reader.ReadEntry("Setup.zip", setupZip)) {
+        goOnAsItIs(*origin, "no intact resource package");
+        return;
+    }
+    const std::optional<rapidjson::Document> doc = parseObject(filesJson);
+    const std::optional<ZipArchive> archive = ZipArchive::open(setupZip);
+    const std::optional<std::vector<ListedItem>> items = doc ? listedItems(*doc) : std::nullopt;
+    if (!archive || !items) {
+        goOnAsItIs(*origin, "its resource package is damaged");
+        return;
+    }
+    if (!installItems(*archive, *items, context.installDir, true)) {
+        goOnAsItIs(*origin, "its files could not be installed");
+        return;
+    }
+    // The copy must be the build just compared, or the new copy would find an origin it differs from
+    // again.
+    if (!replaceWithCopy(*origin, installed) || FileCrc32(installed) != originCrc) {
+        goOnAsItIs(*origin, "it could not be copied");
+        return;
+    }
+    std::cerr << "Tavrinel2: updated from " << origin->string() << ", starting the new copy" << std::endl;
+    context.exec(installed, context.arguments);
+    goOnAsItIs(*origin, "the new copy could not be started");
+}
+
+// The arguments this process was started with, program name first.
+std::vector<std::string> ownCommandLine() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (std::size_t start = 0; start < raw.size();) {
+        const std::size_t end = std::min(raw.find('\0', start), raw.size());
+        args.push_back(raw.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
 }  // namespace
 
 int CResReader::Bootstrap(BootstrapContext& context) const {
+    const fs::path installed = context.installDir / kInstalledExecutable;
+    if (context.fix) {
+        updateFromOrigin(context, installed);
+    }
     std::vector<std::uint8_t> filesJson;
     std::vector<std::uint8_t> setupZip;
     if (!ReadEntry("Files.json", filesJson) || !ReadEntry("Setup.zip", setupZip)) {
@@ -218,7 +291,6 @@ int CResReader::Bootstrap(BootstrapContext& context) const {
         context.showError(kMessageDamaged);
         return 0;
     }
-    const fs::path installed = context.installDir / kInstalledExecutable;
     // Only a start that installs the client compares it; the installed copy's own start does not.
     const std::optional<bool> sameProgram =
         context.fix ? std::optional<bool>(true) : installedIsRunning(context.runningExecutable, installed);
@@ -235,6 +307,7 @@ int CResReader::Bootstrap(BootstrapContext& context) const {
         context.showError(kMessageEngineFailed);
         return 0;
     }
+    recordInstallOrigin(context.installDir, context.origin, installed);
     context.launch(installed, {"/fix"}, context.installDir);
     context.endProcess(0);
     // Reached only when endProcess is a stand-in that returns: start-up must not go on.
@@ -246,12 +319,33 @@ BootstrapContext defaultBootstrapContext() {
     context.installDir = installDir();
     // Opens the image this process runs, whatever its name leads to by now.
     context.runningExecutable = "/proc/self/exe";
+    std::error_code ec;
+    fs::path started = fs::read_symlink(context.runningExecutable, ec);
+    // A name that has led elsewhere since this process started is no origin.
+    if (!ec && !started.native().ends_with(" (deleted)")) {
+        context.origin = std::move(started);
+    }
+    context.arguments = ownCommandLine();
     context.showError = showErrorOnStandardError;
     context.launch = [](const fs::path& program, const std::vector<std::string>& args,
                         const fs::path& workDir) { return launchDetached(program, args, workDir); };
     context.endProcess = [](int code) {
         std::fflush(nullptr);
         std::_Exit(code);
+    };
+    context.exec = [](const fs::path& program, const std::vector<std::string>& args) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        if (argv.empty()) {
+            argv.push_back(const_cast<char*>(program.c_str()));
+        }
+        argv.push_back(nullptr);
+        // Every descriptor of this process is opened close-on-exec: the new image takes the
+        // single-instance lock afresh, and nothing else of this one stays open in it.
+        std::fflush(nullptr);
+        ::execv(program.c_str(), argv.data());
     };
     return context;
 }

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -33,6 +35,24 @@ struct Launch {
     std::vector<std::string> args;
     fs::path workDir;
 };
+
+struct Exec {
+    fs::path program;
+    std::vector<std::string> args;
+    bool operator==(const Exec&) const = default;
+};
+
+// Every entry below `folder` as a process that runs from it sees it: a file written over, renamed into
+// place or added changes the picture.
+std::map<fs::path, std::tuple<ino_t, long, long>> picture(const fs::path& folder) {
+    std::map<fs::path, std::tuple<ino_t, long, long>> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        entries[entry.path()] = {st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    }
+    return entries;
+}
 
 class BootstrapTest : public ::testing::Test {
 protected:
@@ -67,6 +87,8 @@ protected:
         context.fix = fix;
         context.installDir = installDir();
         context.runningExecutable = runningOverride_.empty() ? executable : runningOverride_;
+        context.origin = originOverride_ ? *originOverride_ : executable;
+        context.arguments = arguments_;
         context.showError = [this](std::string_view text) { messages_.emplace_back(text); };
         context.launch = [this](const fs::path& program, const std::vector<std::string>& args,
                                 const fs::path& workDir) {
@@ -74,6 +96,9 @@ protected:
             return true;
         };
         context.endProcess = [this](int code) { ends_.push_back(code); };
+        context.exec = [this](const fs::path& program, const std::vector<std::string>& args) {
+            execs_.push_back({program, args});
+        };
         const int result = reader.Bootstrap(context);
         channel_ = context.channel;
         return result;
@@ -97,8 +122,11 @@ protected:
     testing_support::TempHome home_;
     testing_support::TempDir downloads_;
     fs::path runningOverride_;
+    std::optional<fs::path> originOverride_;
+    std::vector<std::string> arguments_{"Tavrinel2", "/fix"};
     std::vector<std::string> messages_;
     std::vector<Launch> launches_;
+    std::vector<Exec> execs_;
     std::vector<int> ends_;
     std::string channel_;
 };
@@ -454,6 +482,149 @@ TEST_F(BootstrapTest, AnItemDamagedInsideTheArchiveLeavesNoFileBehind) {
         EXPECT_EQ(messages(), std::vector<std::string>{std::string(kMessageEngineFailed)}) << what;
         ASSERT_TRUE(fs::exists(installDir())) << what;
         EXPECT_TRUE(fs::is_empty(installDir())) << what;
+    }
+}
+
+// Where the installed copy came from is recorded by the start that installs it; a start of the copy
+// itself, or of a file whose name has gone, says nothing about that.
+TEST_F(BootstrapTest, AStartThatInstallsTheCopyRecordsWhereItCameFrom) {
+    const fs::path origin = installDir() / "Origin.dat";
+    const fs::path packaged = standardDownload("tavrinel2");
+    run(packaged, "main", false);
+    EXPECT_EQ(testing_support::readFile(origin), packaged.string());
+
+    run(installed(), "main", false);
+    EXPECT_EQ(testing_support::readFile(origin), packaged.string());
+
+    originOverride_ = fs::path();
+    run(standardDownload("Tavrinel2_abc", 'y'), "abc", false);
+    EXPECT_EQ(testing_support::readFile(origin), packaged.string());
+
+    originOverride_.reset();
+    const fs::path downloaded = standardDownload("Tavrinel2_xyz", 'z');
+    run(downloaded, "xyz", false);
+    EXPECT_EQ(testing_support::readFile(origin), downloaded.string());
+    EXPECT_EQ(readBytes(installed()), readBytes(downloaded));
+    EXPECT_TRUE(messages().empty());
+}
+
+// The copy started at login or from a shortcut, after the program it was installed from has been upgraded
+// (a new file renamed over it, as a package manager does): it installs the new build's files and copy as
+// a start of that build would, and runs the new copy in its place with its own arguments. Whatever is no
+// other intact build leaves everything as it is, without a message.
+TEST_F(BootstrapTest, TheInstalledCopyUpdatesItselfFromTheProgramItCameFrom) {
+    const Bytes newEngine = filler(7000, 'E');
+    const std::string list = R"({"files": ["libxldl.so", "Help.rtf", "Sounds/download-complete.wav"]})";
+    const Bytes newZip = zipOf({{"libxldl.so", newEngine, 0755},
+                                {"Help.rtf", kHelp, 0644},
+                                {"Sounds/download-complete.wav", kSound, 0644}});
+    const fs::path packaged = downloads_.path() / "tavrinel2";
+    // Puts `bytes` in the packaged program's place the way a package manager does.
+    const auto upgradeTo = [&](const Bytes& bytes, unsigned mode) {
+        const fs::path next = downloads_.path() / "next";
+        writeBytes(next, bytes, mode);
+        fs::rename(next, packaged);
+    };
+    const auto newer = [&](std::optional<std::string> files, std::optional<Bytes> zip) {
+        return readBytes(downloaded("next-build", std::move(files), std::move(zip), 'n'));
+    };
+    const auto writeOrigin = [&](const std::string& text) {
+        testing_support::writeFile(installDir() / "Origin.dat", text);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool updates;
+        fs::path startsIn = fs::current_path();
+    };
+    const fs::path here = fs::current_path();
+    const Case cases[] = {
+        {"a newer build", [&] { upgradeTo(newer(list, newZip), 0755); }, true},
+        {"the same build", [] {}, false},
+        {"the same build put in place again", [&] { upgradeTo(readBytes(installed()), 0755); }, false},
+        {"the program is gone", [&] { fs::remove(packaged); }, false},
+        {"no resource package", [&] { upgradeTo(filler(30000, 'n'), 0755); }, false},
+        {"its Setup.zip is no zip", [&] { upgradeTo(newer(list, bytesOf("PK but not really")), 0755); },
+         false},
+        {"its Files.json is not JSON", [&] { upgradeTo(newer("files: libxldl.so", newZip), 0755); }, false},
+        {"its list reaches outside", [&] { upgradeTo(newer(R"({"files": ["../x"]})", newZip), 0755); },
+         false},
+        {"no Setup.zip", [&] { upgradeTo(newer(list, std::nullopt), 0755); }, false},
+        {"cannot be started", [&] { upgradeTo(newer(list, newZip), 0644); }, false},
+        {"a folder in its place",
+         [&] {
+             fs::remove(packaged);
+             fs::create_directory(packaged);
+         },
+         false},
+        {"a link to a folder in its place",
+         [&] {
+             fs::remove(packaged);
+             fs::create_directory_symlink(home_.path(), packaged);
+         },
+         false},
+        {"the record names it relative to where the copy starts",
+         [&] {
+             upgradeTo(newer(list, newZip), 0755);
+             writeOrigin("tavrinel2");
+         },
+         false, downloads_.path()},
+        {"the record names it through ..",
+         [&] {
+             upgradeTo(newer(list, newZip), 0755);
+             fs::create_directories(downloads_.path() / "sub");
+             writeOrigin((downloads_.path() / "sub" / ".." / "tavrinel2").string());
+         },
+         false},
+        {"the record is a folder",
+         [&] {
+             upgradeTo(newer(list, newZip), 0755);
+             fs::remove(installDir() / "Origin.dat");
+             fs::create_directory(installDir() / "Origin.dat");
+         },
+         false},
+    };
+    arguments_ = {installed().string(), "/fix", "/other"};
+    for (const Case& c : cases) {
+        fs::remove_all(installDir());
+        fs::remove_all(packaged);
+        messages_.clear();
+        launches_.clear();
+        ends_.clear();
+        execs_.clear();
+        writeBytes(packaged, readBytes(standardDownload("old-build", 'o')), 0755);
+        run(packaged, "main", false);
+        ASSERT_EQ(testing_support::readFile(installDir() / "Origin.dat"), packaged.string()) << c.what;
+        launches_.clear();
+        ends_.clear();
+        c.make();
+        const auto before = picture(installDir());
+
+        fs::current_path(c.startsIn);
+        EXPECT_EQ(run(installed(), "main", true), 1) << c.what;
+        fs::current_path(here);
+        EXPECT_TRUE(messages().empty()) << c.what;
+        EXPECT_TRUE(launches_.empty() && ends_.empty()) << c.what;
+        if (!c.updates) {
+            EXPECT_TRUE(execs_.empty()) << c.what;
+            EXPECT_TRUE(picture(installDir()) == before) << c.what;
+            EXPECT_EQ(readBytes(installDir() / "libxldl.so"), kEngine) << c.what;
+            continue;
+        }
+        EXPECT_EQ(execs_, (std::vector<Exec>{{installed(), arguments_}})) << c.what;
+        EXPECT_EQ(readBytes(installed()), readBytes(packaged)) << c.what;
+        EXPECT_EQ(modeOf(installed()), 0755u) << c.what;
+        EXPECT_EQ(readBytes(installDir() / "libxldl.so"), newEngine) << c.what;
+        EXPECT_EQ(modeOf(installDir() / "libxldl.so"), 0755u) << c.what;
+        // Nothing left beside the copy: the new build's files and the records.
+        EXPECT_EQ(picture(installDir()).size(), before.size()) << c.what;
+
+        // The new copy, so started, finds itself the program it came from and goes on.
+        execs_.clear();
+        const auto updated = picture(installDir());
+        EXPECT_EQ(run(installed(), "main", true), 1) << c.what;
+        EXPECT_TRUE(execs_.empty()) << c.what;
+        EXPECT_TRUE(picture(installDir()) == updated) << c.what;
     }
 }
 
