@@ -1,8 +1,10 @@
 // The client's start-up as far as the resource package and the component bootstrap, packed like the
-// client. Once Bootstrap lets start-up go on, it writes what it ended up with to the file named by
-// TAVRINEL_PROBE_REPORT. When TAVRINEL_PROBE_HOLD names a file, it first creates that file and waits
-// until it is gone, so that a test can change things under a copy that has started.
+// client. Once Bootstrap lets start-up go on, it writes what it ended up with (also the CRC-32 of the
+// image it runs and what its open descriptors lead to) to the file named by TAVRINEL_PROBE_REPORT. When
+// TAVRINEL_PROBE_HOLD names a file, it first creates that file and waits until it is gone, so that a test can
+// change things under a copy that has started.
 #include "package/CResReader.h"
+#include "package/file_crc32.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "state/CGlobal.h"
@@ -53,6 +55,17 @@ int main() {
         text += "fix=" + std::string(context.fix ? "1" : "0") + "\n";
         text += "cwd=" + std::filesystem::current_path().string() + "\n";
         text += "exe=" + executablePath().string() + "\n";
+        text += "image=" + std::to_string(FileCrc32("/proc/self/exe")) + "\n";
+        std::string open;
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            std::error_code unreadable;
+            const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), unreadable);
+            if (!unreadable && std::stoi(fd.path().filename()) > 2) {
+                open += target.string() + ";";
+            }
+        }
+        text += "open=" + open + "\n";
         writeFileAtomically(report, text, 0644);
     }
     return 0;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -27,6 +28,20 @@ namespace fs = std::filesystem;
 
 const fs::path kRespack = RESPACK_PATH;
 const fs::path kPackedProbe = PACKAGE_PROBE_PATH;
+
+// What the probe's open descriptors lead to, with the numbers of the moment (its id, a pipe's inode)
+// left out.
+std::string descriptorKinds(const std::string& open) {
+    std::string kinds;
+    for (const char c : open) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            kinds += c;
+        } else if (kinds.empty() || kinds.back() != '#') {
+            kinds += '#';
+        }
+    }
+    return kinds;
+}
 
 class RelaunchTest : public ::testing::Test {
 protected:
@@ -127,6 +142,39 @@ TEST_F(RelaunchTest, ACopyWhoseFileIsReplacedKeepsReadingItsOwnPackage) {
     EXPECT_EQ(report["channel"], "abc");
     EXPECT_EQ(report["fix"], "1");
     EXPECT_EQ(report["exe"], installed.string());
+}
+
+// The installed copy started as autostart starts it, after the program it was installed from was replaced
+// by a newer build: the same process goes on as the new copy, which holds nothing of the old image.
+TEST_F(RelaunchTest, TheCopyStartedAfterAnUpgradeRunsAsTheNewBuild) {
+    const fs::path packaged = download("tavrinel2");
+    EXPECT_EQ(runProgram(packaged, {}).exitCode, 0);
+    awaitReport();
+    const fs::path installed = installDir() / "Tavrinel2";
+
+    writeBytes(parts_.path() / "Setup.zip",
+               zipOf({{"libxldl.so", filler(5000, 'E'), 0755}, {"Sounds/done.wav", filler(100, 's'), 0644}}));
+    fs::rename(download("next"), packaged);
+
+    const ProgramResult started =
+        runProgram(installed, {"/fix"}, {.environment = std::nullopt, .withStandardError = true});
+    EXPECT_EQ(started.exitCode, 0) << started.output;
+    auto report = awaitReport();
+    EXPECT_EQ(report["image"], std::to_string(crcOf(readBytes(packaged)))) << started.output;
+    EXPECT_EQ(report["exe"], installed.string());
+    EXPECT_EQ(report["fix"], "1");
+    EXPECT_EQ(report["open"].find("(deleted)"), std::string::npos) << report["open"];
+    EXPECT_EQ(readBytes(installed), readBytes(packaged));
+    EXPECT_EQ(readBytes(installDir() / "libxldl.so"), filler(5000, 'E'));
+
+    // Started again, the new copy is the program it came from and goes on at once, holding what the
+    // updated one held: the update left nothing open in it.
+    const ProgramResult again =
+        runProgram(installed, {"/fix"}, {.environment = std::nullopt, .withStandardError = true});
+    EXPECT_EQ(again.output, "");
+    const auto afresh = awaitReport();
+    EXPECT_EQ(afresh.at("image"), report["image"]);
+    EXPECT_EQ(descriptorKinds(afresh.at("open")), descriptorKinds(report["open"]));
 }
 
 }  // namespace
