@@ -3,6 +3,8 @@
 // the files exactly as dpkg would put them below /, without touching this machine's packages; the package
 // has no maintainer scripts that an installation would run besides).
 #include "package/CResReader.h"
+#include "package/file_crc32.h"
+#include "support/eventually.h"
 #include "support/file_identity.h"
 #include "support/run_program.h"
 #include "support/temp_home.h"
@@ -30,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::eventually;
 using testing_support::FileIdentity;
 using testing_support::readFile;
 
@@ -178,6 +181,30 @@ protected:
                                                   {.environment = environment(), .withStandardError = true});
         EXPECT_TRUE(copiesRunning().empty());
         return result;
+    }
+
+    // A newer build in the command's place: the same image with a package of other contents appended,
+    // the one nearest the end counting, renamed over the command as dpkg does.
+    void upgradeToANewerBuild() const {
+        const testing_support::TempDir work;
+        CResReader reader(command());
+        reader.LoadIndex(reader.Locate());
+        std::vector<std::string> items;
+        for (const char* entry : {"Skin.zip", "Files.json", "Setup.zip"}) {
+            std::vector<std::uint8_t> bytes;
+            ASSERT_TRUE(reader.ReadEntry(entry, bytes)) << entry;
+            std::ofstream(work.path() / entry, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            items.push_back(std::string(entry) + "=" + (work.path() / entry).string());
+        }
+        testing_support::writeFile(work.path() / "Build.txt", "a newer build\n");
+        items.push_back("Build.txt=" + (work.path() / "Build.txt").string());
+        const fs::path newer = work.path() / kPackage;
+        fs::copy_file(command(), newer);
+        items.insert(items.begin(), {"--append", newer.string()});
+        ASSERT_EQ(testing_support::runProgram(kRespack, items).exitCode, 0);
+        fs::rename(newer, command());
     }
 
     testing_support::TempDir root;
@@ -356,31 +383,54 @@ TEST_F(DebianPackageTest, ANewerPackagedBuildReplacesTheUsersCopyAndTheSameOneLe
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_TRUE(FileIdentity::of(usersCopy()) == installed);
 
-    // A newer build: the same image with a package of other contents appended, the one nearest the end
-    // counting. The upgrade renames it over the command, as dpkg does.
-    const testing_support::TempDir work;
-    CResReader reader(command());
-    reader.LoadIndex(reader.Locate());
-    std::vector<std::string> items;
-    for (const char* entry : {"Skin.zip", "Files.json", "Setup.zip"}) {
-        std::vector<std::uint8_t> bytes;
-        ASSERT_TRUE(reader.ReadEntry(entry, bytes)) << entry;
-        std::ofstream(work.path() / entry, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        items.push_back(std::string(entry) + "=" + (work.path() / entry).string());
-    }
-    testing_support::writeFile(work.path() / "Build.txt", "a newer build\n");
-    items.push_back("Build.txt=" + (work.path() / "Build.txt").string());
-    const fs::path newer = work.path() / kPackage;
-    fs::copy_file(command(), newer);
-    items.insert(items.begin(), {"--append", newer.string()});
-    ASSERT_EQ(testing_support::runProgram(kRespack, items).exitCode, 0);
-    fs::rename(newer, command());
+    ASSERT_NO_FATAL_FAILURE(upgradeToANewerBuild());
 
     const auto upgraded = startFromTheMenu();
     EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output;
     EXPECT_FALSE(FileIdentity::of(usersCopy()) == installed);
     EXPECT_TRUE(readFile(usersCopy()) == readFile(command()));
+}
+
+// After an upgrade, the user's copy started as autostart and the desktop shortcut start it ("/fix")
+// replaces itself with the newer build, and the process that goes on runs that build: it holds the
+// single-instance lock again, since a start from the menu brings it to the front.
+TEST_F(DebianPackageTest, AfterAnUpgradeTheCopyStartedAtLoginRunsTheNewerBuild) {
+    EXPECT_EQ(startFromTheMenu().exitCode, 0);
+    ASSERT_TRUE(fs::exists(usersCopy()));
+    ASSERT_NO_FATAL_FAILURE(upgradeToANewerBuild());
+    const std::uint32_t newer = FileCrc32(command());
+
+    devstore_testing::RunningStore store;
+    const fs::path front = home.path() / "front.txt";
+    auto env = environment();
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    for (const char* name : {"TAVRINEL_STORE_HOST", "TAVRINEL_FILES_HOST", "TAVRINEL_CA_FILE"}) {
+        env[name] = std::getenv(name);
+    }
+    env["TAVRINEL_FRONT_REPORT"] = front.string();
+    testing_support::BackgroundProgram copy(
+        usersCopy(), {"/fix"}, {.environment = env, .withStandardError = true, .parentDeathSignal = SIGTERM});
+    ASSERT_TRUE(copy.started());
+
+    // The image the copy's process runs, once it is the newer build (the old one, replaced under it,
+    // would still read as the old bytes).
+    std::vector<int> running;
+    EXPECT_TRUE(eventually(
+        [&] {
+            running = copiesRunning();
+            return running.size() == 1 && FileCrc32("/proc/" + std::to_string(running[0]) + "/exe") == newer;
+        },
+        60s))
+        << "the copy never ran as the newer build";
+    EXPECT_FALSE(copy.exitCode().has_value());
+    EXPECT_EQ(FileCrc32(usersCopy()), newer);
+
+    const auto again =
+        testing_support::runProgram(command(), {}, {.environment = env, .withStandardError = true});
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(eventually([&] { return fs::exists(front); }, 60s))
+        << "the running copy was not asked to the front";
+    EXPECT_EQ(copiesRunning(), running);
 }
 
 }  // namespace
