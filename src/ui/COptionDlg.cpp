@@ -21,6 +21,7 @@
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/COptionUI.h"
 #include "ui/toolkit/ui_text.h"
+#include "ui/translated_texts.h"
 
 #include <QLocale>
 
@@ -157,9 +158,8 @@ void COptionDlg::ShowFreeSpace(const std::string& folder) {
     if (diskSpace_ == nullptr || gigabytes < 0) {
         return;
     }
-    diskSpace_->SetText(QString::fromStdString(UiText("COptionDlg", "剩余: %1 GB"))
-                            .arg(QLocale().toString(gigabytes))
-                            .toStdString());
+    // Chinese writes the number plainly, English with its thousands separator.
+    diskSpace_->SetText(FillIn(UiText("COptionDlg", "剩余: %1 GB"), {translatedTexts().whole(gigabytes)}));
 }
 
 void COptionDlg::OnClick(TNotifyUI& msg) {
