@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include <filesystem>
 #include <functional>
@@ -42,9 +42,9 @@ BootstrapContext defaultBootstrapContext();
 
 // The start-up error texts.
 inline constexpr std::string_view kMessageDamaged =
-    QT_TRANSLATE_NOOP("Startup", "无法获取资源文件，文件已损坏，请重新下载使用！");
+    TAV_TEXT("Startup", "无法获取资源文件，文件已损坏，请重新下载使用！");
 inline constexpr std::string_view kMessageEngineFailed =
-    QT_TRANSLATE_NOOP("Startup", "迅雷组件安装失败，请重新下载安装！");
+    TAV_TEXT("Startup", "迅雷组件安装失败，请重新下载安装！");
 
 // Writes "错误: <text>" to standard error: the error box until there is a window toolkit.
 void showErrorOnStandardError(std::string_view text);

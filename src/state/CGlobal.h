@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "platform/drives.h"
 #include "service/game_info.h"
@@ -77,9 +77,8 @@ private:
 
 // Said when the settings folder cannot be written; the folder and the download folder follow.
 inline constexpr const char* kSettingsUnwritableText =
-    QT_TRANSLATE_NOOP("Message", "无法保存设置，请检查设置文件夹是否可以写入：");
-inline constexpr const char* kSettingsDownloadFolderText =
-    QT_TRANSLATE_NOOP("Message", "\n本次下载的文件将保存到：");
+    TAV_TEXT("Message", "无法保存设置，请检查设置文件夹是否可以写入：");
+inline constexpr const char* kSettingsDownloadFolderText = TAV_TEXT("Message", "\n本次下载的文件将保存到：");
 
 // Payment methods and the value that says none is offered.
 inline constexpr int32_t kPayAlipay = 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@ bool SyncAutostart(bool on);
 
 // Told to the user when the entry cannot be written or removed; the folder follows.
 inline constexpr const char* kAutostartUnwritableText =
-    QT_TRANSLATE_NOOP("Message", "无法设置开机自动启动，请检查文件夹是否可以写入：");
+    TAV_TEXT("Message", "无法设置开机自动启动，请检查文件夹是否可以写入：");
 
 // The whole text told: kAutostartUnwritableText and the autostart folder.
 std::string AutostartFailedText();

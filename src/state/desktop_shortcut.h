@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include <filesystem>
 #include <string>
@@ -30,9 +30,9 @@ ShortcutResult CreateDesktopShortcut();
 // What the user is told when the shortcut could not be made; empty when there is nothing to tell.
 std::string DesktopShortcutFailedText(ShortcutResult result);
 inline constexpr const char* kNoDesktopFolderText =
-    QT_TRANSLATE_NOOP("Message", "找不到桌面文件夹，无法创建桌面快捷方式。");
+    TAV_TEXT("Message", "找不到桌面文件夹，无法创建桌面快捷方式。");
 inline constexpr const char* kDesktopUnwritableText =
-    QT_TRANSLATE_NOOP("Message", "无法创建桌面快捷方式，请检查文件夹是否可以写入：");
+    TAV_TEXT("Message", "无法创建桌面快捷方式，请检查文件夹是否可以写入：");
 
 // The desktop entry that starts `executable` with "/fix" in `workDir`.
 std::string desktopEntryText(const std::filesystem::path& executable, const std::filesystem::path& workDir);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "ui/toolkit/CNotifyPump.h"
 
@@ -40,6 +40,5 @@ private:
 };
 
 inline constexpr const char* kOrderPaidText =
-    QT_TRANSLATE_NOOP("Message", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！");
-inline constexpr const char* kOrderFixedGift =
-    QT_TRANSLATE_NOOP("CCreateOrder", "专属在线客服权益，替您答疑解惑");
+    TAV_TEXT("Message", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！");
+inline constexpr const char* kOrderFixedGift = TAV_TEXT("CCreateOrder", "专属在线客服权益，替您答疑解惑");

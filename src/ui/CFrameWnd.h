@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "tasks/singleton.h"
 #include "ui/CCreateOrder.h"
@@ -115,8 +115,8 @@ private:
 
 // The texts of the main window.
 inline constexpr const char* kEngineFailedText =
-    QT_TRANSLATE_NOOP("Message", "更新引擎初始化失败\n请前往官方网站下载最新版本!");
+    TAV_TEXT("Message", "更新引擎初始化失败\n请前往官方网站下载最新版本!");
 inline constexpr const char* kServiceCopiedText =
-    QT_TRANSLATE_NOOP("Message", "系统信息已复制到剪切板中，请在客服对话中粘贴即可!");
-inline constexpr const char* kRemoveAllQuestion = QT_TRANSLATE_NOOP(
-    "Message", "您确定删除全部下载任务吗 ？\n未完成的下载将被清除，已下载完成的文件会保留。");
+    TAV_TEXT("Message", "系统信息已复制到剪切板中，请在客服对话中粘贴即可!");
+inline constexpr const char* kRemoveAllQuestion =
+    TAV_TEXT("Message", "您确定删除全部下载任务吗 ？\n未完成的下载将被清除，已下载完成的文件会保留。");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "download/download_list.h"
 #include "download/download_row.h"
@@ -160,6 +160,5 @@ private:
 // any case; none for another item.
 std::optional<EndAction> EndChoiceOf(const std::string& menuItem);
 
-inline constexpr const char* kSuspendRefusedText = QT_TRANSLATE_NOOP("Message", "睡眠失败：系统拒绝了请求。");
-inline constexpr const char* kPowerOffRefusedText =
-    QT_TRANSLATE_NOOP("Message", "关机失败：系统拒绝了请求。");
+inline constexpr const char* kSuspendRefusedText = TAV_TEXT("Message", "睡眠失败：系统拒绝了请求。");
+inline constexpr const char* kPowerOffRefusedText = TAV_TEXT("Message", "关机失败：系统拒绝了请求。");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "service/order_records.h"
 #include "ui/toolkit/CNotifyPump.h"
@@ -51,9 +51,9 @@ private:
 // What a row of my orders says the order bought.
 std::string OrderTitle(const OrderInfo& order);
 
-inline constexpr const char* kMembershipTitle = QT_TRANSLATE_NOOP("CGameOrders", "永久会员");
-inline constexpr const char* kPaidText = QT_TRANSLATE_NOOP("CGameOrders", "已支付");
-inline constexpr const char* kUnpaidText = QT_TRANSLATE_NOOP("CGameOrders", "未支付");
+inline constexpr const char* kMembershipTitle = TAV_TEXT("CGameOrders", "永久会员");
+inline constexpr const char* kPaidText = TAV_TEXT("CGameOrders", "已支付");
+inline constexpr const char* kUnpaidText = TAV_TEXT("CGameOrders", "未支付");
 inline constexpr const char* kRepaidMembershipText =
-    QT_TRANSLATE_NOOP("Message", "尊贵的永久用户，请自行下载享用游戏！");
-inline constexpr const char* kRepaidOrderText = QT_TRANSLATE_NOOP("Message", "付款完成，请自行下载游戏！");
+    TAV_TEXT("Message", "尊贵的永久用户，请自行下载享用游戏！");
+inline constexpr const char* kRepaidOrderText = TAV_TEXT("Message", "付款完成，请自行下载游戏！");

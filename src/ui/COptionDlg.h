@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "state/app_settings.h"
 #include "ui/CDialogBase.h"
@@ -52,9 +52,8 @@ private:
     ProxySection proxy_{paintManager_};
 };
 
-inline constexpr const char* kFolderMissingText =
-    QT_TRANSLATE_NOOP("Message", "您设置的文件夹不存在，请重新设置。");
+inline constexpr const char* kFolderMissingText = TAV_TEXT("Message", "您设置的文件夹不存在，请重新设置。");
 inline constexpr const char* kFolderNotLocalText =
-    QT_TRANSLATE_NOOP("Message", "您设置的文件夹非本地磁盘，请重新设置。");
+    TAV_TEXT("Message", "您设置的文件夹非本地磁盘，请重新设置。");
 inline constexpr const char* kMaxDownloadsRangeText =
-    QT_TRANSLATE_NOOP("Message", "同时下载的任务数须在 1 到 16 之间，请重新设置。");
+    TAV_TEXT("Message", "同时下载的任务数须在 1 到 16 之间，请重新设置。");

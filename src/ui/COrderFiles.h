@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "service/order_files.h"
 #include "service/service_reply.h"
@@ -51,7 +51,7 @@ private:
 
 // "共计：3 个文件"; in English "3 files in all", "1 file in all".
 std::string FileCountText(int count);
-inline constexpr const char* kNoFileTickedText = QT_TRANSLATE_NOOP("Message", "请选择要下载的文件");
+inline constexpr const char* kNoFileTickedText = TAV_TEXT("Message", "请选择要下载的文件");
 
 // Opens the files window modally over `owner`; 1 once a file went to the download list. UI thread only.
 UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipMode);

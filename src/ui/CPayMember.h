@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "ui/toolkit/CNotifyPump.h"
 
@@ -36,5 +36,5 @@ struct MembershipOffer {
 MembershipOffer MembershipOfferTexts(float price, int16_t discount);
 
 inline constexpr const char* kMemberPaidText =
-    QT_TRANSLATE_NOOP("Message", "尊贵的VIP用户，将为您跳转至[我的订单]，请自行下载享用游戏！");
-inline constexpr const char* kMemberPayFailedText = QT_TRANSLATE_NOOP("Message", "支付失败，请联系客服！");
+    TAV_TEXT("Message", "尊贵的VIP用户，将为您跳转至[我的订单]，请自行下载享用游戏！");
+inline constexpr const char* kMemberPayFailedText = TAV_TEXT("Message", "支付失败，请联系客服！");

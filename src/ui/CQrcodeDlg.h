@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "ui/CDialogBase.h"
 
@@ -69,13 +69,12 @@ private:
     std::shared_ptr<PaymentRequest> request_;
 };
 
-inline constexpr const char* kPayScannedText = QT_TRANSLATE_NOOP("CQrcodeDlg", "扫码成功，请支付！");
-inline constexpr const char* kPayDoneText = QT_TRANSLATE_NOOP("CQrcodeDlg", "付款完成，您可以下载游戏啦！");
-inline constexpr const char* kPayExpiredText = QT_TRANSLATE_NOOP("Message", "等待时间过长，二维码已经失效！");
-inline constexpr const char* kPayAlipayHint = QT_TRANSLATE_NOOP("CQrcodeDlg", "请使用支付宝扫码支付");
-inline constexpr const char* kPayWechatHint = QT_TRANSLATE_NOOP("CQrcodeDlg", "请使用微信扫码支付");
-inline constexpr const char* kPayCountdownFormat =
-    QT_TRANSLATE_N_NOOP("CQrcodeDlg", "二维码将在 %n 秒后失效");
+inline constexpr const char* kPayScannedText = TAV_TEXT("CQrcodeDlg", "扫码成功，请支付！");
+inline constexpr const char* kPayDoneText = TAV_TEXT("CQrcodeDlg", "付款完成，您可以下载游戏啦！");
+inline constexpr const char* kPayExpiredText = TAV_TEXT("Message", "等待时间过长，二维码已经失效！");
+inline constexpr const char* kPayAlipayHint = TAV_TEXT("CQrcodeDlg", "请使用支付宝扫码支付");
+inline constexpr const char* kPayWechatHint = TAV_TEXT("CQrcodeDlg", "请使用微信扫码支付");
+inline constexpr const char* kPayCountdownFormat = TAV_COUNTED_TEXT("CQrcodeDlg", "二维码将在 %n 秒后失效");
 
 // Pays the order of createReply, which costs `amount`, in the payment dialog, modal over `owner`: 1 when
 // it has been paid, 0 otherwise. UI thread only.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "ui/desktop_notices.h"
 
@@ -28,7 +28,7 @@ public:
     void post(const DownloadNotice& notice) override;
 
     static constexpr const char* kOpenFolderAction = "open-folder";
-    static constexpr const char* kOpenFolderText = QT_TRANSLATE_NOOP("DesktopNotice", "打开文件夹");
+    static constexpr const char* kOpenFolderText = TAV_TEXT("DesktopNotice", "打开文件夹");
     static constexpr const char* kAppName = "Tavrinel2";
 
 private slots:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "ui/toolkit/ui_types.h"
 
@@ -20,4 +20,4 @@ inline constexpr UINT kQuitNow = 1410;
 }  // namespace frame_msg
 
 // Asked before the client quits.
-inline constexpr const char* kQuitQuestion = QT_TRANSLATE_NOOP("Message", "您确定退出程序吗 ？");
+inline constexpr const char* kQuitQuestion = TAV_TEXT("Message", "您确定退出程序吗 ？");

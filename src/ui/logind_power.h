@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "platform/unique_fd.h"
 #include "ui/power_control.h"
@@ -33,7 +33,7 @@ public:
     // What the inhibitor tells those who list them (systemd-inhibit --list).
     static constexpr const char* kInhibitWhat = "idle";
     static constexpr const char* kInhibitWho = "Tavrinel2";
-    static constexpr const char* kInhibitWhy = QT_TRANSLATE_NOOP("LogindPower", "正在下载");
+    static constexpr const char* kInhibitWhy = TAV_TEXT("LogindPower", "正在下载");
 
 private:
     void Ask(const char* method, bool LogindPower::*answer);

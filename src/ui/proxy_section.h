@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include "service/proxy_check.h"
 #include "service/proxy_choice.h"
@@ -57,24 +57,21 @@ private:
 };
 
 // What 测试 says.
-inline constexpr const char* kProxyTestingText = QT_TRANSLATE_NOOP("ProxySection", "正在测试…");
-inline constexpr const char* kProxyFineText = QT_TRANSLATE_NOOP("ProxySection", "连接成功");
-inline constexpr const char* kProxyRefusedText = QT_TRANSLATE_NOOP("ProxySection", "代理服务器拒绝连接");
-inline constexpr const char* kProxyNeedsLoginText =
-    QT_TRANSLATE_NOOP("ProxySection", "代理服务器需要用户名和密码");
-inline constexpr const char* kProxyWrongLoginText = QT_TRANSLATE_NOOP("ProxySection", "用户名或密码错误");
-inline constexpr const char* kProxyUnreachableText =
-    QT_TRANSLATE_NOOP("ProxySection", "无法连接到代理服务器");
-inline constexpr const char* kProxyStoreUnreachableText = QT_TRANSLATE_NOOP("ProxySection", "无法连接到商店");
-inline constexpr const char* kProxyUntrustedText = QT_TRANSLATE_NOOP("ProxySection", "商店的证书未通过验证");
-inline constexpr const char* kProxyIncompleteText =
-    QT_TRANSLATE_NOOP("ProxySection", "请填写服务器地址和端口");
+inline constexpr const char* kProxyTestingText = TAV_TEXT("ProxySection", "正在测试…");
+inline constexpr const char* kProxyFineText = TAV_TEXT("ProxySection", "连接成功");
+inline constexpr const char* kProxyRefusedText = TAV_TEXT("ProxySection", "代理服务器拒绝连接");
+inline constexpr const char* kProxyNeedsLoginText = TAV_TEXT("ProxySection", "代理服务器需要用户名和密码");
+inline constexpr const char* kProxyWrongLoginText = TAV_TEXT("ProxySection", "用户名或密码错误");
+inline constexpr const char* kProxyUnreachableText = TAV_TEXT("ProxySection", "无法连接到代理服务器");
+inline constexpr const char* kProxyStoreUnreachableText = TAV_TEXT("ProxySection", "无法连接到商店");
+inline constexpr const char* kProxyUntrustedText = TAV_TEXT("ProxySection", "商店的证书未通过验证");
+inline constexpr const char* kProxyIncompleteText = TAV_TEXT("ProxySection", "请填写服务器地址和端口");
 // Under the password, where no secret store runs.
 inline constexpr const char* kPasswordSessionOnlyText =
-    QT_TRANSLATE_NOOP("ProxySection", "未找到密钥环，密码仅在本次运行中保留");
+    TAV_TEXT("ProxySection", "未找到密钥环，密码仅在本次运行中保留");
 // Said when Apply finds the manual proxy's address or port unusable; the dialog stays.
 inline constexpr const char* kProxyUnusableText =
-    QT_TRANSLATE_NOOP("Message", "请填写正确的代理服务器地址和端口（1 - 65535）。");
+    TAV_TEXT("Message", "请填写正确的代理服务器地址和端口（1 - 65535）。");
 
 // The text 测试 shows for an outcome.
 const char* ProxyCheckText(ProxyCheck outcome);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/translatable.h"
+#include "platform/user_texts.h"
 
 #include <functional>
 #include <string>
@@ -23,6 +23,6 @@ void SetShellRevealer(std::function<bool(const std::string&)> revealer);
 bool IsWebAddress(const std::string& target);
 
 inline constexpr const char* kNoFileManagerText =
-    QT_TRANSLATE_NOOP("Message", "没有找到可以打开文件夹的程序，请手动打开：\n");
+    TAV_TEXT("Message", "没有找到可以打开文件夹的程序，请手动打开：\n");
 inline constexpr const char* kNoBrowserText =
-    QT_TRANSLATE_NOOP("Message", "没有找到可以打开网页的浏览器，请复制以下地址访问：\n");
+    TAV_TEXT("Message", "没有找到可以打开网页的浏览器，请复制以下地址访问：\n");
