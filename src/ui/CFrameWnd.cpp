@@ -178,9 +178,13 @@ void CFrameWnd::InitFrame() {
     ShowWindow(true);
 }
 
+std::string CFrameWnd::VersionText() {
+    return UiText("CFrameWnd", kVersionLabel) + TAVRINEL_VERSION;
+}
+
 void CFrameWnd::ShowVersion() {
     if (CControlUI* version = paintManager_.FindControl("ClientVer")) {
-        version->SetText(UiText("CFrameWnd", kVersionLabel) + TAVRINEL_VERSION);
+        version->SetText(VersionText());
     }
 }
 

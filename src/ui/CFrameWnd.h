@@ -50,6 +50,9 @@ public:
     // Clicks on "ClientVer" that copy the customer-service text.
     static constexpr int kServiceClicks = 10;
 
+    // "版本 2.0", on the button that also copies the customer-service text.
+    static std::string VersionText();
+
     void ShowMembershipPage();
     void ShowOrdersPage();
     // Opens the download folder of the settings.
@@ -77,7 +80,6 @@ private:
     CFrameWnd();
 
     void InitFrame();
-    // "版本 2.0" on the button that also copies the customer-service text.
     void ShowVersion();
     void UpdateMembershipTexts();
     void OnFrameClick(TNotifyUI& msg);

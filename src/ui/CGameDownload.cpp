@@ -13,18 +13,15 @@
 #include "ui/CMessage.h"
 #include "ui/completion_sound.h"
 #include "ui/desktop_notices.h"
+#include "ui/download_row_controls.h"
 #include "ui/frame_messages.h"
 #include "ui/main_window.h"
 #include "ui/power_control.h"
 #include "ui/shell_open.h"
-#include "ui/skin_palette.h"
-#include "ui/toolkit/CButtonUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
-#include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/CPaintManagerUI.h"
-#include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/ui_clock.h"
 #include "ui/translated_texts.h"
@@ -80,19 +77,6 @@ DownloadSettings currentSettings() {
     return settings;
 }
 
-// The row's pause or resume button, in its normal and hot looks, and the gold of a finished row.
-constexpr const char* kPauseLook[] = {"file='Common/Pause.png' source='0,0,16,16' dest='0,0,16,16'",
-                                      "file='Common/Pause.png' source='16,0,32,16' dest='0,0,16,16'"};
-constexpr const char* kResumeLook[] = {"file='Common/Resume.png' source='0,0,16,16' dest='0,0,16,16'",
-                                       "file='Common/Resume.png' source='16,0,32,16' dest='0,0,16,16'"};
-constexpr std::uint32_t kFinishedColour = palette::kGold;
-
-void setText(CControlUI& row, const char* name, const std::string& text) {
-    if (CControlUI* control = row.FindControl(name)) {
-        control->SetText(text);
-    }
-}
-
 // The menu item of a task command: its name for the main window's menu handler, and its icon.
 struct TaskMenuItem {
     const char* name;
@@ -113,54 +97,6 @@ TaskMenuItem menuItemOf(TaskCommand command) {
             return {"SelectTask", kLocateIcon};
     }
     return {"", ""};
-}
-
-// Fills a row made from the layout with everything `view` and `icon` show, so that a row once made for
-// another task shows nothing of that one. `key` is what the row's button reports when clicked, `tip` what
-// its menu offers.
-void FillRowControls(CControlUI& row, const DownloadRowView& view, const std::string& icon,
-                     const std::string& key, const std::string& tip) {
-    if (CControlUI* picture = row.FindControl("Icon")) {
-        picture->SetForeImage(icon.empty() ? std::string()
-                                           : "file='" + icon + "' dest='0,0,32,32' source='0,0,128,128'");
-    }
-    setText(row, "Title", ShownRowName(view));
-    setText(row, "Filename", view.fileName);
-    // Without a display name the title is the file name already.
-    if (CControlUI* file = row.FindControl("Filename")) {
-        file->SetVisible(!view.displayName.empty());
-    }
-    setText(row, "Start", ShownDateTime(view.startedAt));
-    setText(row, "Size", view.size);
-    setText(row, "Speed", view.speed);
-    if (auto* size = dynamic_cast<CLabelUI*>(row.FindControl("Size"))) {
-        // The label's tag keeps the colour its layout gave it, for a row that shows another task again.
-        if (size->GetTag() == 0) {
-            size->SetTag(size->GetTextColor() | 0x100000000ull);
-        }
-        size->SetTextColor(view.finished ? kFinishedColour
-                           : view.failed ? palette::kWarning
-                                         : static_cast<std::uint32_t>(size->GetTag()));
-    }
-    if (auto* progress = dynamic_cast<CProgressUI*>(row.FindControl("Progress"))) {
-        progress->SetValue(view.progress);
-        progress->SetAccessibleName(FillIn(UiText("CGameDownload", "下载进度 %1"), {view.fileName}));
-    }
-    // Set every refresh, but a reader hears of it only when it says something new.
-    row.SetAccessibleName(SpokenRowName(view, translatedTexts()));
-    if (auto* button = dynamic_cast<CButtonUI*>(row.FindControl("Control"))) {
-        const char* const(&look)[2] = view.pauseLook ? kPauseLook : kResumeLook;
-        button->SetNormalImage(look[0]);
-        button->SetHotImage(look[1]);
-        button->SetPushedImage(look[1]);
-        button->SetUserData(key);
-        // Every row has one, as it has a bar: a reader hears which file each is for, then what the button
-        // offers (its tip), and of a new tip only when it changes.
-        button->SetAccessibleName(FillIn(UiText("CGameDownload", "任务操作 %1"), {view.fileName}));
-        if (button->GetToolTip() != tip) {
-            button->SetToolTip(tip);
-        }
-    }
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ struct Layer {
 // From the bottom up. The engine and the tools stand apart from the client: the engine includes only its
 // own public header folder; respack writes the package format the client reads; devstore shares the
 // service's records and JSON layer with the platform pieces it stands on, so the wire format has one
-// definition; the gallery draws the skin with the toolkit the way the UI tests do, in either language.
+// definition; the gallery draws the skin with the toolkit the way the UI tests do, in either language,
+// and fills the windows with the texts the windows' own functions write from the records they show.
 const std::vector<Layer>& layers() {
     static const std::vector<Layer> table = {
         {"src/platform", {}},
@@ -65,7 +66,9 @@ const std::vector<Layer>& layers() {
         {"tools/respack", {"package", "platform"}},
         {"tools/devstore", {"service", "platform"}},
         {"tools/skin_art", {}, true},
-        {"tools/gallery", {"ui/toolkit", "i18n", "support"}, true},
+        {"tools/gallery",
+         {"service", "schedule", "i18n", "state", "download", "ui/toolkit", "ui", "support"},
+         true},
     };
     return table;
 }

@@ -2,20 +2,37 @@
 // the look can be reviewed in one place:
 //   skin_gallery <skin folder> <output folder>
 
+#include "download/download_row.h"
 #include "i18n/language.h"
+#include "schedule/schedule_text.h"
+#include "service/order_records.h"
+#include "state/desktop_shortcut.h"
 #include "support/ui_test_support.h"
+#include "ui/CCountdownDlg.h"
+#include "ui/CCreateOrder.h"
+#include "ui/CFrameWnd.h"
+#include "ui/CGameOrders.h"
+#include "ui/COrderFiles.h"
+#include "ui/CPayMember.h"
+#include "ui/CQrcodeDlg.h"
+#include "ui/documents.h"
+#include "ui/download_row_controls.h"
+#include "ui/frame_messages.h"
+#include "ui/price_text.h"
+#include "ui/proxy_section.h"
+#include "ui/skin_palette.h"
+#include "ui/slide_show.h"
 #include "ui/toolkit/CContainerUI.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CLabelUI.h"
 #include "ui/toolkit/CListUI.h"
 #include "ui/toolkit/CMenuWnd.h"
 #include "ui/toolkit/COptionUI.h"
-#include "ui/toolkit/CProgressUI.h"
 #include "ui/toolkit/CRichEditUI.h"
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/WindowImplBase.h"
-#include "ui/toolkit/load_rich_text.h"
 #include "ui/toolkit/ui_text.h"
+#include "ui/translated_texts.h"
 
 #include <QFont>
 #include <QImage>
@@ -27,6 +44,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -154,14 +172,128 @@ QImage sampleQr() {
 const char* kGames[] = {"星海远征", "雾都侦探", "像素农场物语", "赛博漂移", "龙脊山传说",
                         "深海回响", "机甲黎明", "古城谜踪",     "极光之境", "荒野求生日记"};
 
+// The membership's price and the store's discount on it, in tenths.
+constexpr float kMembershipPrice = 99.0f;
+constexpr int16_t kMembershipDiscount = 5;
+
+// The order page's total: the standard edition and the map pack.
+constexpr float kOrderTotal = 39.9f;
+
+// As the details page and the order page write them.
+std::string discountText(int tenths) {
+    return FillIn(UiText("CGameDetails", "%1折"),
+                  {std::to_string(tenths), std::to_string(100 - 10 * tenths)});
+}
+std::string pluginText(const char* product, float price) {
+    return FillIn(UiText("CCreateOrder", "+%1元 %2"), {PriceText(price), product});
+}
+
+// A download as the engine reports it, and how the list tells it.
+enum class SampleState { Reported, Waiting, Finished };
+struct SampleTask {
+    const char* name;
+    const char* file;
+    SampleState state;
+    std::int32_t status;
+    std::int32_t pauseReason;
+    std::int64_t done;
+    std::int64_t size;
+    std::int32_t speed;
+    float progress;
+};
+constexpr std::int64_t kMiB = 1024 * 1024;
+const SampleTask kTasks[] = {
+    {"星海远征 本体（1/3）", "StarExpedition_v1.2.zip", SampleState::Reported, kXlDownloading, 0, 740'650'000,
+     1'608'724'000, 3'694'000, 0.46f},
+    {"龙脊传说 本体", "DragonSpine_Legends.zip", SampleState::Waiting, 0, 0, 0, 0, 0, 0},
+    {"雾城侦探 补丁", "FogCityDetective.7z", SampleState::Reported, kXlPaused, 0, 327'680'000, 1'820'439'000,
+     0, 0.18f},
+    {"", "MoonHarbor_Complete.zip", SampleState::Reported, kXlPaused, kXlPausedDiskFull, 1024 * kMiB,
+     3072 * kMiB, 0, 0.33f},
+    {"像素农场 豪华版", "PixelFarm_Deluxe.zip", SampleState::Finished, 0, 0, 0, 0, 0, 1},
+};
+
+DownEngine::EngineTaskInfo engineInfo(const SampleTask& task) {
+    DownEngine::EngineTaskInfo info{};
+    info.status = task.status;
+    info.pauseReason = task.pauseReason;
+    info.doneBytes = task.done;
+    info.fileSize = task.size;
+    info.speed = task.speed;
+    info.progress = task.progress;
+    return info;
+}
+
+// The row the download list keeps for the task, in the words the windows speak.
+DownloadRowView sampleRow(const SampleTask& task, const std::string& startedAt) {
+    const UserTexts& texts = translatedTexts();
+    DownloadRowView row = NewRowView(task.name, task.file, startedAt, texts);
+    switch (task.state) {
+        case SampleState::Reported:
+            ShowTaskState(row, engineInfo(task), texts);
+            break;
+        case SampleState::Waiting:
+            ShowWaitingRow(row, engineInfo(task), texts);
+            break;
+        case SampleState::Finished:
+            ShowFinishedRow(row, texts);
+            break;
+    }
+    return row;
+}
+
+// A local time as the clock of this machine reads it.
+std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour, int minute) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&when));
+}
+
+// An order of my orders as the store lists it.
+OrderInfo sampleOrder(std::int32_t gameId, const char* game, const char* version,
+                      std::initializer_list<const char*> plugins, const char* createdAt, bool paid) {
+    OrderInfo order;
+    order.game = {gameId, game};
+    order.version = {1, version};
+    for (const char* plugin : plugins) {
+        order.plugins.push_back({2, plugin});
+    }
+    order.create_at = createdAt;
+    order.status = paid ? 2 : 0;
+    return order;
+}
+
+// The texts and colours my orders give the row of an order; the membership's row of a member offers nothing.
+void fillOrderRow(CControlUI* row, const OrderInfo& order) {
+    const bool member = order.game.id == kMembershipGameId;
+    const bool paid = order.status == 2;
+    auto* title = dynamic_cast<CLabelUI*>(row->FindControl("Title"));
+    title->SetText(OrderTitle(order));
+    if (member) {
+        title->SetFont(7);
+        title->SetTextColor(palette::kGold);
+    }
+    row->FindControl("CreateAt")->SetText(ShownDateTime(order.create_at));
+    auto* status = dynamic_cast<CLabelUI*>(row->FindControl("Status"));
+    status->SetText(UiText("CGameOrders", paid ? kPaidText : kUnpaidText));
+    status->SetTextColor(paid ? palette::kGold : palette::kPrice);
+    CControlUI* handle = row->FindControl("Handle");
+    handle->SetText(paid ? UiText("CGameOrders", "下载") : UiText("CGameOrders", "支付"));
+    handle->SetVisible(!member);
+}
+
 CControlUI* buildRow(GalleryWindow& window, const char* file) {
     return CDialogBuilder().Create(file, &window, &window.GetManager());
 }
 
 void fillMain(GalleryWindow& main) {
     CPaintManagerUI& pm = main.GetManager();
-    // As the main window writes it.
-    main.SetText("ClientVer", std::string("版本 ") + TAVRINEL_VERSION);
+    main.SetText("ClientVer", CFrameWnd::VersionText());
     if (auto* games = main.As<CListUI>("GameList")) {
         for (int i = 0; i < 10; ++i) {
             const std::string art = "sample/game" + std::to_string(i) + ".png";
@@ -173,58 +305,26 @@ void fillMain(GalleryWindow& main) {
         }
     }
     if (auto* help = main.As<CRichEditUI>("HelpDoc")) {
-        LoadRichText(help, skinDir / "Help.rtf");
+        ShowDocument(help, skinDir / "Help.rtf");
     }
-    main.SetText("VipAdText",
-                 FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"),
-                        {"{b}99.00{/b}"}));
-    main.SetText("PayVip2", FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {"99.00"}));
-    main.SetText("PayVip3", FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {"99.00"}));
+    const std::string membership = PriceText(kMembershipPrice);
+    main.SetText(
+        "VipAdText",
+        FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"), {membership}));
+    main.SetText("PayVip2", FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {membership}));
+    main.SetText("PayVip3", FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {membership}));
 
     // Downloads: one running, one waiting for a place, one paused, one paused by a full disk, one finished.
     if (auto* list = main.As<CListUI>("DownloadList")) {
-        struct Task {
-            const char* name;
-            const char* file;
-            const char* size;
-            const char* speed;
-            int progress;
-            const char* look;
-            std::uint32_t color;
-        };
-        const Task tasks[] = {
-            {"星海远征 本体（1/3）", "StarExpedition_v1.2.zip", "706.34MB/1534.20MB", "3.52MB/s 剩余 03:55",
-             46, "Pause", 0},
-            {"龙脊传说 本体", "DragonSpine_Legends.zip", "等待中", "", 0, "Pause", 0},
-            {"雾城侦探 补丁", "FogCityDetective.7z", "已暂停 · 312.50MB/1736.11MB", "", 18, "Resume", 0},
-            {"", "MoonHarbor_Complete.zip", "磁盘空间不足，已暂停 · 1024.00MB/3072.00MB", "", 33, "Resume",
-             0},
-            {"像素农场 豪华版", "PixelFarm_Deluxe.zip", "已完成", "", 100, "Resume", 0xFFFFCE47},
-        };
         int i = 0;
-        for (const Task& task : tasks) {
+        for (const SampleTask& task : kTasks) {
             const std::string art = "sample/icon" + std::to_string(i) + ".png";
             pm.AddImage(art, sampleArt(128, 128, i, QString(), false));
-            CControlUI* row = buildRow(main, "DownloadItem.xml");
-            row->FindControl("Icon")->SetForeImage("file='" + art +
-                                                   "' dest='0,0,32,32' source='0,0,128,128'");
-            row->FindControl("Title")->SetText(*task.name != '\0' ? task.name : task.file);
-            row->FindControl("Filename")->SetText(task.file);
-            row->FindControl("Filename")->SetVisible(*task.name != '\0');
             const int second = i * 3;
-            row->FindControl("Start")->SetText("2026-12-14 20:3" + std::to_string(i) + ":" +
-                                               (second < 10 ? "0" : "") + std::to_string(second));
-            row->FindControl("Size")->SetText(task.size);
-            if (task.color != 0) {
-                dynamic_cast<CLabelUI*>(row->FindControl("Size"))->SetTextColor(task.color);
-            }
-            row->FindControl("Speed")->SetText(task.speed);
-            dynamic_cast<CProgressUI*>(row->FindControl("Progress"))->SetValue(task.progress);
-            auto* control = dynamic_cast<CButtonUI*>(row->FindControl("Control"));
-            const std::string file = std::string("file='Common/") + task.look + ".png' ";
-            control->SetNormalImage(file + "source='0,0,16,16' dest='0,0,16,16'");
-            control->SetHotImage(file + "source='16,0,32,16' dest='0,0,16,16'");
-            control->SetPushedImage(file + "source='16,0,32,16' dest='0,0,16,16'");
+            const std::string startedAt = "2026-12-14 20:3" + std::to_string(i) + ":" +
+                                          (second < 10 ? "0" : "") + std::to_string(second);
+            CControlUI* row = buildRow(main, "DownloadItem.xml");
+            FillRowControls(*row, sampleRow(task, startedAt), art, task.file, {});
             list->Add(row);
             ++i;
         }
@@ -233,39 +333,19 @@ void fillMain(GalleryWindow& main) {
 
     // Orders: the membership, a paid game, an unpaid one.
     if (auto* list = main.As<CListUI>("OrderList")) {
-        struct Order {
-            const char* title;
-            const char* when;
-            bool paid;
-            bool member;
-        };
-        const Order orders[] = {
-            {"永久会员", "2026-12-10 21:04:11", true, true},
-            {"星海远征 豪华版 包含：修改器 地图包 ", "2026-12-12 19:47:30", true, false},
-            {"赛博漂移 标准版", "2026-12-14 08:15:02", false, false},
+        const OrderInfo orders[] = {
+            sampleOrder(kMembershipGameId, "", "", {}, "2026-12-10 21:04:11", true),
+            sampleOrder(7, "星海远征", "豪华版", {"修改器", "地图包"}, "2026-12-12 19:47:30", true),
+            sampleOrder(3, "赛博漂移", "标准版", {}, "2026-12-14 08:15:02", false),
         };
         bool alternate = true;
-        for (const Order& order : orders) {
+        for (const OrderInfo& order : orders) {
             alternate = !alternate;
             CControlUI* row = buildRow(main, "OrderItem.xml");
             row->FindControl("Background")
                 ->SetBkImage(alternate ? "file='Images/Brown.png' source='0,0,720,66' fade='180'"
                                        : "file='Images/Blue.png' source='0,0,720,66' fade='180'");
-            auto* title = dynamic_cast<CLabelUI*>(row->FindControl("Title"));
-            title->SetText(order.title);
-            if (order.member) {
-                title->SetFont(7);
-                title->SetTextColor(0xFFFFCE47);
-            }
-            row->FindControl("CreateAt")->SetText(order.when);
-            auto* status = dynamic_cast<CLabelUI*>(row->FindControl("Status"));
-            status->SetText(order.paid ? UiText("CGameOrders", "已支付") : UiText("CGameOrders", "未支付"));
-            status->SetTextColor(order.paid ? 0xFFFFCE47 : 0xFFFF6B4A);
-            CControlUI* handle = row->FindControl("Handle");
-            handle->SetText(order.paid ? UiText("CGameOrders", "下载") : UiText("CGameOrders", "支付"));
-            if (order.member) {
-                handle->SetVisible(false);
-            }
+            fillOrderRow(row, order);
             list->Add(row);
         }
         main.As<CTabLayoutUI>("SellFrame")->SelectItem(0);
@@ -287,7 +367,7 @@ void fillMain(GalleryWindow& main) {
         for (const char* name : {"PrevSlide", "NextSlide", "SlidePos"}) {
             main.Find(name)->SetVisible(true);
         }
-        main.SetText("SlidePos", "1 / 3");
+        main.SetText("SlidePos", SlidePositionText(0, 3));
     }
     main.SetText("Title", "星海远征");
     main.SetText("Score", "9.4");
@@ -296,19 +376,23 @@ void fillMain(GalleryWindow& main) {
     main.SetText("Release", "2026-03-18");
     main.SetText("Language", "简体中文、英文");
     if (auto* versions = main.As<CListUI>("VersionList")) {
-        const char* names[][3] = {{"标准版", "游戏本体，含全部更新", "30.00"},
-                                  {"豪华版", "本体 + 原声音乐 + 数字画集", "48.00"},
-                                  {"终极版", "豪华版内容 + 全部扩展包", "68.00"}};
+        const struct {
+            const char* product;
+            const char* desc;
+            float price;
+        } names[] = {{"标准版", "游戏本体，含全部更新", 30.0f},
+                     {"豪华版", "本体 + 原声音乐 + 数字画集", 48.0f},
+                     {"终极版", "豪华版内容 + 全部扩展包", 68.0f}};
         bool flag = true;
         for (const auto& v : names) {
             flag = !flag;
             CControlUI* row = buildRow(main, "VersionItem.xml");
             row->SetBkImage(flag ? "file='Images/Blue.png' source='0,0,720,66' fade='180'"
                                  : "file='Images/Brown.png' source='0,0,720,66' fade='180'");
-            row->FindControl("Product")->SetText(v[0]);
-            row->FindControl("Desc")->SetText(v[1]);
-            row->FindControl("Discount")->SetText(FillIn(UiText("CGameDetails", "%1折"), {"8", "20"}));
-            row->FindControl("Price")->SetText(v[2]);
+            row->FindControl("Product")->SetText(v.product);
+            row->FindControl("Desc")->SetText(v.desc);
+            row->FindControl("Discount")->SetText(discountText(8));
+            row->FindControl("Price")->SetText(PriceText(v.price));
             versions->Add(row);
         }
     }
@@ -317,8 +401,8 @@ void fillMain(GalleryWindow& main) {
     main.SetText("Caption", "星海远征 标准版");
     main.SetText("Memo", "游戏本体，含全部更新");
     if (auto* gifts = main.As<CListUI>("FreeList")) {
-        for (const std::string& gift : {UiText("CCreateOrder", "专属在线客服权益，替您答疑解惑"),
-                                        std::string("赠送限定头像框与开局礼包")}) {
+        for (const std::string& gift :
+             {UiText("CCreateOrder", kOrderFixedGift), std::string("赠送限定头像框与开局礼包")}) {
             CControlUI* row = buildRow(main, "GiftItem.xml");
             row->FindControl("Gift")->SetText(gift);
             gifts->Add(row);
@@ -326,24 +410,28 @@ void fillMain(GalleryWindow& main) {
     }
     if (auto* plugins = main.As<CListUI>("PluginList")) {
         // The add-ons' names come from the store.
-        const char* items[][3] = {
-            {"修改器", "5.00", "0"}, {"地图包", "9.90", "1"}, {"高清材质", "3.00", "0"}};
+        const struct {
+            const char* product;
+            float price;
+            bool chosen;
+        } items[] = {{"修改器", 5.0f, false}, {"地图包", 9.9f, true}, {"高清材质", 3.0f, false}};
         for (const auto& item : items) {
             CControlUI* row = buildRow(main, "PluginItem.xml");
             auto* option = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
-            option->SetText(FillIn(UiText("CCreateOrder", "+%1元 %2"), {item[1], item[0]}));
-            option->Selected(item[2][0] == '1', false);
-            row->FindControl("Price")->SetText(item[1]);
+            option->SetText(pluginText(item.product, item.price));
+            option->Selected(item.chosen, false);
+            row->FindControl("Price")->SetText(PriceText(item.price));
             plugins->Add(row);
         }
     }
-    main.SetText("Total", "39.90");
-    main.SetText("PayMoney", "39.90");
+    main.SetText("Total", PriceText(kOrderTotal));
+    main.SetText("PayMoney", PriceText(kOrderTotal));
     main.As<COptionUI>("Alipay1")->Selected(true, false);
     main.As<COptionUI>("Alipay2")->Selected(true, false);
-    main.SetText("VIPTotal", "199.00");
-    main.SetText("VIPDiscount", "100.00");
-    main.SetText("VIPPrice", "99.00");
+    const MembershipOffer offer = MembershipOfferTexts(kMembershipPrice, kMembershipDiscount);
+    main.SetText("VIPTotal", offer.total);
+    main.SetText("VIPDiscount", offer.saving);
+    main.SetText("VIPPrice", offer.price);
 }
 
 void renderMain() {
@@ -365,17 +453,21 @@ void renderMain() {
     pages->SelectItem(1);
     main.As<COptionUI>(navs[1])->Selected(true, false);
     main.Find("PreviousUI")->SetVisible(false);
-    main.SetText("ScheduleState", "按计划暂停至明天 08:00");
+    const auto evening = localTime(2026, 12, 14, 20, 30);
+    const ScheduleState paused{{true, ScheduleMode::Pause, 0}, localTime(2026, 12, 15, 8, 0)};
+    main.SetText("ScheduleState", ScheduleStateText(paused, evening, translatedTexts()));
     main.Find("ScheduleState")->SetVisible(true);
     if (auto* list = main.As<CListUI>("DownloadList")) {
-        const char* held[] = {"按计划暂停 · 706.34MB/1534.20MB", "按计划暂停"};
         for (int i = 0; i < 2; ++i) {
-            list->GetItemAt(i)->FindControl("Size")->SetText(held[i]);
-            list->GetItemAt(i)->FindControl("Speed")->SetText("");
+            DownloadRowView row = sampleRow(kTasks[i], "");
+            ShowSchedulePausedRow(row, engineInfo(kTasks[i]), translatedTexts());
+            list->GetItemAt(i)->FindControl("Size")->SetText(row.size);
+            list->GetItemAt(i)->FindControl("Speed")->SetText(row.speed);
         }
     }
     shoot(main, "main-page1-schedule");
-    main.SetText("ScheduleState", "按计划限速 200 KB/s");
+    const ScheduleState limited{{true, ScheduleMode::Limit, 200}, localTime(2026, 12, 14, 23, 0)};
+    main.SetText("ScheduleState", ScheduleStateText(limited, evening, translatedTexts()));
     shoot(main, "main-page1-schedule-limit");
     main.Find("ScheduleState")->SetVisible(false);
 
@@ -432,7 +524,7 @@ void renderMain() {
     shoot(main, "main-page4-member");
     // The slide show's arrow reached with the Tab key, on the second slide.
     main.As<CTabLayoutUI>("GraphUI")->SelectItem(1);
-    main.SetText("SlidePos", "2 / 3");
+    main.SetText("SlidePos", SlidePositionText(1, 3));
     focus(main.Find("NextSlide"));
     shoot(main, "main-page4-focus");
     main.Find("PreviousUI")->SetVisible(false);
@@ -516,22 +608,22 @@ int main(int argc, char** argv) {
     renderMain();
     renderDialog("LoadingDlg.xml", "LoadingDlg");
     renderDialog("QrcodeDlg.xml", "QrcodeDlg-fetching",
-                 [](GalleryWindow& w) { w.SetText("PayAmount", "39.90"); });
+                 [](GalleryWindow& w) { w.SetText("PayAmount", PriceText(kOrderTotal)); });
     renderDialog("QrcodeDlg.xml", "QrcodeDlg", [](GalleryWindow& w) {
         w.GetManager().AddImage("QrcodeGraph.png", sampleQr());
         w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
         w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
-        w.SetText("PayAmount", "39.90");
-        w.SetText("QrScaned", UiText("CQrcodeDlg", "扫码成功，请支付！"));
-        w.SetText("QrCountdown", UiText("CQrcodeDlg", "二维码将在 %n 秒后失效", nullptr, 47));
+        w.SetText("PayAmount", PriceText(kOrderTotal));
+        w.SetText("QrScaned", UiText("CQrcodeDlg", kPayScannedText));
+        w.SetText("QrCountdown", UiText("CQrcodeDlg", kPayCountdownFormat, nullptr, 47));
     });
     renderDialog("QrcodeDlg.xml", "QrcodeDlg-wechat", [](GalleryWindow& w) {
         w.GetManager().AddImage("QrcodeGraph.png", sampleQr());
         w.Find("QRcode")->SetBkImage("QrcodeGraph.png");
         w.Find("PayLogo")->SetBkImage("file='Images/we.png'");
-        w.SetText("PayText", UiText("CQrcodeDlg", "请使用微信扫码支付"));
-        w.SetText("PayAmount", "99.00");
-        w.SetText("QrCountdown", UiText("CQrcodeDlg", "二维码将在 %n 秒后失效", nullptr, 60));
+        w.SetText("PayText", UiText("CQrcodeDlg", kPayWechatHint));
+        w.SetText("PayAmount", PriceText(kMembershipPrice));
+        w.SetText("QrCountdown", UiText("CQrcodeDlg", kPayCountdownFormat, nullptr, 60));
         w.As<CTabLayoutUI>("QrLayout")->SelectItem(1);
     });
     renderDialog("OrderFiles.xml", "OrderFiles", [](GalleryWindow& w) {
@@ -545,40 +637,38 @@ int main(int argc, char** argv) {
             dynamic_cast<COptionUI*>(row->FindControl("IsDown"))->Selected(i++ != 3, false);
             list->Add(row);
         }
-        w.SetText("FileCount", UiText("COrderFiles", "共计：%n 个文件", nullptr, 4));
+        w.SetText("FileCount", FileCountText(4));
         w.As<CTabLayoutUI>("FilesBar")->SelectItem(0);
     });
     renderDialog("OrderFiles.xml", "OrderFiles-loading");
     renderDialog("OrderFiles.xml", "OrderFiles-failed",
                  [](GalleryWindow& w) { w.Find("Failed")->SetVisible(true); });
-    renderDialog("MessageDlg.xml", "MessageDlg", [](GalleryWindow& w) {
-        w.SetText("Output", UiText("Message", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！"));
-    });
+    renderDialog("MessageDlg.xml", "MessageDlg",
+                 [](GalleryWindow& w) { w.SetText("Output", UiText("Message", kOrderPaidText)); });
     renderDialog("MessageDlg.xml", "MessageDlg-nodesktop", [](GalleryWindow& w) {
-        w.SetText("Output",
-                  UiText("Message", "找不到桌面文件夹，无法创建桌面快捷方式。") + "\n/home/player/桌面");
+        w.SetText("Output", UiText("Message", kNoDesktopFolderText) + "\n/home/player/桌面");
     });
     renderDialog("PromptDlg.xml", "PromptDlg",
-                 [](GalleryWindow& w) { w.SetText("Output", UiText("Message", "您确定退出程序吗 ？")); });
+                 [](GalleryWindow& w) { w.SetText("Output", UiText("Message", kQuitQuestion)); });
     renderDialog("PromptDlg.xml", "PromptDlg-focus", [](GalleryWindow& w) {
-        w.SetText("Output", UiText("Message", "您确定退出程序吗 ？"));
+        w.SetText("Output", UiText("Message", kQuitQuestion));
         focus(w.Find("cancel_btn"));
     });
     renderDialog("Menu.xml", "Menu");
     renderDialog("CountdownDlg.xml", "CountdownDlg", [](GalleryWindow& w) {
-        w.SetText("Title", "即将关机");
-        w.SetText("Seconds", "42 秒");
-        w.SetText("Output", "下载已全部结束，倒计时结束后将关机。");
+        w.SetText("Title", CCountdownDlg::TitleText(EndAction::PowerOff));
+        w.SetText("Seconds", CCountdownDlg::SecondsText(42));
+        w.SetText("Output", CCountdownDlg::OutputText(EndAction::PowerOff));
     });
     renderDialog("CountdownDlg.xml", "CountdownDlg-focus", [](GalleryWindow& w) {
-        w.SetText("Title", "即将睡眠");
-        w.SetText("Seconds", "60 秒");
-        w.SetText("Output", "下载已全部结束，倒计时结束后电脑将睡眠。");
+        w.SetText("Title", CCountdownDlg::TitleText(EndAction::Suspend));
+        w.SetText("Seconds", CCountdownDlg::SecondsText(60));
+        w.SetText("Output", CCountdownDlg::OutputText(EndAction::Suspend));
         focus(w.Find("cancel_btn"));
     });
     renderDialog("OptionDlg.xml", "OptionDlg", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {translatedTexts().whole(412)}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
         w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.As<COptionUI>("CreateIco")->Selected(true, false);
@@ -595,7 +685,7 @@ int main(int argc, char** argv) {
     });
     renderDialog("OptionDlg.xml", "OptionDlg-proxy", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {translatedTexts().whole(412)}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
         w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
@@ -607,12 +697,12 @@ int main(int argc, char** argv) {
         w.SetText("ProxyUser", "player");
         w.SetText("ProxyPassword", "secret");
         w.Find("ProxyPasswordNote")->SetVisible(true);
-        w.SetText("ProxyTestResult", UiText("ProxySection", "代理服务器需要用户名和密码"));
+        w.SetText("ProxyTestResult", UiText("ProxySection", kProxyNeedsLoginText));
         w.As<CLabelUI>("ProxyTestResult")->SetTextColor(0xFFFF6B4A);
     });
     renderDialog("OptionDlg.xml", "OptionDlg-focus", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {translatedTexts().whole(412)}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
         w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "2048");
@@ -621,12 +711,12 @@ int main(int argc, char** argv) {
     });
     renderDialog("OptionDlg.xml", "OptionDlg-schedule", [](GalleryWindow& w) {
         w.SetText("SaveDir", "/home/player/Tavrinel");
-        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {"412"}));
+        w.SetText("DiskSpace", FillIn(UiText("COptionDlg", "剩余: %1 GB"), {translatedTexts().whole(412)}));
         w.As<COptionUI>("ToClose")->Selected(true, false);
         w.As<COptionUI>("LanguageSystem")->Selected(true, false);
         w.SetText("SpeedLimit", "0");
         w.SetText("MaxDownloads", "3");
-        w.SetText("SpeedSchedule", "计划 (3)");
+        w.SetText("SpeedSchedule", UiText("COptionDlg", "计划 (%n)", nullptr, 3));
     });
     // The schedule with a window of each kind, one of them over midnight.
     renderDialog("ScheduleDlg.xml", "ScheduleDlg", [](GalleryWindow& w) {
@@ -667,7 +757,7 @@ int main(int argc, char** argv) {
     });
     renderDialog("ScheduleDlg.xml", "ScheduleDlg-empty");
     renderDialog("LicenseDlg.xml", "LicenseDlg", [](GalleryWindow& w) {
-        LoadRichText(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf");
+        ShowDocument(w.As<CRichEditUI>("HelpDoc"), skinDir / "Agreement.rtf");
     });
     {
         // A menu closes when the application loses the focus: open it over an active window.
@@ -685,8 +775,10 @@ int main(int argc, char** argv) {
         shoot(*menu, "DownMenu-end");
         CMenuUI* items = menu->GetMenuUI();
         items->RemoveAll();
-        items->AddMenuItem("PauseTask", "暂停任务", "x")->SetIcon("file='Menu/PauseAll.png'");
-        items->AddMenuItem("DeleteTask", "删除任务", "x")->SetIcon("file='Menu/Delete.png'");
+        items->AddMenuItem("PauseTask", TaskCommandText(TaskCommand::Pause, translatedTexts()), "x")
+            ->SetIcon("file='Menu/PauseAll.png'");
+        items->AddMenuItem("DeleteTask", TaskCommandText(TaskCommand::Delete, translatedTexts()), "x")
+            ->SetIcon("file='Menu/Delete.png'");
         menu->ResizeMenu();
         shoot(*menu, "DownMenu-task");
     }
@@ -698,34 +790,25 @@ int main(int argc, char** argv) {
         row->FindControl("Product")->SetText(kGames[4]);
     });
     renderRow("DownloadItem.xml", 860, [](CControlUI* row) {
-        row->FindControl("Title")->SetText("星海远征 本体（1/3）");
-        row->FindControl("Filename")->SetText("StarExpedition_v1.2.zip");
-        row->FindControl("Start")->SetText("2026-12-14 20:30:00");
-        row->FindControl("Size")->SetText("706.34MB/1534.20MB");
-        row->FindControl("Speed")->SetText("3.52MB/s 剩余 03:55");
-        dynamic_cast<CProgressUI*>(row->FindControl("Progress"))->SetValue(46);
+        FillRowControls(*row, sampleRow(kTasks[0], "2026-12-14 20:30:00"), {}, kTasks[0].file, {});
     });
     renderRow("VersionItem.xml", 860, [](CControlUI* row) {
         row->SetBkImage("file='Images/Brown.png' source='0,0,720,66' fade='180'");
         row->FindControl("Product")->SetText("标准版");
         row->FindControl("Desc")->SetText("游戏本体，含全部更新");
-        row->FindControl("Discount")->SetText("8折");
-        row->FindControl("Price")->SetText("30.00");
+        row->FindControl("Discount")->SetText(discountText(8));
+        row->FindControl("Price")->SetText(PriceText(30.0f));
     });
-    renderRow("GiftItem.xml", 500,
-              [](CControlUI* row) { row->FindControl("Gift")->SetText("专属在线客服权益，替您答疑解惑"); });
+    renderRow("GiftItem.xml", 500, [](CControlUI* row) {
+        row->FindControl("Gift")->SetText(UiText("CCreateOrder", kOrderFixedGift));
+    });
     renderRow("PluginItem.xml", 500, [](CControlUI* row) {
-        row->FindControl("Plugin")->SetText("+9.90元 地图包");
-        row->FindControl("Price")->SetText("9.90");
+        row->FindControl("Plugin")->SetText(pluginText("地图包", 9.9f));
+        row->FindControl("Price")->SetText(PriceText(9.9f));
     });
     renderRow("OrderItem.xml", 860, [](CControlUI* row) {
         row->FindControl("Background")->SetBkImage("file='Images/Blue.png' source='0,0,720,66' fade='180'");
-        row->FindControl("Title")->SetText("星海远征 豪华版 包含：修改器 ");
-        row->FindControl("CreateAt")->SetText("2026-12-12 19:47:30");
-        auto* status = dynamic_cast<CLabelUI*>(row->FindControl("Status"));
-        status->SetText("已支付");
-        status->SetTextColor(0xFFFFCE47);
-        row->FindControl("Handle")->SetText("下载");
+        fillOrderRow(row, sampleOrder(7, "星海远征", "豪华版", {"修改器"}, "2026-12-12 19:47:30", true));
     });
     renderRow("FileItem.xml", 480,
               [](CControlUI* row) { row->FindControl("Name")->SetText("星海远征 本体（1/3）"); });
