@@ -2,6 +2,9 @@
 // so each label's, button's and option's text must fit the room its control leaves it, and each field's
 // prompt the field.
 #include "i18n/language.h"
+#include "schedule/schedule_text.h"
+#include "ui/CCountdownDlg.h"
+#include "ui/COrderFiles.h"
 #include "ui/toolkit/CDialogBuilder.h"
 #include "ui/toolkit/CEditUI.h"
 #include "ui/toolkit/CLabelUI.h"
@@ -9,6 +12,7 @@
 #include "ui/toolkit/CTabLayoutUI.h"
 #include "ui/toolkit/WindowImplBase.h"
 #include "ui/toolkit/ui_text.h"
+#include "ui/translated_texts.h"
 
 #include "support/ui_test_support.h"
 
@@ -19,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +79,39 @@ std::string misfit(CLabelUI& label, const QFont& font, const QRect& room) {
     }
     return "needs " + std::to_string(needed.width()) + "x" + std::to_string(needed.height()) + ", has " +
            std::to_string(room.width()) + "x" + std::to_string(room.height());
+}
+
+// A local time on this machine's clock.
+std::chrono::system_clock::time_point localTime(int day, int hour, int minute) {
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&when));
+}
+
+// Of what the download page may say of the schedule, the text with the most characters: the pause until
+// later today, tomorrow and another day, at full speed and at the highest limit.
+std::string longestScheduleState() {
+    const auto monday = localTime(14, 20, 30);
+    const ScheduleState states[] = {
+        {{true, ScheduleMode::Pause, 0}, localTime(14, 23, 0)},
+        {{true, ScheduleMode::Pause, 0}, localTime(15, 8, 0)},
+        {{true, ScheduleMode::Pause, 0}, localTime(16, 8, 0)},
+        {{true, ScheduleMode::Full, 0}, localTime(15, 8, 0)},
+        {{true, ScheduleMode::Limit, kMostScheduleKibPerSecond}, localTime(15, 8, 0)},
+    };
+    std::string longest;
+    for (const ScheduleState& state : states) {
+        const std::string text = ScheduleStateText(state, monday, translatedTexts());
+        if (QString::fromStdString(text).size() > QString::fromStdString(longest).size()) {
+            longest = text;
+        }
+    }
+    return longest;
 }
 
 // The texts shown now in `window` that do not fit, one line each.
@@ -143,7 +182,8 @@ protected:
 };
 
 TEST_F(EnglishFitTest, EveryTextOfEveryWindowFitsItsControl) {
-    // The windows, and rows in the lists they show; then texts the windows set from code, at their longest.
+    // The windows, and rows in the lists they show; then texts the windows set from code, at their longest,
+    // and parts they show only at times (a code text without a text is only shown).
     struct Row {
         const char* list;
         const char* layout;
@@ -168,7 +208,8 @@ TEST_F(EnglishFitTest, EveryTextOfEveryWindowFitsItsControl) {
           {"PayVip2", FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {"999.90"})},
           {"PayVip3", FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {"999.90"})},
           {"VipAdText", FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"),
-                               {"{b}999.90{/b}"})}}},
+                               {"{b}999.90{/b}"})},
+          {"ScheduleState", longestScheduleState()}}},
         {"OptionDlg.xml",
          {},
          {{"SpeedSchedule", UiText("COptionDlg", "计划 (%n)", nullptr, 12)},
@@ -178,7 +219,7 @@ TEST_F(EnglishFitTest, EveryTextOfEveryWindowFitsItsControl) {
         {"ScheduleDlg.xml", {{"WindowList", "ScheduleItem.xml"}}, {}},
         {"OrderFiles.xml",
          {{"FileList", "FileItem.xml"}},
-         {{"FileCount", UiText("COrderFiles", "共计：%n 个文件", nullptr, 100)}}},
+         {{"FileCount", FileCountText(100)}, {"Failed", ""}}},
         {"QrcodeDlg.xml",
          {},
          {{"PayText", UiText("CQrcodeDlg", "请使用微信扫码支付")},
@@ -188,7 +229,19 @@ TEST_F(EnglishFitTest, EveryTextOfEveryWindowFitsItsControl) {
         {"PromptDlg.xml", {}, {}},
         {"LicenseDlg.xml", {}, {}},
         {"LoadingDlg.xml", {}, {}},
-        {"CountdownDlg.xml", {}, {}},
+        {"CountdownDlg.xml",
+         {},
+         {{"Title", CCountdownDlg::TitleText(EndAction::Quit)},
+          {"Seconds", CCountdownDlg::SecondsText(60)},
+          {"Output", CCountdownDlg::OutputText(EndAction::Quit)}}},
+        {"CountdownDlg.xml",
+         {},
+         {{"Title", CCountdownDlg::TitleText(EndAction::Suspend)},
+          {"Output", CCountdownDlg::OutputText(EndAction::Suspend)}}},
+        {"CountdownDlg.xml",
+         {},
+         {{"Title", CCountdownDlg::TitleText(EndAction::PowerOff)},
+          {"Output", CCountdownDlg::OutputText(EndAction::PowerOff)}}},
         {"Menu.xml", {}, {}},
         {"DownMenu.xml", {}, {}},
     };
@@ -205,7 +258,9 @@ TEST_F(EnglishFitTest, EveryTextOfEveryWindowFitsItsControl) {
         for (const CodeText& text : w.texts) {
             CControlUI* control = window.GetManager().FindControl(text.control);
             ASSERT_NE(control, nullptr) << w.layout << " " << text.control;
-            control->SetText(text.text);
+            if (!text.text.empty()) {
+                control->SetText(text.text);
+            }
             control->SetVisible(true);
         }
         collectEveryPage(window, w.layout, found);

@@ -171,13 +171,13 @@ TEST_F(TranslatedTextsTest, TheScheduleSaysWhatHoldsInTheLanguage) {
         {"full", said({{true, Full, 0}, until("2026-03-29 08:00 +0200")}), "按计划全速下载",
          "Full speed by schedule"},
         {"limit", said({{true, Limit, 1200}, until("2026-03-29 08:00 +0200")}), "按计划限速 1200 KB/s",
-         "Limited to 1,200 KB/s by schedule"},
+         "Limited to 1,200 KB/s"},
         {"today", said({{true, Pause, 0}, until("2026-03-28 23:45 +0100")}), "按计划暂停至 23:45",
-         "Paused by schedule until 23:45"},
+         "Paused until 23:45"},
         {"tomorrow", said({{true, Pause, 0}, until("2026-03-29 08:00 +0200")}), "按计划暂停至明天 08:00",
-         "Paused by schedule until tomorrow 08:00"},
+         "Paused until tomorrow 08:00"},
         {"Monday", said({{true, Pause, 0}, until("2026-03-30 06:00 +0200")}), "按计划暂停至周一 06:00",
-         "Paused by schedule until Mon 06:00"},
+         "Paused until Mon 06:00"},
         {"no end", said({{true, Pause, 0}, std::nullopt}), "按计划暂停", "Paused by schedule"},
     });
     tzset();

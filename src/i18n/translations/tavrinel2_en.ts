@@ -98,7 +98,7 @@
     </message>
     <message>
         <source>%1折</source>
-        <translation>%2% off</translation>
+        <translation>-%2%</translation>
     </message>
     <message>
         <source>下载</source>
@@ -1078,7 +1078,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>请关闭窗口后重试，或联系客服处理</source>
-        <translation>Close this window and try again, or contact customer service</translation>
+        <translation>Close the window and try again, or contact support</translation>
     </message>
 </context>
 <context>
@@ -1217,7 +1217,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>打开目录</source>
-        <translation>Open folder</translation>
+        <translation>Folder</translation>
     </message>
     <message>
         <source>更多</source>
@@ -1639,15 +1639,15 @@ What has been downloaded is deleted.</translation>
     <name>ScheduleText</name>
     <message>
         <source>按计划暂停至 %1</source>
-        <translation>Paused by schedule until %1</translation>
+        <translation>Paused until %1</translation>
     </message>
     <message>
         <source>按计划暂停至明天 %1</source>
-        <translation>Paused by schedule until tomorrow %1</translation>
+        <translation>Paused until tomorrow %1</translation>
     </message>
     <message>
         <source>按计划暂停至周%1 %2</source>
-        <translation>Paused by schedule until %1 %2</translation>
+        <translation>Paused until %1 %2</translation>
     </message>
     <message>
         <source>按计划全速下载</source>
@@ -1655,7 +1655,7 @@ What has been downloaded is deleted.</translation>
     </message>
     <message>
         <source>按计划限速 %1 KB/s</source>
-        <translation>Limited to %1 KB/s by schedule</translation>
+        <translation>Limited to %1 KB/s</translation>
     </message>
     <message>
         <source>按计划暂停</source>
