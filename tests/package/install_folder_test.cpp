@@ -42,8 +42,11 @@ TEST(InstallFolderTest, NeverReplacesAndLeavesNothingOfAFailedWrite) {
     EXPECT_FALSE(folder->createFile(nameOf("engine.so"), 0644, writing("newer")));
     EXPECT_EQ(readFile(dir.path() / "engine.so"), "installed");
 
-    EXPECT_FALSE(folder->createFile(nameOf("cut.so"), 0644,
-                                    [](int fd) { return ::write(fd, "half", 4) == 4 && false; }));
+    EXPECT_FALSE(folder->createFile(nameOf("cut.so"), 0644, [](int fd) {
+        // Half the file is written, then the writer fails.
+        const ssize_t written = ::write(fd, "half", 4);
+        return written == 4 && false;
+    }));
     EXPECT_FALSE(fs::exists(dir.path() / "cut.so"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
