@@ -5,7 +5,6 @@
 #include "ui/toolkit/ui_application.h"
 #include "ui/toolkit/ui_text.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -50,7 +49,7 @@ std::string CCountdownDlg::TitleText(EndAction action) {
 }
 
 std::string CCountdownDlg::SecondsText(int secondsLeft) {
-    return QCoreApplication::translate("Countdown", "%n 秒", nullptr, secondsLeft).toStdString();
+    return UiText("Countdown", "%n 秒", nullptr, secondsLeft);
 }
 
 std::string CCountdownDlg::OutputText(EndAction action) {

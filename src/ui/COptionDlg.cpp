@@ -24,11 +24,9 @@
 #include "ui/translated_texts.h"
 
 #include <QLocale>
-
 #include <QString>
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 
 namespace {

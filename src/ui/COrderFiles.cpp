@@ -18,10 +18,6 @@
 #include "ui/ui_thread.h"
 #include "ui/window_request.h"
 
-#include <QCoreApplication>
-#include <QString>
-
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -236,7 +232,7 @@ UINT RunOrderFiles(HWND owner, std::int32_t orderIndex, std::int32_t membershipM
 }
 
 std::string FileCountText(int count) {
-    return QCoreApplication::translate("OrderFiles", "共计：%n 个文件", nullptr, count).toStdString();
+    return UiText("OrderFiles", "共计：%n 个文件", nullptr, count);
 }
 
 void COrderFiles::ShowFileCount() {
