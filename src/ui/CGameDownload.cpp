@@ -406,7 +406,7 @@ void CGameDownload::pollTasks() {
 
 void CGameDownload::followSpeedSettings() {
     const AppSettings& settings = CGlobal::Instance()->settings;
-    List();
+    list_.setSettings(currentSettings());
     scheduler_.setSchedule(settings.speedSchedule, settings.speedLimit);
     ShowScheduleState();
 }

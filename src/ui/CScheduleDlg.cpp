@@ -10,7 +10,6 @@
 #include "ui/ui_thread.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -32,10 +31,8 @@ std::string textIn(CControlUI& row, const char* name) {
     return control != nullptr ? control->GetText() : std::string();
 }
 
-std::string numbered(const char* format, int number) {
-    char text[256];
-    std::snprintf(text, sizeof text, UiText("CScheduleDlg", format).c_str(), number);
-    return text;
+std::string numbered(const char* text, int number) {
+    return FillIn(UiText("CScheduleDlg", text), {std::to_string(number)});
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ private:
 };
 
 inline constexpr const char* kScheduleNoDayFormat =
-    TAV_TEXT("CScheduleDlg", "第 %d 个时段没有选择星期，请至少选择一天。");
+    TAV_TEXT("CScheduleDlg", "第 %1 个时段没有选择星期，请至少选择一天。");
 inline constexpr const char* kScheduleTimeFormat = TAV_TEXT(
-    "CScheduleDlg", "第 %d 个时段的时间无效，请按 08:00 的样式填写开始和结束时间（结束可为 24:00）。");
+    "CScheduleDlg", "第 %1 个时段的时间无效，请按 08:00 的样式填写开始和结束时间（结束可为 24:00）。");
 inline constexpr const char* kScheduleLimitFormat =
-    TAV_TEXT("CScheduleDlg", "第 %d 个时段的限速须在 1 到 9999999 KB/s 之间，请重新设置。");
+    TAV_TEXT("CScheduleDlg", "第 %1 个时段的限速须在 1 到 9999999 KB/s 之间，请重新设置。");
 // A window as the add button makes it: 限速 200 KB/s from 08:00 to 18:00 on the working days.
 inline constexpr ScheduleWindow kNewScheduleWindow{0b0011111, 8 * 60, 18 * 60, ScheduleMode::Limit, 200};

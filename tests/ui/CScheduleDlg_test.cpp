@@ -135,9 +135,7 @@ TEST_F(ScheduleDialogTest, ANotWholeWindowIsSaidAndTheDialogStaysForIt) {
             click(dialog, "Cancel");
         });
         EXPECT_EQ(code, 0u) << c.what;
-        char expected[256];
-        std::snprintf(expected, sizeof expected, c.format, 2);
-        EXPECT_EQ(told, std::vector<std::string>{expected}) << c.what;
+        EXPECT_EQ(told, std::vector<std::string>{FillIn(c.format, {"2"})}) << c.what;
         EXPECT_EQ(schedule, (SpeedSchedule{kWeekendNights, kWorkdays})) << c.what << ": nothing changed";
     }
     // A speed beside another mode is not asked for.

@@ -273,16 +273,16 @@
         <translation>Remove %1</translation>
     </message>
     <message>
-        <source>第 %d 个时段没有选择星期，请至少选择一天。</source>
-        <translation>Period %d has no days chosen. Please choose at least one day.</translation>
+        <source>第 %1 个时段没有选择星期，请至少选择一天。</source>
+        <translation>Period %1 has no days chosen. Please choose at least one day.</translation>
     </message>
     <message>
-        <source>第 %d 个时段的时间无效，请按 08:00 的样式填写开始和结束时间（结束可为 24:00）。</source>
-        <translation>Period %d has an invalid time. Enter the start and end like 08:00 (the end may be 24:00).</translation>
+        <source>第 %1 个时段的时间无效，请按 08:00 的样式填写开始和结束时间（结束可为 24:00）。</source>
+        <translation>Period %1 has an invalid time. Enter the start and end like 08:00 (the end may be 24:00).</translation>
     </message>
     <message>
-        <source>第 %d 个时段的限速须在 1 到 9999999 KB/s 之间，请重新设置。</source>
-        <translation>The limit of period %d must be between 1 and 9999999 KB/s. Please set it again.</translation>
+        <source>第 %1 个时段的限速须在 1 到 9999999 KB/s 之间，请重新设置。</source>
+        <translation>The limit of period %1 must be between 1 and 9999999 KB/s. Please set it again.</translation>
     </message>
 </context>
 <context>
