@@ -98,12 +98,16 @@ void CCreateOrder::AddGift(const std::string& text) {
     }
 }
 
+std::string PluginPriceText(const std::string& product, float price) {
+    return FillIn(UiText("CCreateOrder", "+%1元 %2"), {PriceText(price), product});
+}
+
 namespace {
 // The texts a plugin's row shows and is heard by.
 void showPluginTexts(CControlUI& row, const PluginItem& item) {
     row.SetAccessibleName(FillIn(UiText("CCreateOrder", "%1，%2 元"), {item.product, PriceText(item.price)}));
     if (CControlUI* plugin = row.FindControl("Plugin")) {
-        plugin->SetText(FillIn(UiText("CCreateOrder", "+%1元 %2"), {PriceText(item.price), item.product}));
+        plugin->SetText(PluginPriceText(item.product, item.price));
     }
 }
 }  // namespace

@@ -42,3 +42,6 @@ private:
 inline constexpr const char* kOrderPaidText =
     TAV_TEXT("Message", "付款完成，将为您跳转至[我的订单]，请自行下载游戏！");
 inline constexpr const char* kOrderFixedGift = TAV_TEXT("CCreateOrder", "专属在线客服权益，替您答疑解惑");
+
+// An add-on's row: "+5.00元 修改器".
+std::string PluginPriceText(const std::string& product, float price);

@@ -182,6 +182,13 @@ std::string CFrameWnd::VersionText() {
     return UiText("CFrameWnd", kVersionLabel) + TAVRINEL_VERSION;
 }
 
+MembershipCard MembershipCardTexts(float price) {
+    const std::string shown = PriceText(price);
+    return {FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"), {shown}),
+            FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {shown}),
+            FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {shown})};
+}
+
 void CFrameWnd::ShowVersion() {
     if (CControlUI* version = paintManager_.FindControl("ClientVer")) {
         version->SetText(VersionText());
@@ -253,12 +260,10 @@ void CFrameWnd::UpdateMembershipTexts() {
         return;
     }
     setText(buttons[0], QT_TRANSLATE_NOOP("CFrameWnd", "点击此处"), false);
-    const std::string price = PriceText(global.price);
-    setText(buttons[1], FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {price}), false);
-    setText(buttons[2], FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {price}), false);
-    setText(adText,
-            FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"), {price}),
-            true);
+    const MembershipCard card = MembershipCardTexts(global.price);
+    setText(buttons[1], card.member, false);
+    setText(buttons[2], card.join, false);
+    setText(adText, card.ad, true);
     for (CControlUI* button : buttons) {
         if (button != nullptr) {
             button->SetName("PayVip");

@@ -118,6 +118,15 @@ private:
 // The texts of the main window.
 inline constexpr const char* kEngineFailedText =
     TAV_TEXT("Message", "更新引擎初始化失败\n请前往官方网站下载最新版本!");
+// The membership offer for one price: the main window card's text, the details page's button and
+// the order page's.
+struct MembershipCard {
+    std::string ad;
+    std::string member;
+    std::string join;
+};
+MembershipCard MembershipCardTexts(float price);
+
 inline constexpr const char* kServiceCopiedText =
     TAV_TEXT("Message", "系统信息已复制到剪切板中，请在客服对话中粘贴即可!");
 inline constexpr const char* kRemoveAllQuestion =

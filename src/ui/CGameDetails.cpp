@@ -50,6 +50,12 @@ std::string spokenVersion(const VersionItem& version, const std::string& discoun
 
 }  // namespace
 
+std::string DiscountText(int tenths) {
+    // %2 is the share taken off, in per cent, for the English.
+    return FillIn(UiText("CGameDetails", "%1折"),
+                  {std::to_string(tenths), std::to_string(100 - 10 * tenths)});
+}
+
 bool CGameDetails::OnNotifyMap(TNotifyUI& msg) {
     static constexpr NotifyMapEntry<CGameDetails> map[] = {
         {"click", "", &CGameDetails::OnDetailsClick}, {"tabselect", "GraphUI", &CGameDetails::OnSlideSelect}};
@@ -103,10 +109,7 @@ bool CGameDetails::ShowGameDetails() {
     }
     list->RemoveAll();
     const bool member = global.homeReply.data.advanced == 1;
-    // "8折" is eight tenths of the price: %2 is the share taken off, in per cent, for the English.
-    const int tenths = static_cast<int>(global.homeReply.data.options.discount);
-    const std::string discount =
-        FillIn(UiText("CGameDetails", "%1折"), {std::to_string(tenths), std::to_string(100 - 10 * tenths)});
+    const std::string discount = DiscountText(static_cast<int>(global.homeReply.data.options.discount));
     bool blue = true;
     for (const VersionItem& version : game.items) {
         if (!version.visible) {

@@ -2,6 +2,8 @@
 
 #include "ui/toolkit/CNotifyPump.h"
 
+#include <string>
+
 class CPaintManagerUI;
 class IDialogBuilderCallback;
 
@@ -33,3 +35,6 @@ private:
     CPaintManagerUI* manager_ = nullptr;
     IDialogBuilderCallback* builderCallback_ = nullptr;
 };
+
+// The store's discount as the versions show it: "8折" (eight tenths of the price), in English "-20%".
+std::string DiscountText(int tenths);

@@ -11,6 +11,7 @@
 #include "ui/CCountdownDlg.h"
 #include "ui/CCreateOrder.h"
 #include "ui/CFrameWnd.h"
+#include "ui/CGameDetails.h"
 #include "ui/CGameOrders.h"
 #include "ui/COrderFiles.h"
 #include "ui/CPayMember.h"
@@ -179,15 +180,6 @@ constexpr int16_t kMembershipDiscount = 5;
 // The order page's total: the standard edition and the map pack.
 constexpr float kOrderTotal = 39.9f;
 
-// As the details page and the order page write them.
-std::string discountText(int tenths) {
-    return FillIn(UiText("CGameDetails", "%1折"),
-                  {std::to_string(tenths), std::to_string(100 - 10 * tenths)});
-}
-std::string pluginText(const char* product, float price) {
-    return FillIn(UiText("CCreateOrder", "+%1元 %2"), {PriceText(price), product});
-}
-
 // A download as the engine reports it, and how the list tells it.
 enum class SampleState { Reported, Waiting, Finished };
 struct SampleTask {
@@ -307,12 +299,10 @@ void fillMain(GalleryWindow& main) {
     if (auto* help = main.As<CRichEditUI>("HelpDoc")) {
         ShowDocument(help, skinDir / "Help.rtf");
     }
-    const std::string membership = PriceText(kMembershipPrice);
-    main.SetText(
-        "VipAdText",
-        FillIn(UiText("CFrameWnd", "%1 元成为永久会员，所有游戏及修改器地图包，全部免费下！"), {membership}));
-    main.SetText("PayVip2", FillIn(UiText("CFrameWnd", "券后%1，{b}永久会员{/b}"), {membership}));
-    main.SetText("PayVip3", FillIn(UiText("CFrameWnd", "券后%1，立即开通"), {membership}));
+    const MembershipCard card = MembershipCardTexts(kMembershipPrice);
+    main.SetText("VipAdText", card.ad);
+    main.SetText("PayVip2", card.member);
+    main.SetText("PayVip3", card.join);
 
     // Downloads: one running, one waiting for a place, one paused, one paused by a full disk, one finished.
     if (auto* list = main.As<CListUI>("DownloadList")) {
@@ -391,7 +381,7 @@ void fillMain(GalleryWindow& main) {
                                  : "file='Images/Brown.png' source='0,0,720,66' fade='180'");
             row->FindControl("Product")->SetText(v.product);
             row->FindControl("Desc")->SetText(v.desc);
-            row->FindControl("Discount")->SetText(discountText(8));
+            row->FindControl("Discount")->SetText(DiscountText(8));
             row->FindControl("Price")->SetText(PriceText(v.price));
             versions->Add(row);
         }
@@ -418,7 +408,7 @@ void fillMain(GalleryWindow& main) {
         for (const auto& item : items) {
             CControlUI* row = buildRow(main, "PluginItem.xml");
             auto* option = dynamic_cast<COptionUI*>(row->FindControl("Plugin"));
-            option->SetText(pluginText(item.product, item.price));
+            option->SetText(PluginPriceText(item.product, item.price));
             option->Selected(item.chosen, false);
             row->FindControl("Price")->SetText(PriceText(item.price));
             plugins->Add(row);
@@ -796,14 +786,14 @@ int main(int argc, char** argv) {
         row->SetBkImage("file='Images/Brown.png' source='0,0,720,66' fade='180'");
         row->FindControl("Product")->SetText("标准版");
         row->FindControl("Desc")->SetText("游戏本体，含全部更新");
-        row->FindControl("Discount")->SetText(discountText(8));
+        row->FindControl("Discount")->SetText(DiscountText(8));
         row->FindControl("Price")->SetText(PriceText(30.0f));
     });
     renderRow("GiftItem.xml", 500, [](CControlUI* row) {
         row->FindControl("Gift")->SetText(UiText("CCreateOrder", kOrderFixedGift));
     });
     renderRow("PluginItem.xml", 500, [](CControlUI* row) {
-        row->FindControl("Plugin")->SetText(pluginText("地图包", 9.9f));
+        row->FindControl("Plugin")->SetText(PluginPriceText("地图包", 9.9f));
         row->FindControl("Price")->SetText(PriceText(9.9f));
     });
     renderRow("OrderItem.xml", 860, [](CControlUI* row) {
