@@ -1,17 +1,16 @@
 #include "support/logind_standin.h"
 
 #include "platform/unique_fd.h"
+#include "support/dbus_standin.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 
-#include <atomic>
 #include <mutex>
 
 namespace testing_support {
@@ -21,8 +20,6 @@ namespace {
 constexpr const char* kService = "org.freedesktop.login1";
 constexpr const char* kPath = "/org/freedesktop/login1";
 constexpr const char* kInterface = "org.freedesktop.login1.Manager";
-
-std::atomic<int> connections{0};
 
 // Whether the other end of the pipe is open anywhere: once every copy of it is closed, poll says so.
 bool writerOpen(int readEnd) {
@@ -37,18 +34,9 @@ bool writerOpen(int readEnd) {
 class LogindStandIn::Manager : public QDBusVirtualObject {
 public:
     Manager(const std::string& address, QString canSuspend, QString canPowerOff)
-        : name_(QStringLiteral("logind-standin-%1").arg(++connections)),
-          bus_(QDBusConnection::connectToBus(QString::fromStdString(address), name_)),
-          canSuspend_(std::move(canSuspend)),
-          canPowerOff_(std::move(canPowerOff)) {
-        registered_ = bus_.registerVirtualObject(kPath, this, QDBusConnection::SingleNode) &&
-                      bus_.registerService(kService);
-    }
-    ~Manager() override {
-        bus_.unregisterService(kService);
-        bus_.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus(name_);
-    }
+        : canSuspend_(std::move(canSuspend)),
+          canPowerOff_(std::move(canPowerOff)),
+          connection_(address, kService, kPath, this) {}
 
     QString introspect(const QString&) const override {
         return QStringLiteral(
@@ -97,15 +85,11 @@ public:
         } else {
             reply = message.createErrorReply(QDBusError::UnknownMethod, member);
         }
-        if (hold_) {
-            held_.push_back(reply);
-        } else {
-            connection.send(reply);
-        }
+        connection_.answer(connection, reply);
         return true;
     }
 
-    bool registered() const { return registered_; }
+    bool registered() const { return connection_.registered(); }
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -122,38 +106,19 @@ public:
         std::lock_guard lock(mutex_);
         refusal_ = errorName;
     }
-    void holdAnswers(bool hold) {
-        std::vector<QDBusMessage> answers;
-        {
-            std::lock_guard lock(mutex_);
-            hold_ = hold;
-            if (!hold) {
-                answers.swap(held_);
-            }
-        }
-        for (const QDBusMessage& answer : answers) {
-            bus_.send(answer);
-        }
-    }
-    void flush() {
-        // The bus answers a call after it has routed what the same connection sent before it.
-        bus_.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", "GetId"));
-    }
+    void holdAnswers(bool hold) { connection_.holdAnswers(hold); }
+    void flush() { connection_.flush(); }
 
 private:
-    QString name_;
-    QDBusConnection bus_;
     QString canSuspend_;
     QString canPowerOff_;
-    bool registered_ = false;
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
     std::vector<Inhibitor> inhibitors_;
     std::vector<UniqueFd> readEnds_;
-    std::vector<QDBusMessage> held_;
-    bool hold_ = false;
     QString refusal_;
+    // Last: calls arrive only once everything above is made, and no longer while it is dropped.
+    StandInConnection connection_;
 };
 
 LogindStandIn::LogindStandIn(const std::string& busAddress, QString canSuspend, QString canPowerOff)

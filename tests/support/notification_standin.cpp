@@ -1,12 +1,12 @@
 #include "support/notification_standin.h"
 
+#include "support/dbus_standin.h"
+
 #include <QDBusArgument>
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
 
-#include <atomic>
 #include <mutex>
 
 namespace testing_support {
@@ -17,8 +17,6 @@ constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 
-std::atomic<int> connections{0};
-
 }  // namespace
 
 // The object at the service's path. QtDBus may hand it calls on a thread of its own: what it keeps is
@@ -26,17 +24,7 @@ std::atomic<int> connections{0};
 class NotificationStandIn::Service : public QDBusVirtualObject {
 public:
     Service(const std::string& address, QStringList capabilities)
-        : name_(QStringLiteral("notification-standin-%1").arg(++connections)),
-          bus_(QDBusConnection::connectToBus(QString::fromStdString(address), name_)),
-          capabilities_(std::move(capabilities)) {
-        registered_ = bus_.registerVirtualObject(kPath, this, QDBusConnection::SingleNode) &&
-                      bus_.registerService(kService);
-    }
-    ~Service() override {
-        bus_.unregisterService(kService);
-        bus_.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus(name_);
-    }
+        : capabilities_(std::move(capabilities)), connection_(address, kService, kPath, this) {}
 
     QString introspect(const QString&) const override {
         return QStringLiteral(
@@ -86,15 +74,11 @@ public:
         } else {
             reply = message.createErrorReply(QDBusError::UnknownMethod, member);
         }
-        if (hold_) {
-            held_.push_back(reply);
-        } else {
-            connection.send(reply);
-        }
+        connection_.answer(connection, reply);
         return true;
     }
 
-    bool registered() const { return registered_; }
+    bool registered() const { return connection_.registered(); }
     std::vector<Notice> notices() const {
         std::lock_guard lock(mutex_);
         return notices_;
@@ -107,42 +91,23 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
-    void holdAnswers(bool hold) {
-        std::vector<QDBusMessage> answers;
-        {
-            std::lock_guard lock(mutex_);
-            hold_ = hold;
-            if (!hold) {
-                answers.swap(held_);
-            }
-        }
-        for (const QDBusMessage& answer : answers) {
-            bus_.send(answer);
-        }
-    }
-    void flush() {
-        // The bus answers a call after it has routed what the same connection sent before it.
-        bus_.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", "GetId"));
-    }
+    void holdAnswers(bool hold) { connection_.holdAnswers(hold); }
+    void flush() { connection_.flush(); }
     void emitSignal(const char* name, const QVariantList& args) {
         QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, name);
         signal.setArguments(args);
-        bus_.send(signal);
+        connection_.bus().send(signal);
     }
 
 private:
-    QString name_;
-    QDBusConnection bus_;
     QStringList capabilities_;
-    bool registered_ = false;
     mutable std::mutex mutex_;
     std::vector<Notice> notices_;
-    std::vector<QDBusMessage> held_;
-    bool hold_ = false;
     int capabilityQuestions_ = 0;
     int calls_ = 0;
     uint lastId_ = 0;
+    // Last: calls arrive only once everything above is made, and no longer while it is dropped.
+    StandInConnection connection_;
 };
 
 NotificationStandIn::NotificationStandIn(const std::string& busAddress, QStringList capabilities)
