@@ -1,18 +1,16 @@
 #include "support/nginx_server.h"
 
 #include "support/https_test_server.h"
+#include "support/server_launch.h"
 
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -34,32 +32,6 @@ fs::path nginxBinary() {
         }
     }
     return {};
-}
-
-// A port nobody listens on right now. Another process may take it before nginx does; the caller
-// then sees nginx fail and tries again.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return port;
-}
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -96,8 +68,8 @@ NginxServer::~NginxServer() {
 }
 
 bool NginxServer::tryStart() {
-    httpPort_ = freePort();
-    httpsPort_ = freePort();
+    httpPort_ = freeLoopbackPort();
+    httpsPort_ = freeLoopbackPort();
     if (httpPort_ == 0 || httpsPort_ == 0 || httpPort_ == httpsPort_) {
         return false;
     }

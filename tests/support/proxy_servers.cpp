@@ -1,5 +1,7 @@
 #include "support/proxy_servers.h"
 
+#include "support/server_launch.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -29,25 +31,6 @@ const char* programOf(ProxyServer::Kind kind) {
     return kind == ProxyServer::Kind::Http ? "/usr/bin/tinyproxy" : "/usr/bin/microsocks";
 }
 
-// A port nobody listens on right now. Another process may take it first; the proxy then fails to
-// start and the caller tries another.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return port;
-}
-
 bool accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -72,17 +55,6 @@ std::vector<std::string> dyingWithTheTest() {
     return {kSetpriv, "--pdeathsig", "KILL", "--"};
 }
 
-namespace {
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 bool ProxyServer::available(Kind kind) {
     return ::access(programOf(kind), X_OK) == 0;
 }
@@ -94,7 +66,7 @@ ProxyServer::ProxyServer(Kind kind, std::optional<Login> login) : kind_(kind), l
     }
     dir_ = pattern;
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        port_ = freePort();
+        port_ = freeLoopbackPort();
         if (port_ != 0 && tryStart()) {
             return;
         }
