@@ -82,7 +82,7 @@ std::optional<std::vector<ListedItem>> listedItems(const rapidjson::Document& do
 // Whether the installed file of a listed item is not the one the archive holds.
 bool differsFromArchive(const InstallFolder& folder, const RelativeName& target, const ZipArchive& archive,
                         std::uint64_t index) {
-    const std::optional<InstallFolder::FileSum> installed = folder.regularFileSum(target);
+    const std::optional<FileSum> installed = folder.regularFileSum(target);
     const std::optional<ZipArchive::ItemSum> packed = archive.sum(index);
     return installed && packed && (installed->size != packed->size || installed->crc != packed->crc);
 }

@@ -1,19 +1,38 @@
 #include "package/file_crc32.h"
 
+#include "platform/unique_fd.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
-#include <array>
-#include <fstream>
+#include <cerrno>
+#include <vector>
 
 std::uint32_t FileCrc32(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return 0;
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::optional<FileSum> sum = fd ? ReadFileSum(fd.get()) : std::nullopt;
+    return sum ? sum->crc : 0;
+}
+
+std::optional<FileSum> ReadFileSum(int fd) {
+    FileSum sum;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+        sum.size += static_cast<std::uint64_t>(n);
     }
-    std::array<char, 4096> block{};
-    uLong crc = 0;
-    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(in.gcount()));
-    }
-    return static_cast<std::uint32_t>(crc);
+    sum.crc = static_cast<std::uint32_t>(crc);
+    return sum;
 }

@@ -1,15 +1,15 @@
 #include "package/install_folder.h"
 
+#include "package/file_crc32.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace {
 
@@ -75,7 +75,7 @@ bool InstallFolder::replaceFile(const RelativeName& name, unsigned mode,
     return writeFile(name, mode, write, true);
 }
 
-std::optional<InstallFolder::FileSum> InstallFolder::regularFileSum(const RelativeName& name) const {
+std::optional<FileSum> InstallFolder::regularFileSum(const RelativeName& name) const {
     const UniqueFd parent = openFolder(name, name.parts.size() - 1, false);
     if (!parent) {
         return std::nullopt;
@@ -86,25 +86,7 @@ std::optional<InstallFolder::FileSum> InstallFolder::regularFileSum(const Relati
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    FileSum sum;
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    std::vector<unsigned char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
-        if (n == 0) {
-            break;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
-        sum.size += static_cast<std::uint64_t>(n);
-    }
-    sum.crc = static_cast<std::uint32_t>(crc);
-    return sum;
+    return ReadFileSum(file.get());
 }
 
 bool InstallFolder::writeFile(const RelativeName& name, unsigned mode,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "package/file_crc32.h"
 #include "package/relative_name.h"
 #include "platform/unique_fd.h"
 
@@ -26,10 +27,6 @@ public:
     // there. A program that has the old file open keeps it.
     bool replaceFile(const RelativeName& name, unsigned mode, const std::function<bool(int fd)>& write) const;
 
-    struct FileSum {
-        std::uint64_t size = 0;
-        std::uint32_t crc = 0;  // CRC-32 as zlib and ZIP compute it
-    };
     // Size and CRC-32 of the regular file `name`; nothing for anything else or when it cannot be read.
     std::optional<FileSum> regularFileSum(const RelativeName& name) const;
 
