@@ -1,5 +1,7 @@
 #include "proxy_route.h"
 
+#include "text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -15,12 +17,6 @@ std::string variable(const char* lower, const char* upper) {
         }
     }
     return {};
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 // "scheme://host:port", an IPv6 host in brackets.

@@ -2,11 +2,11 @@
 
 #include "http_headers.h"
 #include "retry_policy.h"
+#include "text.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -74,12 +74,11 @@ double jitter() {
 }
 
 bool isHttpAddress(const std::string& url) {
-    auto startsWithNoCase = [&](std::string_view prefix) {
-        return url.size() > prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), url.begin(),
-                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    // A scheme alone names no host.
+    auto withHost = [&](std::string_view scheme) {
+        return url.size() > scheme.size() && startsWithNoCase(url, scheme);
     };
-    return startsWithNoCase("http://") || startsWithNoCase("https://");
+    return withHost("http://") || withHost("https://");
 }
 
 }  // namespace

@@ -8,4 +8,7 @@ namespace xldl {
 // than a folder keeps.
 bool isPlainFileName(std::string_view name);
 
+// Whether `text` begins with `prefix`, given in lower case, in either case ("HTTPS://" for "https://").
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
 }  // namespace xldl

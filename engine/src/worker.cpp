@@ -2,9 +2,9 @@
 
 #include "retry_policy.h"
 #include "task.h"
+#include "text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace xldl {
@@ -24,13 +24,6 @@ constexpr long kSmallestLimitedBuffer = 1024;
 constexpr size_t kStageBytes = 256 * 1024;
 constexpr size_t kSmallestStage = 16 * 1024;
 constexpr long kMaxRedirects = 10;
-
-bool isHttpsAddress(std::string_view url) {
-    constexpr std::string_view kScheme = "https://";
-    return url.size() >= kScheme.size() &&
-           std::equal(kScheme.begin(), kScheme.end(), url.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
 
 }  // namespace
 
@@ -82,7 +75,7 @@ bool Worker::configure(const std::string& url, const std::string& referrer, long
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     // An address that is plain already may move anywhere a plain one may; one that began private never
     // goes on in the clear.
-    set(CURLOPT_REDIR_PROTOCOLS_STR, isHttpsAddress(url) ? "https" : "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, startsWithNoCase(url, "https://") ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     // Every segment needs a connection of its own; HTTP/2 would put them all on one.

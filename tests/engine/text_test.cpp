@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,6 +19,24 @@ TEST(RecordText, PlainFileNamesOnly) {
         "", ".", "..", "../x", "a/b", "/abs", "a\\b", std::string("a\0b", 3), std::string(256, 'n')};
     for (const auto& name : refused) {
         EXPECT_FALSE(xldl::isPlainFileName(name)) << name;
+    }
+}
+
+// A scheme is matched in any case, and only as the text's beginning.
+TEST(RecordText, StartsWithNoCase) {
+    struct Case {
+        std::string_view text;
+        std::string_view prefix;
+        bool starts;
+    };
+    const std::vector<Case> cases = {
+        {"https://cdn.test/a", "https://", true}, {"HTTPS://cdn.test/a", "https://", true},
+        {"HtTp://cdn.test/a", "http://", true},   {"https://", "https://", true},
+        {"https:/", "https://", false},           {"http://cdn.test", "https://", false},
+        {"xhttps://cdn.test", "https://", false}, {"", "https://", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xldl::startsWithNoCase(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
     }
 }
 
