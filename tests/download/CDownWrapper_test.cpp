@@ -167,9 +167,12 @@ TEST(ProxyRecord, CarriesTheChoiceAtItsOffsetsAndRefusesWhatDoesNotFit) {
                            .password = std::move(password)};
     };
     auto ofMode = [](ProxyMode mode) {
-        ProxyChoice choice = {.mode = mode, .type = ProxyType::Socks5, .host = "unused", .port = 1080};
-        choice.user = "unused";
-        return choice;
+        return ProxyChoice{.mode = mode,
+                           .type = ProxyType::Socks5,
+                           .host = "unused",
+                           .port = 1080,
+                           .user = "unused",
+                           .password = {}};
     };
     const struct {
         const char* name;
